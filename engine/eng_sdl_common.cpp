@@ -1,0 +1,1 @@
+// Placeholder until the SDL back ends land.

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <string>
+
+// The settings of "data/physics.ini" and "data/system.ini", read once at start-up. Fields are named after
+// their keys, grouped by section.
+struct TPhysicsParams
+{
+    struct
+    {
+        double gravity_x = 0;
+        double gravity_y = -18.8;
+    } world;
+    struct
+    {
+        double mass = 4;
+        double inertia = 1.5;
+        double linear_damping = 0.2;
+        double angular_damping = 0;
+        double shpere_density = 1;
+        double shpere_friction = 0.3;
+        double shpere_restitution = 0.5;
+    } ball;
+    struct
+    {
+        double motor_speed_koef = 12;
+        double restitution = 2;
+    } flipper;
+    struct
+    {
+        double walls_friction = 0.3;
+        double walls_restitution = 0;
+        double cylinders_restitution = 300;
+        double huini_restitution = 300;
+        double holes_kickforce = 300;
+    } map;
+};
+
+struct TSystemParams
+{
+    struct
+    {
+        bool debug_draw = true;
+        bool debug_log = false;
+    } debug_mode;
+    struct
+    {
+        bool particles = true;
+    } draw;
+    struct
+    {
+        double max = 0;
+    } scores;
+};
+
+extern TPhysicsParams PhysicsParams;
+extern TSystemParams SystemParams;
+
+// The folder the settings files are found in, with a trailing separator: the executable's folder unless
+// a tool or test sets another one.
+extern std::string SettingsDir;
+// The executable's folder with a trailing '/'.
+std::string ExecutableDir();
+
+// Fill PhysicsParams / SystemParams from SettingsDir + fileName, writing missing keys back. When a default
+// cannot be written the start-up ends with "Unable to write to <full path>" (FatalError).
+void LoadPhysicsSettings(const std::string &fileName);
+void LoadSystemSettings(const std::string &fileName);
+
+// Number and boolean text forms of the settings files, with the decimal separator of the user's locale
+// (read from the environment; the process-wide C locale is left alone).
+char LocaleDecimalSeparator();
+std::string FormatSettingFloat(double value, char separator);
+// False for text that is not a plain decimal number (nan, inf, hexadecimal and trailing garbage included).
+bool ParseSettingFloat(const std::string &text, char separator, double &value);
+bool ParseSettingBool(const std::string &text, bool &value);
+
+// Writes one key with a float value into SettingsDir + fileName; false when the file cannot be written.
+bool WriteSettingFloat(const std::string &fileName, const std::string &section, const std::string &key,
+                       double value);
+// The message of a failed write: "Unable to write to <full path>".
+std::string UnableToWriteMessage(const std::string &fullPath);

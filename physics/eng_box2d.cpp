@@ -1,0 +1,209 @@
+#include "physics/eng_box2d.h"
+
+#include "engine/eng_gl.h"
+#include "frame/ini_params.h"
+#include "physics/eng_utils.h"
+#include "physics/pin_contact_listener.h"
+#include "presentation/eng_debug_draw.h"
+
+#include <box2d/box2d.h>
+
+b2World *World = nullptr;
+TContactListener *ContactListener = nullptr;
+TDebugDraw *DebugDraw = nullptr;
+TWorldBounds WorldBounds{b2Vec2(-100, -100), b2Vec2(100, 100)};
+b2Vec2 Gravity(0, 0);
+float TimeStep = 1.0f / 60.0f;
+int32_t StepIterations = 10;
+
+namespace
+{
+// Creation number of the next shape, kept in the fixture's user data; orders the shapes of a contact pair.
+uintptr_t NextShapeNumber = 1;
+
+b2Fixture *FinishShape(b2Body *body, const TShapeDef &def, const b2Shape &shape)
+{
+    b2FixtureDef fd;
+    fd.shape = &shape;
+    fd.density = def.density;
+    fd.friction = def.friction;
+    fd.restitution = def.restitution;
+    fd.isSensor = def.isSensor;
+    fd.userData.pointer = NextShapeNumber++;
+    return body->CreateFixture(&fd);
+}
+} // namespace
+
+void CreateWorld()
+{
+    WorldBounds = {Vector(-100, -100), Vector(100, 100)};
+    Gravity = Vector(static_cast<float>(PhysicsParams.world.gravity_x),
+                     static_cast<float>(PhysicsParams.world.gravity_y));
+    World = new b2World(Gravity);
+    World->SetAllowSleeping(false);
+    TimeStep = 1.0f / 60.0f;
+    StepIterations = 10;
+    ContactListener = new TContactListener();
+    World->SetContactListener(ContactListener);
+    DebugDraw = new TDebugDraw();
+    DebugDraw->SetFlags(b2Draw::e_shapeBit);
+    World->SetDebugDraw(DebugDraw);
+}
+
+void DestroyWorld()
+{
+    if (World == nullptr)
+        return;
+    if (ContactListener != nullptr)
+        ContactListener->RemoveAll();
+    delete World;
+    World = nullptr;
+    delete ContactListener;
+    ContactListener = nullptr;
+    delete DebugDraw;
+    DebugDraw = nullptr;
+}
+
+void StepWorld()
+{
+    World->Step(static_cast<double>(TimeStep), StepIterations, StepIterations);
+    if (ContactListener != nullptr)
+        ContactListener->AfterStep(World);
+    // Drawing needs a current OpenGL context; headless runs without one skip it.
+    if (GLAvailable())
+        World->DebugDraw();
+}
+
+TBodyTag *BodyTag(const b2Body *body)
+{
+    return reinterpret_cast<TBodyTag *>(body->GetUserData().pointer);
+}
+
+void SetBodyTag(b2Body *body, TBodyTag *tag)
+{
+    body->GetUserData().pointer = reinterpret_cast<uintptr_t>(tag);
+}
+
+b2Body *CreateStaticBody(b2World *world, const b2Vec2 &position, float angle)
+{
+    b2BodyDef bd;
+    bd.type = b2_staticBody;
+    bd.position = position;
+    bd.angle = angle;
+    return world->CreateBody(&bd);
+}
+
+b2Body *CreateDynamicBody(b2World *world, const b2Vec2 &position, float angle, float linearDamping,
+                          float angularDamping, bool isBullet)
+{
+    b2BodyDef bd;
+    bd.type = b2_dynamicBody;
+    bd.position = position;
+    bd.angle = angle;
+    bd.linearDamping = linearDamping;
+    bd.angularDamping = angularDamping;
+    bd.bullet = isBullet;
+    return world->CreateBody(&bd);
+}
+
+b2Fixture *CreateCircleShape(b2Body *body, const TShapeDef &def, float radius, const b2Vec2 &localPosition)
+{
+    b2CircleShape circle;
+    circle.m_radius = radius;
+    circle.m_p = localPosition;
+    return FinishShape(body, def, circle);
+}
+
+b2Fixture *CreateBoxShape(b2Body *body, const TShapeDef &def, float hx, float hy, const b2Vec2 &center,
+                          float angle)
+{
+    b2PolygonShape box;
+    box.SetAsBox(hx, hy, center, angle);
+    return FinishShape(body, def, box);
+}
+
+b2Fixture *CreatePolygonShape(b2Body *body, const TShapeDef &def, const b2Vec2 *points, int count)
+{
+    b2PolygonShape polygon;
+    polygon.Set(points, count);
+    return FinishShape(body, def, polygon);
+}
+
+void SetMassFromShapes(b2Body *body)
+{
+    body->ResetMassData();
+}
+
+void SetMassData(b2Body *body, float mass, float inertia)
+{
+    b2MassData md;
+    md.mass = mass;
+    md.center.SetZero();
+    md.I = inertia;
+    body->SetMassData(&md);
+}
+
+void SetBullet(b2Body *body, bool bullet)
+{
+    body->SetBullet(bullet);
+}
+
+void SetXForm(b2Body *body, const b2Vec2 &position, float angle)
+{
+    body->SetTransform(position, angle);
+}
+
+void PutToSleep(b2Body *body)
+{
+    body->SetAwake(false);
+}
+
+void WakeUp(b2Body *body)
+{
+    body->SetAwake(true);
+}
+
+bool IsSleeping(const b2Body *body)
+{
+    return !body->IsAwake();
+}
+
+bool IsStatic(const b2Body *body)
+{
+    return body->GetType() == b2_staticBody;
+}
+
+void ApplyImpulse(b2Body *body, const b2Vec2 &impulse, const b2Vec2 &point)
+{
+    body->ApplyLinearImpulse(impulse, point, true);
+}
+
+b2Body *ShapeBody(const b2Fixture *shape)
+{
+    return const_cast<b2Fixture *>(shape)->GetBody();
+}
+
+bool IsSensor(const b2Fixture *shape)
+{
+    return shape->IsSensor();
+}
+
+void SetSensor(b2Fixture *shape, bool sensor)
+{
+    shape->SetSensor(sensor);
+}
+
+float ShapeRestitution(const b2Fixture *shape)
+{
+    return shape->GetRestitution();
+}
+
+float CircleRadius(const b2Fixture *shape)
+{
+    return shape->GetShape()->m_radius;
+}
+
+void SetCircleRadius(b2Fixture *shape, float radius)
+{
+    shape->GetShape()->m_radius = radius;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <box2d/b2_math.h>
+
+#include <cstdint>
+
+class b2Body;
+class b2Fixture;
+class b2World;
+class TContactListener;
+class TDebugDraw;
+
+// The game's physics vocabulary on top of Box2D 2.4: world, bodies, shapes (Box2D fixtures), sleep and
+// wake, impulses. Every other unit builds and changes bodies through these functions.
+
+struct TWorldBounds
+{
+    b2Vec2 lowerBound, upperBound;
+};
+
+extern b2World *World;
+extern TContactListener *ContactListener;
+extern TDebugDraw *DebugDraw;
+// Kept as data: Box2D 2.4 worlds have no bounds.
+extern TWorldBounds WorldBounds;
+extern b2Vec2 Gravity;
+extern float TimeStep;
+extern int32_t StepIterations;
+
+// Builds World from the gravity settings with sleeping off, with a new ContactListener and a new DebugDraw
+// (shapes only) attached.
+void CreateWorld();
+// Reports every remaining contact point as removed, destroys World with all its bodies, then releases
+// ContactListener and DebugDraw.
+void DestroyWorld();
+// One step of TimeStep with StepIterations velocity and position iterations; the contact points are
+// reported during it, and the debug view is drawn at its end when OpenGL is available.
+void StepWorld();
+
+// Body user data: the TBodyTag the body carries, or nullptr.
+struct TBodyTag;
+TBodyTag *BodyTag(const b2Body *body);
+void SetBodyTag(b2Body *body, TBodyTag *tag);
+
+// Shape parameters; the defaults are Box2D's.
+struct TShapeDef
+{
+    float density = 0;
+    float friction = 0.2f;
+    float restitution = 0;
+    bool isSensor = false;
+};
+
+b2Body *CreateStaticBody(b2World *world, const b2Vec2 &position, float angle);
+b2Body *CreateDynamicBody(b2World *world, const b2Vec2 &position, float angle, float linearDamping,
+                          float angularDamping, bool isBullet);
+// Shapes get a creation number: in every contact point the shape created first is shape1.
+b2Fixture *CreateCircleShape(b2Body *body, const TShapeDef &def, float radius, const b2Vec2 &localPosition);
+b2Fixture *CreateBoxShape(b2Body *body, const TShapeDef &def, float hx, float hy, const b2Vec2 &center,
+                          float angle);
+b2Fixture *CreatePolygonShape(b2Body *body, const TShapeDef &def, const b2Vec2 *points, int count);
+// Mass and inertia from the shapes' densities.
+void SetMassFromShapes(b2Body *body);
+// Explicit mass and rotational inertia, centre of mass at the body origin.
+void SetMassData(b2Body *body, float mass, float inertia);
+void SetBullet(b2Body *body, bool bullet);
+void SetXForm(b2Body *body, const b2Vec2 &position, float angle);
+// Velocities and forces become zero; the body is not moved by steps until something wakes it.
+void PutToSleep(b2Body *body);
+void WakeUp(b2Body *body);
+bool IsSleeping(const b2Body *body);
+bool IsStatic(const b2Body *body);
+// Applies an impulse at a world point, waking the body.
+void ApplyImpulse(b2Body *body, const b2Vec2 &impulse, const b2Vec2 &point);
+
+b2Body *ShapeBody(const b2Fixture *shape);
+bool IsSensor(const b2Fixture *shape);
+// Changes the sensor flag of a live shape. A contact that touched while the shape was a sensor keeps
+// passing through until it ends.
+void SetSensor(b2Fixture *shape, bool sensor);
+float ShapeRestitution(const b2Fixture *shape);
+float CircleRadius(const b2Fixture *shape);
+// Writes a circle's radius in place; collision honours it from the next step on.
+void SetCircleRadius(b2Fixture *shape, float radius);

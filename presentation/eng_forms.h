@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The text overlay: lines 12 pixels apart in the top-left corner, in red.
+extern int32_t HudLine;
+
+void HudBegin();
+void HudTextLine(const char *text);
+// "name: value"
+void HudIntLine(int32_t value, const char *name);
+// "name: value" with the value in fixed-point notation with that many decimals.
+void HudFloatLine(const char *name, int32_t decimals, float value);
+void HudSkipLine();
+
+// The number forms of the overlay.
+std::string FormatInt(int32_t value);
+std::string FormatFixed(float value, int32_t decimals);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+// A point moving with constant acceleration that fades from white to black as its life runs out.
+class TParticle
+{
+  public:
+    float X, Y, Life, VX, VY, AX, AY;
+    bool Dead = false;
+
+    TParticle(float x, float y, float vx, float vy, float ax, float ay, float life);
+    virtual ~TParticle() = default;
+    virtual void Draw() const;
+    // One step of motion and ageing.
+    void Update();
+};
+
+// A particle that also shows a number.
+class TNumberParticle : public TParticle
+{
+  public:
+    int32_t Number = 0;
+    using TParticle::TParticle;
+    void Draw() const override;
+};
+
+class TParticleManager
+{
+  public:
+    static constexpr int32_t kSlots = 1024;
+
+    std::unique_ptr<TParticle> Particles[kSlots];
+    // One more than the highest slot ever filled; never decreases.
+    int32_t Count = 0;
+
+    void AddParticle(float x, float y, float vx, float vy, float ax, float ay, float life);
+    void AddNumber(int32_t number, float x, float y, float vx, float vy, float ax, float ay, float life);
+    void UpdateAll();
+    void DrawAll() const;
+    // Particles in the slots below Count that have not expired.
+    int32_t LiveCount() const;
+};
+
+extern TParticleManager *ParticleManager;

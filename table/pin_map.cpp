@@ -1,22 +1,106 @@
-// Placeholder until the table lands.
 #include "table/pin_map.h"
 
+#include "engine/eng_gl.h"
+#include "frame/ini_params.h"
+#include "frame/pin_game.h"
+#include "physics/eng_box2d.h"
+#include "presentation/eng_draw.h"
+#include "table/pin_map_objects.h"
+
+#include <box2d/box2d.h>
+
 TMap Map;
+
+namespace
+{
+// The speeders below the gate, switched on while it is open.
+constexpr int32_t kSpeederSlots[] = {7, 8, 9};
+
+void SetSpeedersActive(TMap &map, bool active)
+{
+    for (int32_t slot : kSpeederSlots)
+    {
+        if (slot >= static_cast<int32_t>(map.Objects.size()))
+            continue;
+        if (auto *speeder = dynamic_cast<TMapObjectSpeeder *>(map.Objects[slot].get()))
+            speeder->Active = active;
+    }
+}
+
+void DrawDirectionLines(const TMap &map)
+{
+    for (const std::unique_ptr<TMapObject> &object : map.Objects)
+    {
+        if (!object)
+            continue;
+        const b2Vec2 &position = object->Body->GetPosition();
+        if (const auto *hole = dynamic_cast<const TMapObjectHole *>(object.get()))
+        {
+            glColor3f(0.5f, 0.9f, 0.5f);
+            DrawRotatedLine(position.x, position.y, CircleRadius(hole->Shape), hole->KickAngle);
+        }
+        else if (const auto *speeder = dynamic_cast<const TMapObjectSpeeder *>(object.get()))
+        {
+            if (!speeder->Active)
+                continue;
+            glColor3f(0.9f, 0.5f, 0.5f);
+            DrawRotatedLine(position.x, position.y, speeder->Size.x, speeder->Angle);
+        }
+    }
+}
+} // namespace
 
 void FreeMap(TMap &map)
 {
     map.Objects.clear();
+    for (int i = 0; i < kMaxWalls; ++i)
+    {
+        map.Walls[i] = nullptr;
+        map.WallShapes[i] = nullptr;
+    }
+    // The groups name slots that are now empty.
+    for (TScoresGroup &group : map.Groups)
+        group.Members.clear();
+    map.GroupCount = 0;
 }
-void DrawMap(const TMap &)
+
+void DrawMap(const TMap &map)
 {
+    glColor3f(0.5f, 0.9f, 0.5f);
+    for (int i = 0; i < kMaxWalls; ++i)
+    {
+        // The open gate is a sensor and is not drawn.
+        if (map.Walls[i] != nullptr && map.WallShapes[i] != nullptr && !IsSensor(map.WallShapes[i]))
+            DrawPolygonShape(map.WallShapes[i], map.Walls[i]->GetTransform());
+    }
+    for (const std::unique_ptr<TMapObject> &object : map.Objects)
+    {
+        if (object)
+            object->Draw();
+    }
+    if (SystemParams.debug_mode.debug_draw)
+        DrawDirectionLines(map);
 }
-void OpenGate(TMap &)
+
+void OpenGate(TMap &map)
 {
+    SetSpeedersActive(map, true);
+    b2Fixture *gate = map.WallShapes[kGateWall];
+    if (gate == nullptr)
+        return;
+    if (!IsSensor(gate))
+        ++GateOpenings;
+    SetSensor(gate, true);
 }
-void CloseGate(TMap &)
+
+void CloseGate(TMap &map)
 {
+    SetSpeedersActive(map, false);
+    if (map.WallShapes[kGateWall] != nullptr)
+        SetSensor(map.WallShapes[kGateWall], false);
 }
-bool GateOpen(const TMap &)
+
+bool GateOpen(const TMap &map)
 {
-    return false;
+    return map.WallShapes[kGateWall] != nullptr && IsSensor(map.WallShapes[kGateWall]);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // True while the left (right) flipper control is held.
@@ -9,8 +10,16 @@ extern bool RightPressed;
 // Set to -1 at the start of every frame; the scale is 9 + Zoom pixels per world unit.
 extern float Zoom;
 
+// The settings files, relative to the settings folder (SettingsDir).
+extern std::string PhysicsSettingsFile;
+extern std::string SystemSettingsFile;
+// When set, the random numbers are seeded with it instead of the clock (the simulator's --seed).
+extern std::optional<uint64_t> FixedRandomSeed;
+
 // The program entry: opens the window, registers the callbacks and runs the main loop until it ends.
 void GameMain();
+// The first two steps of the entry: the window and the five callbacks.
+void GameOpen();
 
 void OnInit();
 void OnUpdate();

@@ -76,7 +76,7 @@ void StepWorld()
 
 TBodyTag *BodyTag(const b2Body *body)
 {
-    return reinterpret_cast<TBodyTag *>(body->GetUserData().pointer);
+    return reinterpret_cast<TBodyTag *>(const_cast<b2Body *>(body)->GetUserData().pointer);
 }
 
 void SetBodyTag(b2Body *body, TBodyTag *tag)

@@ -1,0 +1,183 @@
+#include "frame/game.h"
+
+#include "engine/eng_engine.h"
+#include "engine/eng_gl.h"
+#include "frame/ini_params.h"
+#include "frame/pin_game.h"
+#include "physics/eng_box2d.h"
+#include "physics/eng_utils.h"
+#include "physics/pin_ball.h"
+#include "physics/pin_contact_listener.h"
+#include "physics/pin_flipper.h"
+#include "presentation/eng_forms.h"
+#include "presentation/eng_particles.h"
+#include "table/pin_map.h"
+
+#include <box2d/box2d.h>
+
+#include <chrono>
+#include <ctime>
+
+bool LeftPressed = false;
+bool RightPressed = false;
+float Zoom = 0;
+std::string PhysicsSettingsFile = "data/physics.ini";
+std::string SystemSettingsFile = "data/system.ini";
+std::optional<uint64_t> FixedRandomSeed;
+
+constexpr int32_t kKeyR = 0x52;
+
+void GameOpen()
+{
+    EngineWindow->Open("pinball", 0);
+    Engine->RegisterCallback(kCallbackUpdate, OnUpdate);
+    Engine->RegisterCallback(kCallbackRender, OnRender);
+    Engine->RegisterCallback(kCallbackInit, OnInit);
+    Engine->RegisterCallback(kCallbackFree, OnFree);
+    Engine->RegisterCallback(kCallbackMessage, OnMessage);
+}
+
+void GameMain()
+{
+    GameOpen();
+    Engine->RunMainLoop(60);
+}
+
+void OnInit()
+{
+    EngineInput->SetInputMode(0);
+    LoadPhysicsSettings(PhysicsSettingsFile);
+    LoadSystemSettings(SystemSettingsFile);
+    BestScores = SystemParams.scores.max;
+    SetupGame();
+    ParticleManager = new TParticleManager();
+    if (FixedRandomSeed)
+        RandomSeed(*FixedRandomSeed);
+    else
+        RandomSeed(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+    EngineWindow->SetMode(0, 800, 600, 32, 75);
+    if (GLAvailable())
+    {
+        glClearColor(0, 0, 0, 0);
+        glFlush();
+    }
+}
+
+void OnFree()
+{
+    delete ParticleManager;
+    ParticleManager = nullptr;
+}
+
+void OnUpdate()
+{
+    if (EngineInput->KeyDown(VK_ESCAPE))
+        Engine->Quit();
+    if (CameraMoving)
+    {
+        ScrollStep();
+        return;
+    }
+    ContactListener->ClearContacts();
+    StepWorld();
+    ApplySectionRules();
+    ProcessContacts(Ball, *ContactListener);
+    UpdateBall(Ball);
+    DriveFlippers();
+    ParticleManager->UpdateAll();
+    if (BallIsLost())
+        LoseBall();
+    if (Lives <= 0)
+    {
+        ++GamesOver;
+        SaveBestScore();
+        RestartGame();
+    }
+}
+
+void OnRender()
+{
+    EngineRender->Clear(true, true, false);
+    glColor4f(1, 1, 1, 1);
+    EngineRender->Set2DView(0, 0, static_cast<float>(EngineWindow->Width()),
+                            static_cast<float>(EngineWindow->Height()));
+    glLoadIdentity();
+    glTranslatef(400, 300, 0);
+    Zoom = -1;
+    glScalef(9 + Zoom, -(9 + Zoom), 1);
+    EngineTextures->BindTexture(0);
+    glTranslatef(0, CameraY - 3, 0);
+
+    DrawFlipper(Flippers[0]);
+    DrawFlipper(Flippers[1]);
+    DrawMap(Map);
+    DrawBall(Ball);
+    if (SystemParams.draw.particles)
+        ParticleManager->DrawAll();
+
+    HudBegin();
+    HudTextLine("Press 'R' to restart game");
+    HudSkipLine();
+    if (Section == 1)
+        HudFloatLine("health", 2, Ball.Health);
+    HudIntLine(Lives, "life");
+    HudSkipLine();
+    HudIntLine(Scores, "scores");
+    HudFloatLine("best scores", 0, static_cast<float>(BestScores));
+}
+
+std::string ScreenshotName(int year, int month, int day, int hour, int minute)
+{
+    return "../screenshots/prototype_" + std::to_string(year) + "." + std::to_string(month) + "." +
+           std::to_string(day) + "-" + std::to_string(hour) + "." + std::to_string(minute) + ".tga";
+}
+
+namespace
+{
+void SaveScreenshotNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string name =
+        ScreenshotName(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
+    EngineRender->SaveScreenshot(name.c_str());
+}
+} // namespace
+
+void OnMessage(int32_t message, int32_t wParam, int32_t)
+{
+    switch (message)
+    {
+    case WM_KEYDOWN:
+        if (wParam == VK_LEFT)
+            LeftPressed = true;
+        else if (wParam == VK_RIGHT)
+            RightPressed = true;
+        break;
+    case WM_KEYUP:
+        if (wParam == VK_SNAPSHOT)
+            SaveScreenshotNow();
+        else if (wParam == kKeyR)
+            RestartGame();
+        else if (wParam == VK_LEFT)
+            LeftPressed = false;
+        else if (wParam == VK_RIGHT)
+            RightPressed = false;
+        break;
+    case WM_LBUTTONDOWN:
+        LeftPressed = true;
+        break;
+    case WM_LBUTTONUP:
+        LeftPressed = false;
+        break;
+    case WM_RBUTTONDOWN:
+        RightPressed = true;
+        break;
+    case WM_RBUTTONUP:
+        RightPressed = false;
+        break;
+    default:
+        break;
+    }
+}

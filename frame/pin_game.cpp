@@ -1,0 +1,144 @@
+#include "frame/pin_game.h"
+
+#include "engine/eng_log.h"
+#include "frame/game.h"
+#include "frame/ini_params.h"
+#include "physics/eng_box2d.h"
+#include "physics/eng_utils.h"
+#include "physics/pin_ball.h"
+#include "physics/pin_flipper.h"
+#include "presentation/eng_particles.h"
+#include "presentation/pin_tex.h"
+#include "table/pin_map.h"
+
+#include <box2d/box2d.h>
+
+#include <cmath>
+#include <cstdio>
+
+int32_t Lives = 0;
+int32_t Scores = 0;
+double BestScores = 0;
+int32_t Section = 1;
+float CameraY = 0;
+float CameraTargetY = 0;
+bool CameraMoving = false;
+
+int64_t BallsLost = 0;
+int64_t GamesOver = 0;
+int64_t GateOpenings = 0;
+int64_t UpperReached = 0;
+
+constexpr float kUpperCameraY = -60;
+
+namespace
+{
+std::string SettingsPath(const std::string &fileName)
+{
+    return (SettingsDir.empty() ? ExecutableDir() : SettingsDir) + fileName;
+}
+} // namespace
+
+void SetupGame()
+{
+    CreateWorld();
+    CreateMap(Map, World);
+    CreateFlipper(Flippers[0], World, Vector(0, -23));
+    CreateFlipper(Flippers[1], World, Vector(0, 40));
+    CreateBall(Ball, World, Vector(kBallStartX, kBallStartY));
+    LeftPressed = false;
+    RightPressed = false;
+    LoadSpeederTexture();
+    FlipperMask = 0b11;
+    Lives = 3;
+}
+
+namespace
+{
+// The steps that LoseBall and RestartGame share: a new ball at the start, the view back to the lower part.
+void ReturnBallToStart()
+{
+    CloseGate(Map);
+    FreeBall(Ball);
+    CreateBall(Ball, World, Vector(kBallStartX, kBallStartY));
+    Section = 1;
+    CameraTargetY = 0;
+    CameraMoving = true;
+}
+} // namespace
+
+void LoseBall()
+{
+    ReturnBallToStart();
+    Lives = Lives - 1;
+    ++BallsLost;
+}
+
+void RestartGame()
+{
+    ReturnBallToStart();
+    DestroyWorld();
+    SetupGame();
+    Lives = 3;
+    Scores = 0;
+}
+
+void SaveBestScore()
+{
+    if (!(static_cast<double>(Scores) > BestScores))
+        return;
+    if (!WriteSettingFloat(SystemSettingsFile, "scores", "max", Scores))
+    {
+        // A best score that could not be saved must not end the game: report it and play on.
+        const std::string message = UnableToWriteMessage(SettingsPath(SystemSettingsFile));
+        LogLine(message);
+        std::fprintf(stderr, "%s\n", message.c_str());
+    }
+    BestScores = Scores;
+}
+
+void ApplySectionRules()
+{
+    const float y = Ball.Body->GetPosition().y;
+    if (y > 35 && CameraTargetY != kUpperCameraY && Section == 1)
+    {
+        CameraMoving = true;
+        CameraTargetY = kUpperCameraY;
+        Section = 2;
+        ++UpperReached;
+    }
+    if (y < 30 && CameraTargetY != 0 && Section == 2)
+    {
+        CameraMoving = true;
+        CameraTargetY = 0;
+        Section = 1;
+        CloseGate(Map);
+    }
+}
+
+void ScrollStep()
+{
+    if (CameraY < CameraTargetY)
+        CameraY = CameraY + 1;
+    if (CameraY > CameraTargetY)
+        CameraY = CameraY - 1;
+    if (std::nearbyint(CameraY) == std::nearbyint(CameraTargetY))
+        CameraMoving = false;
+}
+
+bool BallIsLost()
+{
+    const b2Vec2 position = Ball.Body->GetPosition();
+    return position.y < -31 || position.x < -25 || position.x > 25;
+}
+
+void FreeGame()
+{
+    DestroyWorld();
+    FreeMap(Map);
+    Ball = TBall{};
+    Flippers[0] = TFlipper{};
+    Flippers[1] = TFlipper{};
+    delete ParticleManager;
+    ParticleManager = nullptr;
+}

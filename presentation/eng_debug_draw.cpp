@@ -1,27 +1,110 @@
-// Placeholder until the debug view lands.
 #include "presentation/eng_debug_draw.h"
 
-void TDebugDraw::DrawPolygon(const b2Vec2 *, int32, const b2Color &)
+#include "engine/eng_gl.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace
 {
+// Length of the axis lines of a transform, in world units.
+constexpr float kAxisLength = 0.4f;
+
+void SetColour(const b2Color &color)
+{
+    const GLfloat rgba[4] = {color.r, color.g, color.b, color.a};
+    glColor4fv(rgba);
 }
-void TDebugDraw::DrawPolygon4(const b2Vec2 *, int32, const b2Color &)
+
+void Vertex(const b2Vec2 &v)
 {
+    glVertex2f(static_cast<float>(v.x), static_cast<float>(v.y));
 }
-void TDebugDraw::DrawSolidPolygon(const b2Vec2 *, int32, const b2Color &)
+
+void Outline(const b2Vec2 *vertices, int32 vertexCount, const b2Color &color)
 {
+    glPushMatrix();
+    SetColour(color);
+    glBegin(GL_LINE_LOOP);
+    for (int32 i = 0; i < vertexCount; ++i)
+        Vertex(vertices[i]);
+    glEnd();
+    glPopMatrix();
 }
-void TDebugDraw::DrawCircle(const b2Vec2 &, float, const b2Color &)
+
+void AxisLine(const b2Vec2 &from, const b2Vec2 &axis, const b2Color &color)
 {
+    glPushMatrix();
+    SetColour(color);
+    glBegin(GL_LINES);
+    Vertex(from);
+    Vertex(from + kAxisLength * axis);
+    glEnd();
+    glPopMatrix();
 }
-void TDebugDraw::DrawSolidCircle(const b2Vec2 &, float, const b2Vec2 &, const b2Color &)
+} // namespace
+
+void TDebugDraw::DrawPolygon(const b2Vec2 *vertices, int32 vertexCount, const b2Color &color)
 {
+    Outline(vertices, vertexCount, color);
 }
-void TDebugDraw::DrawSegment(const b2Vec2 &, const b2Vec2 &, const b2Color &)
+
+void TDebugDraw::DrawPolygon4(const b2Vec2 *vertices, int32, const b2Color &color)
 {
+    Outline(vertices, 4, color);
 }
-void TDebugDraw::DrawTransform(const b2Transform &)
+
+void TDebugDraw::DrawSolidPolygon(const b2Vec2 *vertices, int32 vertexCount, const b2Color &color)
 {
+    DrawPolygon(vertices, vertexCount, color);
 }
-void TDebugDraw::DrawPoint(const b2Vec2 &, float, const b2Color &)
+
+void TDebugDraw::DrawCircle(const b2Vec2 &center, float radius, const b2Color &color)
 {
+    glPushMatrix();
+    SetColour(color);
+    glTranslatef(static_cast<float>(center.x), static_cast<float>(center.y), 0);
+    glBegin(GL_POINTS);
+    for (int i = 0; i <= 360; ++i)
+    {
+        const double angle = i * std::numbers::pi / 180;
+        glVertex2f(static_cast<float>(radius * std::cos(angle)),
+                   static_cast<float>(radius * std::sin(angle)));
+    }
+    glEnd();
+    glPopMatrix();
+}
+
+void TDebugDraw::DrawSolidCircle(const b2Vec2 &center, float radius, const b2Vec2 &, const b2Color &color)
+{
+    DrawCircle(center, radius, color);
+}
+
+void TDebugDraw::DrawSegment(const b2Vec2 &p1, const b2Vec2 &p2, const b2Color &color)
+{
+    glPushMatrix();
+    SetColour(color);
+    glBegin(GL_LINES);
+    Vertex(p1);
+    Vertex(p2);
+    glEnd();
+    glPopMatrix();
+}
+
+void TDebugDraw::DrawTransform(const b2Transform &xf)
+{
+    const b2Vec2 col1(xf.q.c, xf.q.s);
+    const b2Vec2 col2(-xf.q.s, xf.q.c);
+    AxisLine(xf.p, col1, b2Color(1, 0, 0, 1));
+    AxisLine(xf.p, col2, b2Color(0, 1, 0, 1));
+}
+
+void TDebugDraw::DrawPoint(const b2Vec2 &p, float, const b2Color &color)
+{
+    glPushMatrix();
+    SetColour(color);
+    glBegin(GL_POINTS);
+    Vertex(p);
+    glEnd();
+    glPopMatrix();
 }

@@ -1,28 +1,76 @@
-// Placeholder until the overlay lands.
 #include "presentation/eng_forms.h"
+
+#include "engine/eng_engine.h"
+#include "engine/eng_gl.h"
+
+#include <charconv>
+#include <limits>
+#include <system_error>
 
 int32_t HudLine = 0;
 
+namespace
+{
+// Lines are 12 pixels apart, 8 pixels from the left edge.
+constexpr float kLineLeft = 8;
+constexpr float kLineHeight = 12;
+
+void NextLine(const std::string &text)
+{
+    ++HudLine;
+    EngineRender->TextOut(0, text.c_str(), kLineLeft, kLineHeight * static_cast<float>(HudLine));
+}
+} // namespace
+
 void HudBegin()
 {
+    HudLine = 0;
+    glDisable(GL_DEPTH_TEST);
+    EngineTextures->BindTexture(0);
+    EngineRender->SetRenderMode(0);
+    EngineRender->Set2DView(0, 0, static_cast<float>(EngineWindow->Width()),
+                            static_cast<float>(EngineWindow->Height()));
+    glColor3f(1, 0, 0);
 }
-void HudTextLine(const char *)
+
+void HudTextLine(const char *text)
 {
+    NextLine(text);
 }
-void HudIntLine(int32_t, const char *)
+
+void HudIntLine(int32_t value, const char *name)
 {
+    NextLine(std::string(name) + ": " + FormatInt(value));
 }
-void HudFloatLine(const char *, int32_t, float)
+
+void HudFloatLine(const char *name, int32_t decimals, float value)
 {
+    NextLine(std::string(name) + ": " + FormatFixed(value, decimals));
 }
+
 void HudSkipLine()
 {
+    ++HudLine;
 }
+
+// std::to_chars always writes the "C" forms, whatever the process locale.
 std::string FormatInt(int32_t value)
 {
-    return std::to_string(value);
+    char buffer[16];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
 }
-std::string FormatFixed(float, int32_t)
+
+std::string FormatFixed(float value, int32_t decimals)
 {
-    return "";
+    if (decimals < 0)
+        decimals = 0;
+    // Sign, the integer digits of the largest float, the point and the decimals.
+    std::string text(std::numeric_limits<float>::max_exponent10 + 3 + static_cast<size_t>(decimals), '\0');
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), static_cast<double>(value),
+                                      std::chars_format::fixed, decimals);
+    if (result.ec != std::errc())
+        return {};
+    text.resize(static_cast<size_t>(result.ptr - text.data()));
+    return text;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <box2d/b2_collision.h>
 #include <box2d/b2_math.h>
 #include <box2d/b2_world_callbacks.h>
 
 #include <cstdint>
 
+class b2Contact;
 class b2Fixture;
 class b2World;
 
@@ -27,14 +29,23 @@ struct TContactPoint
 // sensors included, reaches Add once when it appears, Persist in each later step while it lasts and Remove
 // when it goes (also when a body or the world is destroyed). Add runs inside the step, before the solver.
 // Nothing allocates during a step.
+//
+// Solid contacts report from PreSolve, which Box2D calls before the solver (and again for contacts it
+// re-evaluates at a time of impact). Sensor contacts have no manifold in Box2D 2.4: their points are
+// evaluated when they begin and again after every step. A contact that began while one of its shapes was a
+// sensor keeps passing through, even if the shape turns solid, until it ends.
 class TContactBridge : public b2ContactListener
 {
   public:
+    // Touching contacts tracked at once; contacts beyond it report nothing.
+    static constexpr int kMaxTrackedContacts = 512;
+
     virtual void Add(const TContactPoint &point) = 0;
     virtual void Persist(const TContactPoint &point) = 0;
     virtual void Remove(const TContactPoint &point) = 0;
 
-    // Called by StepWorld right after b2World::Step: reports the points of sensor contacts that lasted.
+    // Called by StepWorld right after b2World::Step: reports the points of sensor contacts that lasted and
+    // ends the step.
     void AfterStep(b2World *world);
     // Called before the world is destroyed: reports every remaining point as removed.
     void RemoveAll();
@@ -44,16 +55,23 @@ class TContactBridge : public b2ContactListener
     void PreSolve(b2Contact *contact, const b2Manifold *oldManifold) override;
 
   private:
-    static constexpr int kMaxTrackedContacts = 512;
     struct TTrackedContact
     {
         b2Contact *Contact;
-        bool Sensor;        // solidity the contact began with
-        uint32_t StepAdded; // the step of its last Add
+        bool Sensor;           // the contact began while one of its shapes was a sensor
+        uint32_t ReportedStep; // the step in which its points were last reported
         int PointCount;
         TContactPoint Points[b2_maxManifoldPoints];
     };
+
+    TTrackedContact *Find(const b2Contact *contact);
+    TTrackedContact *Track(b2Contact *contact, bool sensor);
+    void Untrack(TTrackedContact *tracked);
+    // Reports the manifold's points against the tracked ones: new ids Add, kept ids Persist (once per
+    // step), vanished ids Remove.
+    void Report(TTrackedContact &tracked, const b2Manifold &manifold);
+
     TTrackedContact Tracked[kMaxTrackedContacts];
     int TrackedCount = 0;
-    uint32_t StepNumber = 0;
+    uint32_t StepNumber = 1;
 };

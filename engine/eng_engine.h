@@ -3,7 +3,8 @@
 #include <cstdint>
 
 // The game's engine interface: window, OpenGL context, messages, the fixed-rate main loop, text, textures
-// and screenshots. Two back ends implement it: the SDL window (eng_sdl_*) and a headless one (eng_headless_*).
+// and screenshots. Two back ends implement it: the SDL window (eng_sdl_*) and a headless one
+// (eng_headless_*).
 
 // Window messages and virtual keys delivered to the message callback.
 constexpr int32_t WM_KEYDOWN = 256;

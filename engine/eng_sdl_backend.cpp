@@ -1,10 +1,383 @@
-// Placeholder until the SDL back end lands.
 #include "engine/eng_engine.h"
+#include "engine/eng_font.h"
+#include "engine/eng_gl.h"
+#include "engine/eng_gl_render.h"
+#include "engine/eng_keys.h"
+#include "engine/eng_log.h"
+#include "engine/eng_loop.h"
+#include "engine/eng_screenshot.h"
+#include "engine/eng_sdl_common.h"
+#include "engine/eng_sdl_events.h"
 
-void exInit(TEngine **engine, const char *, int)
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
 {
-    *engine = nullptr;
+constexpr int kDefaultWidth = 800;
+constexpr int kDefaultHeight = 600;
+
+// Set by SIGINT and SIGTERM; the main loop ends as on Quit.
+volatile std::sig_atomic_t QuitSignal = 0;
+
+void OnQuitSignal(int)
+{
+    QuitSignal = 1;
 }
+
+int64_t MonotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+struct TSdlState
+{
+    TSdlGLWindow Window;
+    std::string Caption = "pinball";
+    int ModeWidth = kDefaultWidth;
+    int ModeHeight = kDefaultHeight;
+    TProc Callbacks[6] = {};
+    TMessageProc MessageProc = nullptr;
+    TKeyStates Keys;
+    bool QuitRequested = false;
+    bool InLoop = false;
+    // Screenshots asked for during a loop pass are taken from the back buffer once that pass has drawn its
+    // frame, before the swap leaves the back buffer undefined.
+    std::vector<std::string> PendingScreenshots;
+    struct sigaction PreviousInt = {};
+    struct sigaction PreviousTerm = {};
+};
+
+TSdlState *State = nullptr;
+
+void Call(int id)
+{
+    if (State->Callbacks[id] != nullptr)
+        State->Callbacks[id]();
+}
+
+bool Quitting()
+{
+    return State->QuitRequested || QuitSignal != 0;
+}
+
+void EnsureWindow()
+{
+    if (State->Window.Context != nullptr)
+        return;
+    std::string error;
+    if (!SdlCreateGLWindow(State->Window, State->Caption.c_str(), State->ModeWidth, State->ModeHeight, error))
+        FatalError("pinball: cannot create an OpenGL window: " + error);
+}
+
+void ClientSize(int &width, int &height)
+{
+    if (State->Window.Window == nullptr)
+    {
+        width = State->ModeWidth;
+        height = State->ModeHeight;
+        return;
+    }
+    SDL_GetWindowSize(State->Window.Window, &width, &height);
+}
+
+void UpdateViewport()
+{
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(State->Window.Window, &width, &height);
+    glViewport(0, 0, width, height);
+}
+
+void WritePendingScreenshots()
+{
+    int width = 0, height = 0;
+    ClientSize(width, height);
+    for (const std::string &name : State->PendingScreenshots)
+        SaveFrameTga(name.c_str(), width, height);
+    State->PendingScreenshots.clear();
+}
+
+// Delivers the queued window events: messages to the message callback and the key states, the close
+// button as Quit.
+void PumpEvents()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0)
+    {
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            UpdateViewport();
+        TEngineMessage message;
+        switch (TranslateSdlEvent(event, message))
+        {
+        case TSdlEventResult::Quit:
+            State->QuitRequested = true;
+            break;
+        case TSdlEventResult::Message:
+            State->Keys.ApplyMessage(message.Message, message.WParam);
+            if (State->MessageProc != nullptr)
+                State->MessageProc(message.Message, message.WParam, message.LParam);
+            break;
+        case TSdlEventResult::Ignored:
+            break;
+        }
+    }
+}
+
+// Sleeps until the deadline; a quit signal interrupts the sleep, or ends it within one frame when the
+// signal was taken by another thread.
+void SleepUntil(int64_t deadlineNs)
+{
+    const timespec deadline{static_cast<time_t>(deadlineNs / 1000000000),
+                            static_cast<long>(deadlineNs % 1000000000)};
+    while (!Quitting())
+    {
+        const int result = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+        if (result != EINTR)
+            break;
+    }
+}
+
+class TSdlEngine : public TEngine
+{
+  public:
+    void RegisterCallback(int id, TProc proc) override
+    {
+        if (id >= 0 && id < static_cast<int>(std::size(State->Callbacks)) && id != kCallbackMessage)
+            State->Callbacks[id] = proc;
+        else
+            LogLine("RegisterCallback: no procedure callback has id " + std::to_string(id));
+    }
+
+    void RegisterCallback(int id, TMessageProc proc) override
+    {
+        if (id == kCallbackMessage)
+            State->MessageProc = proc;
+        else
+            LogLine("RegisterCallback: id " + std::to_string(id) + " takes no message procedure");
+    }
+
+    void RunMainLoop(int updatesPerSecond) override
+    {
+        EnsureWindow();
+        State->InLoop = true;
+        Call(kCallbackInit);
+        LogLine("main loop: " + std::to_string(updatesPerSecond) + " updates per second");
+        TLoopTimer timer;
+        LoopStart(timer, updatesPerSecond, MonotonicNs());
+        int64_t updates = 0, frames = 0;
+        while (!Quitting())
+        {
+            PumpEvents();
+            const int due = Quitting() ? 0 : LoopUpdatesDue(timer, MonotonicNs());
+            for (int i = 0; i < due && !Quitting(); ++i)
+            {
+                Call(kCallbackUpdate);
+                State->Keys.ClearLatches();
+                ++updates;
+            }
+            if (Quitting())
+                break;
+            Call(kCallbackRender);
+            WritePendingScreenshots();
+            SDL_GL_SwapWindow(State->Window.Window);
+            ++frames;
+            SleepUntil(LoopNextDeadline(timer));
+        }
+        WritePendingScreenshots();
+        LogLine("main loop ended after " + std::to_string(updates) + " updates and " +
+                std::to_string(frames) + " frames" + (QuitSignal != 0 ? " (signal)" : ""));
+        State->InLoop = false;
+        Call(kCallbackFree);
+    }
+
+    void Quit() override
+    {
+        State->QuitRequested = true;
+    }
+};
+
+class TSdlWindow : public TEngineWindow
+{
+  public:
+    void Open(const char *caption, int) override
+    {
+        State->Caption = caption != nullptr ? caption : "";
+        if (State->Window.Window != nullptr)
+            SDL_SetWindowTitle(State->Window.Window, State->Caption.c_str());
+        else
+            EnsureWindow();
+    }
+
+    void SetMode(int, int width, int height, int bitsPerPixel, int frequency) override
+    {
+        LogLine("mode " + std::to_string(width) + " x " + std::to_string(height) + ", " +
+                std::to_string(bitsPerPixel) + " bits, " + std::to_string(frequency) + " Hz");
+        if (width <= 0 || height <= 0)
+        {
+            LogLine("mode refused: the size must be positive");
+            return;
+        }
+        State->ModeWidth = width;
+        State->ModeHeight = height;
+        if (State->Window.Window == nullptr)
+            return;
+        int currentWidth = 0, currentHeight = 0;
+        SDL_GetWindowSize(State->Window.Window, &currentWidth, &currentHeight);
+        if (currentWidth != width || currentHeight != height)
+            SDL_SetWindowSize(State->Window.Window, width, height);
+        UpdateViewport();
+    }
+
+    int Width() override
+    {
+        int width = 0, height = 0;
+        ClientSize(width, height);
+        return width;
+    }
+
+    int Height() override
+    {
+        int width = 0, height = 0;
+        ClientSize(width, height);
+        return height;
+    }
+};
+
+class TSdlRender : public TEngineRender
+{
+  public:
+    void Clear(bool colour, bool depth, bool stencil) override
+    {
+        if (GLAvailable())
+            GLClear(colour, depth, stencil);
+    }
+
+    void Set2DView(float x, float y, float w, float h) override
+    {
+        if (GLAvailable())
+            GLSet2DView(x, y, w, h);
+    }
+
+    void TextOut(int, const char *text, float x, float y) override
+    {
+        FontDrawText(text, x, y);
+    }
+
+    void SetRenderMode(int) override
+    {
+    }
+
+    void SaveScreenshot(const char *fileName) override
+    {
+        if (State->InLoop)
+        {
+            State->PendingScreenshots.emplace_back(fileName != nullptr ? fileName : "");
+            return;
+        }
+        int width = 0, height = 0;
+        ClientSize(width, height);
+        SaveFrameTga(fileName, width, height);
+    }
+};
+
+class TSdlInput : public TEngineInput
+{
+  public:
+    bool KeyDown(int virtualKey) override
+    {
+        return State->Keys.Down(virtualKey);
+    }
+
+    void SetInputMode(int) override
+    {
+    }
+};
+
+class TSdlTextures : public TEngineTextures
+{
+  public:
+    int CreateTexture(const char *name, int internalFormat, int format, int width, int height,
+                      const uint32_t *pixels, uint8_t flagA, uint8_t flagB, int valueC) override
+    {
+        if (!GLAvailable())
+        {
+            LogLine(std::string("texture \"") + (name != nullptr ? name : "") +
+                    "\" refused: no OpenGL context");
+            return 0;
+        }
+        return GLCreateTexture(name, internalFormat, format, width, height, pixels, flagA, flagB, valueC);
+    }
+
+    void BindTexture(int texture) override
+    {
+        if (GLAvailable())
+            GLBindTexture(texture);
+    }
+};
+
+void InstallSignalHandlers()
+{
+    QuitSignal = 0;
+    struct sigaction action = {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: the loop's sleep returns at once on the signal.
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, &State->PreviousInt);
+    sigaction(SIGTERM, &action, &State->PreviousTerm);
+}
+
+void RestoreSignalHandlers()
+{
+    sigaction(SIGINT, &State->PreviousInt, nullptr);
+    sigaction(SIGTERM, &State->PreviousTerm, nullptr);
+}
+} // namespace
+
+void exInit(TEngine **engine, const char *logName, int)
+{
+    exFree();
+    LogOpen(logName != nullptr ? logName : "log.txt");
+    LogLine("engine: SDL window back end starting");
+    State = new TSdlState;
+    InstallSignalHandlers();
+    std::string error;
+    if (!SdlStartVideo(error))
+        FatalError("pinball: cannot open a window: " + error);
+    Engine = new TSdlEngine;
+    EngineWindow = new TSdlWindow;
+    EngineRender = new TSdlRender;
+    EngineInput = new TSdlInput;
+    EngineTextures = new TSdlTextures;
+    if (engine != nullptr)
+        *engine = Engine;
+}
+
 void exFree()
 {
+    delete EngineWindow;
+    delete EngineRender;
+    delete EngineInput;
+    delete EngineTextures;
+    delete Engine;
+    EngineWindow = nullptr;
+    EngineRender = nullptr;
+    EngineInput = nullptr;
+    EngineTextures = nullptr;
+    Engine = nullptr;
+    if (State == nullptr)
+        return;
+    SdlDestroyGLWindow(State->Window);
+    SdlStopVideo();
+    RestoreSignalHandlers();
+    delete State;
+    State = nullptr;
+    LogLine("engine: stopped");
+    LogClose();
 }

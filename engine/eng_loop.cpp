@@ -1,0 +1,35 @@
+#include "engine/eng_loop.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr int64_t kNsPerSecond = 1000000000;
+}
+
+void LoopStart(TLoopTimer &timer, int updatesPerSecond, int64_t nowNs, int maxCatchUp)
+{
+    timer.UpdatesPerSecond = std::max(updatesPerSecond, 1);
+    timer.MaxCatchUp = std::max(maxCatchUp, 1);
+    timer.LastNs = nowNs;
+    timer.Accumulator = kNsPerSecond;
+}
+
+int LoopUpdatesDue(TLoopTimer &timer, int64_t nowNs)
+{
+    // Bound the elapsed time before scaling so that a huge stall cannot overflow the accumulator.
+    const int64_t limitNs = (timer.MaxCatchUp + 1) * kNsPerSecond / timer.UpdatesPerSecond + kNsPerSecond;
+    const int64_t elapsedNs = std::clamp<int64_t>(nowNs - timer.LastNs, 0, limitNs);
+    if (nowNs > timer.LastNs)
+        timer.LastNs = nowNs;
+    timer.Accumulator += elapsedNs * timer.UpdatesPerSecond;
+    int64_t due = timer.Accumulator / kNsPerSecond;
+    timer.Accumulator -= due * kNsPerSecond;
+    return static_cast<int>(std::min<int64_t>(due, timer.MaxCatchUp));
+}
+
+int64_t LoopNextDeadline(const TLoopTimer &timer)
+{
+    const int64_t missing = kNsPerSecond - timer.Accumulator;
+    return timer.LastNs + (missing + timer.UpdatesPerSecond - 1) / timer.UpdatesPerSecond;
+}

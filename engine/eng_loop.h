@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+// The fixed-step schedule of the main loop, free of any clock: the caller passes the time of each loop pass
+// in nanoseconds and runs the updates it is told. Time is accumulated in units of nanoseconds times the
+// update rate, so that exactly UpdatesPerSecond updates fall due per second without rounding drift.
+struct TLoopTimer
+{
+    int64_t UpdatesPerSecond = 60;
+    // At most this many updates are run in one pass; the rest of a long stall is dropped.
+    int MaxCatchUp = 5;
+    int64_t LastNs = 0;
+    int64_t Accumulator = 0;
+};
+
+constexpr int kLoopMaxCatchUp = 5;
+
+// Starts the schedule at nowNs with one update due at once.
+void LoopStart(TLoopTimer &timer, int updatesPerSecond, int64_t nowNs, int maxCatchUp = kLoopMaxCatchUp);
+// The number of updates to run in the pass at nowNs: all that fell due since the last pass, at most
+// MaxCatchUp. A time before the last pass counts as no time passed.
+int LoopUpdatesDue(TLoopTimer &timer, int64_t nowNs);
+// The time at which the next update falls due (never before the last pass).
+int64_t LoopNextDeadline(const TLoopTimer &timer);

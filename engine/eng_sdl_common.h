@@ -1,0 +1,23 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+// SDL's video system and one window with a current OpenGL context: compatibility profile for immediate-mode
+// drawing, 32-bit colour, depth and stencil buffers, double-buffered, no vertical sync (the loop paces
+// itself). Shared by the window back end and the headless back end's offscreen context.
+struct TSdlGLWindow
+{
+    SDL_Window *Window = nullptr;
+    SDL_GLContext Context = nullptr;
+};
+
+// Starts the video subsystem, with SDL's own signal handlers off; false with the reason in error.
+bool SdlStartVideo(std::string &error);
+void SdlStopVideo();
+// Creates the window with its context, makes it current, sets the viewport and logs the OpenGL version and
+// renderer; false with the reason in error (nothing is left behind then).
+bool SdlCreateGLWindow(TSdlGLWindow &window, const char *caption, int width, int height, std::string &error);
+// Releases the context's textures and font, the context and the window.
+void SdlDestroyGLWindow(TSdlGLWindow &window);

@@ -31,14 +31,6 @@ int64_t UpperReached = 0;
 
 constexpr float kUpperCameraY = -60;
 
-namespace
-{
-std::string SettingsPath(const std::string &fileName)
-{
-    return (SettingsDir.empty() ? ExecutableDir() : SettingsDir) + fileName;
-}
-} // namespace
-
 void SetupGame()
 {
     CreateWorld();

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+// A whole game driven through the headless engine with its settings in a fresh temporary folder.
+class TGameFixture : public ::testing::Test
+{
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs n update callbacks.
+    void Updates(int n);
+    // Moves the ball's body to (x, y) with that velocity and wakes it.
+    void PlaceBall(float x, float y, float vx = 0, float vy = 0);
+    // Settings text written before the game starts (file name relative to the settings folder).
+    virtual void WriteSettings()
+    {
+    }
+    void WriteFile(const std::string &name, const std::string &text);
+    std::string ReadFile(const std::string &name) const;
+
+    std::filesystem::path Dir;
+};
+
+// A fresh temporary folder, removed by the destructor.
+class TTempFolder
+{
+  public:
+    TTempFolder();
+    ~TTempFolder();
+    TTempFolder(const TTempFolder &) = delete;
+    TTempFolder &operator=(const TTempFolder &) = delete;
+    const std::filesystem::path &Path() const
+    {
+        return PathValue;
+    }
+
+  private:
+    std::filesystem::path PathValue;
+};

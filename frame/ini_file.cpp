@@ -1,22 +1,306 @@
-// Placeholder until the settings layer lands.
 #include "frame/ini_file.h"
+
+#include "engine/eng_log.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+struct TIniFile::TEntry
+{
+    bool SectionFound = false;
+    bool KeyFound = false;
+    // The value's text within Text, surrounding blanks excluded.
+    std::size_t ValueBegin = 0;
+    std::size_t ValueEnd = 0;
+    // Just past the last non-blank line of the first matching section: where a new key goes.
+    std::size_t SectionEnd = 0;
+};
+
+namespace
+{
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+void Trim(const std::string &text, std::size_t &begin, std::size_t &end)
+{
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+}
+
+char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(const std::string &text, std::size_t begin, std::size_t end, const std::string &name)
+{
+    if (end - begin != name.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (LowerAscii(text[begin + i]) != LowerAscii(name[i]))
+            return false;
+    return true;
+}
+
+std::size_t FindIn(const std::string &text, char c, std::size_t begin, std::size_t end)
+{
+    const void *found = std::memchr(text.data() + begin, c, end - begin);
+    return found == nullptr ? std::string::npos : static_cast<const char *>(found) - text.data();
+}
+
+bool EndsWithBlankLine(const std::string &text)
+{
+    // text ends with a line break; look at the line before it.
+    const std::size_t last = text.size() - 1;
+    const std::size_t previous = last == 0 ? std::string::npos : text.rfind('\n', last - 1);
+    std::size_t begin = previous == std::string::npos ? 0 : previous + 1;
+    std::size_t end = last;
+    Trim(text, begin, end);
+    return begin == end;
+}
+
+bool ReadWhole(int fd, std::string &text)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return false;
+    // Folders, pipes and devices are not settings files; they read as empty.
+    if (!S_ISREG(st.st_mode))
+        return true;
+    if (static_cast<unsigned long long>(st.st_size) > TIniFile::kMaxFileSize)
+        return false;
+    text.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[16384];
+    for (;;)
+    {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        // The file may have grown since fstat.
+        if (text.size() + static_cast<std::size_t>(n) > TIniFile::kMaxFileSize)
+            return false;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+bool WriteAll(int fd, const std::string &text)
+{
+    std::size_t done = 0;
+    while (done < text.size())
+    {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void SyncFolder(const std::string &folder)
+{
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
+} // namespace
 
 TIniFile::TIniFile(std::string fileName) : FileNameValue(std::move(fileName))
 {
+    // O_NONBLOCK: opening a FIFO put in place of the file must not wait for a writer.
+    const int fd = open(FileNameValue.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+    {
+        Writable = errno == ENOENT;
+        if (!Writable)
+            LogLine("settings: cannot read " + FileNameValue + ": " + std::strerror(errno));
+        return;
+    }
+    if (!ReadWhole(fd, Text))
+    {
+        LogLine("settings: cannot read " + FileNameValue + " (unreadable or larger than " +
+                std::to_string(kMaxFileSize) + " bytes); it is left untouched");
+        Text.clear();
+        Writable = false;
+    }
+    close(fd);
 }
-bool TIniFile::ValueExists(const std::string &, const std::string &) const
+
+TIniFile::TEntry TIniFile::Find(const std::string &section, const std::string &key) const
 {
-    return false;
+    TEntry entry;
+    bool inSection = false;
+    bool inFirstSection = false;
+    std::size_t pos = 0;
+    while (pos < Text.size())
+    {
+        const std::size_t newline = FindIn(Text, '\n', pos, Text.size());
+        const std::size_t lineEnd = newline == std::string::npos ? Text.size() : newline;
+        const std::size_t next = newline == std::string::npos ? Text.size() : newline + 1;
+        std::size_t begin = pos;
+        std::size_t end = lineEnd;
+        Trim(Text, begin, end);
+        pos = next;
+        if (begin == end)
+            continue;
+        if (Text[begin] == '[')
+        {
+            const std::size_t close = FindIn(Text, ']', begin, end);
+            if (close != std::string::npos)
+            {
+                std::size_t nameBegin = begin + 1;
+                std::size_t nameEnd = close;
+                Trim(Text, nameBegin, nameEnd);
+                inSection = SameName(Text, nameBegin, nameEnd, section);
+                inFirstSection = inSection && !entry.SectionFound;
+                if (inFirstSection)
+                {
+                    entry.SectionFound = true;
+                    entry.SectionEnd = next;
+                }
+                continue;
+            }
+        }
+        if (inFirstSection)
+            entry.SectionEnd = next;
+        if (!inSection)
+            continue;
+        const std::size_t equals = FindIn(Text, '=', begin, end);
+        if (equals == std::string::npos)
+            continue;
+        std::size_t keyEnd = equals;
+        Trim(Text, begin, keyEnd);
+        if (!SameName(Text, begin, keyEnd, key))
+            continue;
+        entry.KeyFound = true;
+        entry.ValueBegin = equals + 1;
+        entry.ValueEnd = end;
+        Trim(Text, entry.ValueBegin, entry.ValueEnd);
+        return entry;
+    }
+    return entry;
 }
-std::string TIniFile::ReadString(const std::string &, const std::string &, const std::string &d) const
+
+bool TIniFile::ValueExists(const std::string &section, const std::string &key) const
 {
-    return d;
+    return Find(section, key).KeyFound;
 }
-bool TIniFile::WriteString(const std::string &, const std::string &, const std::string &)
+
+std::string TIniFile::ReadString(const std::string &section, const std::string &key,
+                                 const std::string &defaultValue) const
 {
+    const TEntry entry = Find(section, key);
+    if (!entry.KeyFound)
+        return defaultValue;
+    return Text.substr(entry.ValueBegin, entry.ValueEnd - entry.ValueBegin);
+}
+
+const char *TIniFile::LineEnd() const
+{
+    // New lines follow the file's own line ends, judged by its first line.
+    const std::size_t newline = Text.find('\n');
+    return newline != std::string::npos && newline > 0 && Text[newline - 1] == '\r' ? "\r\n" : "\n";
+}
+
+bool TIniFile::WriteString(const std::string &section, const std::string &key, const std::string &value)
+{
+    if (!Writable)
+        return false;
+    const TEntry entry = Find(section, key);
+    const std::string eol = LineEnd();
+    std::string text = Text;
+    if (entry.KeyFound)
+        text.replace(entry.ValueBegin, entry.ValueEnd - entry.ValueBegin, value);
+    else if (entry.SectionFound)
+    {
+        std::string line;
+        if (entry.SectionEnd > 0 && text[entry.SectionEnd - 1] != '\n')
+            line = eol;
+        line += key + "=" + value + eol;
+        text.insert(entry.SectionEnd, line);
+    }
+    else
+    {
+        if (!text.empty() && text.back() != '\n')
+            text += eol;
+        // One blank line between sections.
+        if (!text.empty() && !EndsWithBlankLine(text))
+            text += eol;
+        text += "[" + section + "]" + eol + key + "=" + value + eol;
+    }
+    if (!Save(text))
+        return false;
+    Text = std::move(text);
     return true;
 }
-bool TIniFile::Save() const
+
+bool TIniFile::Save(const std::string &text) const
 {
+    std::string target = FileNameValue;
+    struct stat st;
+    // Write through a symbolic link rather than replace the link with a plain file.
+    if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    {
+        if (char *resolved = realpath(target.c_str(), nullptr))
+        {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+    const bool exists = stat(target.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT)
+        return false;
+    if (exists)
+    {
+        if (!S_ISREG(st.st_mode))
+            return false;
+        // rename() needs only the folder's permission; a read-only file must stay unwritten.
+        if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            return false;
+    }
+
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    static unsigned counter = 0;
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
+    {
+        temp = target + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        // A new file gets the usual mode (0666 less the umask); a rewritten one keeps its own.
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    if (exists)
+        fchmod(fd, st.st_mode & 07777);
+    bool ok = WriteAll(fd, text) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok)
+    {
+        const int error = errno;
+        unlink(temp.c_str());
+        errno = error;
+        return false;
+    }
+    SyncFolder(folder);
     return true;
 }

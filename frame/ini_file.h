@@ -1,7 +1,7 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
-#include <vector>
 
 // A small INI file: "[section]" lines followed by "key=value" lines. Section and key names match without
 // regard to case. Every write rewrites the whole file atomically (a temporary file in the same folder, then
@@ -9,6 +9,9 @@
 class TIniFile
 {
   public:
+    // Files larger than this are not settings files: they read as empty and are never overwritten.
+    static constexpr std::size_t kMaxFileSize = 16 * 1024 * 1024;
+
     // Reads the file if it exists; a missing or unreadable file reads as empty.
     explicit TIniFile(std::string fileName);
 
@@ -25,7 +28,15 @@ class TIniFile
     bool WriteString(const std::string &section, const std::string &key, const std::string &value);
 
   private:
+    struct TEntry;
+
     std::string FileNameValue;
-    std::vector<std::string> Lines;
-    bool Save() const;
+    // The file's bytes as read; lines end with "\n" or "\r\n".
+    std::string Text;
+    // False when an existing file could not be read whole: writing it would lose its content.
+    bool Writable = true;
+
+    TEntry Find(const std::string &section, const std::string &key) const;
+    const char *LineEnd() const;
+    bool Save(const std::string &text) const;
 };

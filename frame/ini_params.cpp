@@ -1,41 +1,280 @@
-// Placeholder until the settings layer lands.
 #include "frame/ini_params.h"
+
+#include "engine/eng_log.h"
+#include "frame/ini_file.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <langinfo.h>
+#include <locale.h>
+#include <unistd.h>
 
 TPhysicsParams PhysicsParams;
 TSystemParams SystemParams;
 std::string SettingsDir;
 
+namespace
+{
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+void TrimmedRange(const std::string &text, std::size_t &begin, std::size_t &end)
+{
+    begin = 0;
+    end = text.size();
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int HexDigit(char c)
+{
+    if (IsDigit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Appends the digits at text[i...] to out; returns how many there were.
+std::size_t CopyDigits(const std::string &text, std::size_t &i, std::size_t end, std::string &out)
+{
+    const std::size_t start = i;
+    while (i < end && IsDigit(text[i]))
+        out += text[i++];
+    return i - start;
+}
+
+locale_t CLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return locale;
+}
+} // namespace
+
 std::string ExecutableDir()
 {
-    return "./";
+    std::string path(256, '\0');
+    for (;;)
+    {
+        const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+        if (n < 0)
+        {
+            LogLine("settings: cannot find the executable's folder; using the current folder");
+            return "./";
+        }
+        if (static_cast<std::size_t>(n) < path.size())
+        {
+            path.resize(static_cast<std::size_t>(n));
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return path.substr(0, path.rfind('/') + 1);
 }
-void LoadPhysicsSettings(const std::string &)
+
+std::string SettingsPath(const std::string &fileName)
 {
+    std::string folder = SettingsDir.empty() ? ExecutableDir() : SettingsDir;
+    if (folder.back() != '/')
+        folder += '/';
+    return folder + fileName;
 }
-void LoadSystemSettings(const std::string &)
-{
-}
+
 char LocaleDecimalSeparator()
 {
-    return '.';
+    // A locale object built from LC_ALL / LC_NUMERIC / LANG: the process's own C locale stays as it is.
+    const locale_t locale = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
+    if (locale == static_cast<locale_t>(0))
+        return '.';
+    const char *radix = nl_langinfo_l(RADIXCHAR, locale);
+    // The file format has room for a one-byte separator only.
+    const char separator = radix != nullptr && radix[0] != '\0' && radix[1] == '\0' ? radix[0] : '.';
+    freelocale(locale);
+    return separator;
 }
-std::string FormatSettingFloat(double, char)
+
+std::string FormatSettingFloat(double value, char separator)
 {
-    return "0";
+    if (value == 0)
+        return "0";
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    std::string text(buffer, result.ptr);
+    for (char &c : text)
+        if (c == '.')
+            c = separator;
+    return text;
 }
-bool ParseSettingFloat(const std::string &, char, double &)
+
+bool ParseSettingFloat(const std::string &text, char separator, double &value)
 {
-    return false;
-}
-bool ParseSettingBool(const std::string &, bool &)
-{
-    return false;
-}
-bool WriteSettingFloat(const std::string &, const std::string &, const std::string &, double)
-{
+    std::size_t i = 0;
+    std::size_t end = 0;
+    TrimmedRange(text, i, end);
+    // Only [sign] digits [separator digits] [e [sign] digits] passes, copied with a point for strtod.
+    std::string plain;
+    if (i < end && (text[i] == '+' || text[i] == '-'))
+        plain += text[i++];
+    std::size_t digits = CopyDigits(text, i, end, plain);
+    if (i < end && text[i] == separator)
+    {
+        plain += '.';
+        ++i;
+        digits += CopyDigits(text, i, end, plain);
+    }
+    if (digits == 0)
+        return false;
+    if (i < end && (text[i] == 'e' || text[i] == 'E'))
+    {
+        plain += 'e';
+        ++i;
+        if (i < end && (text[i] == '+' || text[i] == '-'))
+            plain += text[i++];
+        if (CopyDigits(text, i, end, plain) == 0)
+            return false;
+    }
+    if (i != end || CLocale() == static_cast<locale_t>(0))
+        return false;
+    char *parsedEnd = nullptr;
+    const double parsed = strtod_l(plain.c_str(), &parsedEnd, CLocale());
+    // Overflow gives an infinity; underflow gives zero or a denormal, which is kept.
+    if (parsedEnd != plain.c_str() + plain.size() || std::isinf(parsed))
+        return false;
+    value = parsed;
     return true;
 }
+
+bool ParseSettingBool(const std::string &text, bool &value)
+{
+    std::size_t i = 0;
+    std::size_t end = 0;
+    TrimmedRange(text, i, end);
+    bool negative = false;
+    if (i < end && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    unsigned base = 10;
+    if (end - i >= 2 && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X'))
+    {
+        base = 16;
+        i += 2;
+    }
+    else if (i < end && text[i] == '$')
+    {
+        base = 16;
+        ++i;
+    }
+    if (i == end)
+        return false;
+    // A 32-bit integer: decimal in the signed range, hexadecimal up to eight digits' worth.
+    const std::uint64_t limit = base == 16 ? 0xFFFFFFFFu : negative ? 2147483648u : 2147483647u;
+    std::uint64_t number = 0;
+    for (; i < end; ++i)
+    {
+        const int digit = HexDigit(text[i]);
+        if (digit < 0 || static_cast<unsigned>(digit) >= base)
+            return false;
+        number = number * base + static_cast<unsigned>(digit);
+        if (number > limit)
+            return false;
+    }
+    value = number != 0;
+    return true;
+}
+
 std::string UnableToWriteMessage(const std::string &fullPath)
 {
     return "Unable to write to " + fullPath;
+}
+
+double ReadOrWriteFloat(TIniFile &file, const std::string &section, const std::string &key,
+                        double defaultValue)
+{
+    if (file.ValueExists(section, key))
+    {
+        double value = 0;
+        if (ParseSettingFloat(file.ReadString(section, key, ""), LocaleDecimalSeparator(), value))
+            return value;
+        LogLine("settings: [" + section + "] " + key + " in " + file.FileName() +
+                " is not a number; using the default");
+        return defaultValue;
+    }
+    if (!file.WriteString(section, key, FormatSettingFloat(defaultValue, LocaleDecimalSeparator())))
+        FatalError(UnableToWriteMessage(file.FileName()));
+    return defaultValue;
+}
+
+bool ReadOrWriteBool(TIniFile &file, const std::string &section, const std::string &key, bool defaultValue)
+{
+    if (file.ValueExists(section, key))
+    {
+        bool value = false;
+        if (ParseSettingBool(file.ReadString(section, key, ""), value))
+            return value;
+        LogLine("settings: [" + section + "] " + key + " in " + file.FileName() +
+                " is not an integer; using the default");
+        return defaultValue;
+    }
+    if (!file.WriteString(section, key, defaultValue ? "1" : "0"))
+        FatalError(UnableToWriteMessage(file.FileName()));
+    return defaultValue;
+}
+
+void LoadPhysicsSettings(const std::string &fileName)
+{
+    TIniFile file(SettingsPath(fileName));
+    const TPhysicsParams defaults;
+    TPhysicsParams &p = PhysicsParams;
+    p.world.gravity_x = ReadOrWriteFloat(file, "world", "gravity_x", defaults.world.gravity_x);
+    p.world.gravity_y = ReadOrWriteFloat(file, "world", "gravity_y", defaults.world.gravity_y);
+    p.ball.mass = ReadOrWriteFloat(file, "ball", "mass", defaults.ball.mass);
+    p.ball.inertia = ReadOrWriteFloat(file, "ball", "inertia", defaults.ball.inertia);
+    p.ball.linear_damping = ReadOrWriteFloat(file, "ball", "linear_damping", defaults.ball.linear_damping);
+    p.ball.angular_damping = ReadOrWriteFloat(file, "ball", "angular_damping", defaults.ball.angular_damping);
+    p.ball.shpere_density = ReadOrWriteFloat(file, "ball", "shpere_density", defaults.ball.shpere_density);
+    p.ball.shpere_friction = ReadOrWriteFloat(file, "ball", "shpere_friction", defaults.ball.shpere_friction);
+    p.ball.shpere_restitution =
+        ReadOrWriteFloat(file, "ball", "shpere_restitution", defaults.ball.shpere_restitution);
+    p.flipper.motor_speed_koef =
+        ReadOrWriteFloat(file, "flipper", "motor_speed_koef", defaults.flipper.motor_speed_koef);
+    p.flipper.restitution = ReadOrWriteFloat(file, "flipper", "restitution", defaults.flipper.restitution);
+    p.map.walls_friction = ReadOrWriteFloat(file, "map", "walls_friction", defaults.map.walls_friction);
+    p.map.walls_restitution =
+        ReadOrWriteFloat(file, "map", "walls_restitution", defaults.map.walls_restitution);
+    p.map.cylinders_restitution =
+        ReadOrWriteFloat(file, "map", "cylinders_restitution", defaults.map.cylinders_restitution);
+    p.map.huini_restitution =
+        ReadOrWriteFloat(file, "map", "huini_restitution", defaults.map.huini_restitution);
+    p.map.holes_kickforce = ReadOrWriteFloat(file, "map", "holes_kickforce", defaults.map.holes_kickforce);
+}
+
+void LoadSystemSettings(const std::string &fileName)
+{
+    TIniFile file(SettingsPath(fileName));
+    const TSystemParams defaults;
+    TSystemParams &s = SystemParams;
+    s.debug_mode.debug_draw =
+        ReadOrWriteBool(file, "debug_mode", "debug_draw", defaults.debug_mode.debug_draw);
+    s.debug_mode.debug_log = ReadOrWriteBool(file, "debug_mode", "debug_log", defaults.debug_mode.debug_log);
+    s.draw.particles = ReadOrWriteBool(file, "draw", "particles", defaults.draw.particles);
+    s.scores.max = ReadOrWriteFloat(file, "scores", "max", defaults.scores.max);
+}
+
+bool WriteSettingFloat(const std::string &fileName, const std::string &section, const std::string &key,
+                       double value)
+{
+    TIniFile file(SettingsPath(fileName));
+    return file.WriteString(section, key, FormatSettingFloat(value, LocaleDecimalSeparator()));
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+class TIniFile;
+
 // The settings of "data/physics.ini" and "data/system.ini", read once at start-up. Fields are named after
 // their keys, grouped by section.
 struct TPhysicsParams
@@ -61,11 +63,19 @@ extern TSystemParams SystemParams;
 extern std::string SettingsDir;
 // The executable's folder with a trailing '/'.
 std::string ExecutableDir();
+// The full path of a settings file: SettingsDir (or ExecutableDir() when empty) + fileName.
+std::string SettingsPath(const std::string &fileName);
 
 // Fill PhysicsParams / SystemParams from SettingsDir + fileName, writing missing keys back. When a default
 // cannot be written the start-up ends with "Unable to write to <full path>" (FatalError).
 void LoadPhysicsSettings(const std::string &fileName);
 void LoadSystemSettings(const std::string &fileName);
+
+// The lookup of one key in the loader's open file: the value when it parses; otherwise the default, which is
+// written into the file only when the key is missing (a failed write ends the start-up, as above).
+double ReadOrWriteFloat(TIniFile &file, const std::string &section, const std::string &key,
+                        double defaultValue);
+bool ReadOrWriteBool(TIniFile &file, const std::string &section, const std::string &key, bool defaultValue);
 
 // Number and boolean text forms of the settings files, with the decimal separator of the user's locale
 // (read from the environment; the process-wide C locale is left alone).

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+// A fresh temporary folder for one test, removed afterwards (permissions restored first).
+class TIniTestFolder
+{
+  public:
+    TIniTestFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pinball_ini_XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            ADD_FAILURE() << "mkdtemp failed";
+        Path = pattern;
+        // Reachable by the unprivileged user the permission tests switch to.
+        std::filesystem::permissions(Path, std::filesystem::perms(0755));
+    }
+    ~TIniTestFolder()
+    {
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(Path, error);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+            if (it->is_directory(error))
+                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, error);
+        std::filesystem::remove_all(Path, error);
+    }
+    TIniTestFolder(const TIniTestFolder &) = delete;
+    TIniTestFolder &operator=(const TIniTestFolder &) = delete;
+
+    // With a trailing '/'.
+    std::string Dir() const
+    {
+        return Path.string() + "/";
+    }
+
+    std::filesystem::path Path;
+};
+
+inline std::string ReadFileText(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void WriteFileText(const std::filesystem::path &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// Names of the entries of a folder, sorted.
+inline std::vector<std::string> FolderEntries(const std::filesystem::path &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Root ignores file permissions, so permission tests run their statement as the user "nobody" in a child
+// process (death tests fork). Call first thing in the child.
+inline void DropRootPrivileges()
+{
+    if (geteuid() != 0)
+        return;
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+    {
+        std::fprintf(stderr, "cannot drop root privileges\n");
+        std::_Exit(99);
+    }
+}
+
+// Whether DropRootPrivileges works here (it needs the right to change user when running as root).
+inline bool CanDropRootPrivileges()
+{
+    if (geteuid() != 0)
+        return true;
+    const pid_t child = fork();
+    if (child == 0)
+        std::_Exit(setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0 ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}

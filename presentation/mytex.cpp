@@ -25,6 +25,8 @@ struct TPngRead
     png_infop Info = nullptr;
     FILE *File = nullptr;
     char Message[256] = {};
+    // The first warning, which often says why libpng gave up (a header beyond the size limits, for one).
+    char Warning[256] = {};
     int Width = 0, Height = 0, ColorType = 0, Channels = 0;
     std::vector<uint8_t> *Bytes = nullptr;
     std::vector<png_bytep> *Rows = nullptr;
@@ -37,8 +39,11 @@ void OnPngError(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
-void OnPngWarning(png_structp, png_const_charp)
+void OnPngWarning(png_structp png, png_const_charp message)
 {
+    auto *read = static_cast<TPngRead *>(png_get_error_ptr(png));
+    if (read->Warning[0] == '\0')
+        std::snprintf(read->Warning, sizeof read->Warning, "%s", message);
 }
 
 void ReadFromFile(png_structp png, png_bytep data, size_t length)
@@ -128,7 +133,9 @@ bool DecodePng(const std::string &fileName, TPngImage &image, std::string &error
     const size_t signatureBytes = std::fread(signature, 1, sizeof signature, file);
     if (signatureBytes < sizeof signature)
     {
-        if (signatureBytes == 0)
+        if (std::ferror(file))
+            error = std::strerror(errno);
+        else if (signatureBytes == 0)
             error = "empty file";
         else if (png_sig_cmp(signature, 0, signatureBytes) != 0)
             error = "not a PNG file";
@@ -163,6 +170,8 @@ bool DecodePng(const std::string &fileName, TPngImage &image, std::string &error
     if (!ok)
     {
         error = read.Message;
+        if (read.Warning[0] != '\0')
+            error += std::string(" (") + read.Warning + ")";
         return false;
     }
     StoreSamples(read, bytes, image);

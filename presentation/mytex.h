@@ -22,7 +22,7 @@ bool DecodePng(const std::string &fileName, TPngImage &image, std::string &error
 // Decodes the file and hands its pixels (bottom row first, RGBA words) to the engine's CreateTexture with
 // the last three arguments; returns its texture number. A palette image returns 0 and leaves the outputs.
 // A file that cannot be decoded is logged and returns 0.
-int LoadTexture(const char *fileName, int *width, int *height, int *bitsPerPixel, uint8_t flagA, uint8_t flagB,
-                int valueC);
+int LoadTexture(const char *fileName, int *width, int *height, int *bitsPerPixel, uint8_t flagA,
+                uint8_t flagB, int valueC);
 // The pixel conversion alone: RGBA words, bottom row first.
 std::vector<uint32_t> TexturePixels(const TPngImage &image);

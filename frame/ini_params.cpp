@@ -88,7 +88,7 @@ std::string ExecutableDir()
 std::string SettingsPath(const std::string &fileName)
 {
     std::string folder = SettingsDir.empty() ? ExecutableDir() : SettingsDir;
-    if (folder.back() != '/')
+    if (!folder.empty() && folder.back() != '/')
         folder += '/';
     return folder + fileName;
 }

@@ -81,7 +81,8 @@ bool ReadOrWriteBool(TIniFile &file, const std::string &section, const std::stri
 // (read from the environment; the process-wide C locale is left alone).
 char LocaleDecimalSeparator();
 std::string FormatSettingFloat(double value, char separator);
-// False for text that is not a plain decimal number (nan, inf, hexadecimal and trailing garbage included).
+// False for text that is not a plain decimal number (nan, inf, hexadecimal and trailing garbage included)
+// and for a number too large for a double (1e400).
 bool ParseSettingFloat(const std::string &text, char separator, double &value);
 bool ParseSettingBool(const std::string &text, bool &value);
 

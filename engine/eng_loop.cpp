@@ -33,3 +33,22 @@ int64_t LoopNextDeadline(const TLoopTimer &timer)
     const int64_t missing = kNsPerSecond - timer.Accumulator;
     return timer.LastNs + (missing + timer.UpdatesPerSecond - 1) / timer.UpdatesPerSecond;
 }
+
+void RunFixedStepLoop(int updatesPerSecond, const TLoopHooks &hooks)
+{
+    TLoopTimer timer;
+    LoopStart(timer, updatesPerSecond, hooks.NowNs());
+    while (!hooks.Quitting())
+    {
+        hooks.Poll();
+        if (hooks.Quitting())
+            break;
+        const int due = LoopUpdatesDue(timer, hooks.NowNs());
+        for (int i = 0; i < due && !hooks.Quitting(); ++i)
+            hooks.Update();
+        if (hooks.Quitting())
+            break;
+        hooks.Render();
+        hooks.SleepUntil(LoopNextDeadline(timer));
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 // The fixed-step schedule of the main loop, free of any clock: the caller passes the time of each loop pass
 // in nanoseconds and runs the updates it is told. Time is accumulated in units of nanoseconds times the
@@ -23,3 +24,20 @@ void LoopStart(TLoopTimer &timer, int updatesPerSecond, int64_t nowNs, int maxCa
 int LoopUpdatesDue(TLoopTimer &timer, int64_t nowNs);
 // The time at which the next update falls due (never before the last pass).
 int64_t LoopNextDeadline(const TLoopTimer &timer);
+
+// What the main loop needs from its back end; tests pass a fake clock.
+struct TLoopHooks
+{
+    std::function<int64_t()> NowNs;
+    std::function<void(int64_t deadlineNs)> SleepUntil;
+    // Delivers the pending messages (before the updates of the pass).
+    std::function<void()> Poll;
+    std::function<void()> Update;
+    // Draws and presents one frame.
+    std::function<void()> Render;
+    std::function<bool()> Quitting;
+};
+
+// Runs passes until Quitting() is true: each pass polls the messages, runs the updates that fell due (no
+// more once Quitting() turns true), renders one frame and sleeps to the next update's deadline.
+void RunFixedStepLoop(int updatesPerSecond, const TLoopHooks &hooks);

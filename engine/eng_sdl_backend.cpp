@@ -165,30 +165,28 @@ class TSdlEngine : public TEngine
     void RunMainLoop(int updatesPerSecond) override
     {
         EnsureWindow();
+        State->QuitRequested = false;
         State->InLoop = true;
         Call(kCallbackInit);
         LogLine("main loop: " + std::to_string(updatesPerSecond) + " updates per second");
-        TLoopTimer timer;
-        LoopStart(timer, updatesPerSecond, MonotonicNs());
         int64_t updates = 0, frames = 0;
-        while (!Quitting())
-        {
-            PumpEvents();
-            const int due = Quitting() ? 0 : LoopUpdatesDue(timer, MonotonicNs());
-            for (int i = 0; i < due && !Quitting(); ++i)
-            {
-                Call(kCallbackUpdate);
-                State->Keys.ClearLatches();
-                ++updates;
-            }
-            if (Quitting())
-                break;
+        TLoopHooks hooks;
+        hooks.NowNs = MonotonicNs;
+        hooks.SleepUntil = SleepUntil;
+        hooks.Poll = PumpEvents;
+        hooks.Update = [&updates] {
+            Call(kCallbackUpdate);
+            State->Keys.ClearLatches();
+            ++updates;
+        };
+        hooks.Render = [&frames] {
             Call(kCallbackRender);
             WritePendingScreenshots();
             SDL_GL_SwapWindow(State->Window.Window);
             ++frames;
-            SleepUntil(LoopNextDeadline(timer));
-        }
+        };
+        hooks.Quitting = Quitting;
+        RunFixedStepLoop(updatesPerSecond, hooks);
         WritePendingScreenshots();
         LogLine("main loop ended after " + std::to_string(updates) + " updates and " +
                 std::to_string(frames) + " frames" + (QuitSignal != 0 ? " (signal)" : ""));

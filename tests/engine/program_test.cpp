@@ -1,0 +1,249 @@
+#include "support/game_fixture.h"
+#include "support/run_command.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A child process started with its own environment, working folder and output files.
+class TChild
+{
+  public:
+    TChild(const std::vector<std::string> &args, const std::vector<std::string> &env, const fs::path &folder,
+           const fs::path &out, const fs::path &err, int extraFd = -1)
+    {
+        // Everything the child needs is prepared before fork: only async-signal-safe calls follow it.
+        std::vector<char *> argv, envp;
+        for (const std::string &arg : args)
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        for (const std::string &variable : env)
+            envp.push_back(const_cast<char *>(variable.c_str()));
+        envp.push_back(nullptr);
+        const std::string folderText = folder.string(), outText = out.string(), errText = err.string();
+        Pid = fork();
+        if (Pid != 0)
+            return;
+        const int outFd = open(outText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int errFd = open(errText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (outFd < 0 || errFd < 0 || chdir(folderText.c_str()) != 0)
+            _exit(127);
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        if (extraFd >= 0)
+            dup2(extraFd, 3);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+
+    ~TChild()
+    {
+        if (Pid > 0 && !Exited)
+        {
+            kill(Pid, SIGKILL);
+            waitpid(Pid, nullptr, 0);
+        }
+    }
+
+    TChild(const TChild &) = delete;
+    TChild &operator=(const TChild &) = delete;
+
+    // The exit status, or nothing when the process has not ended in time (or ended by a signal: -signal).
+    std::optional<int> Wait(std::chrono::milliseconds timeout)
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (true)
+        {
+            int status = 0;
+            if (waitpid(Pid, &status, WNOHANG) == Pid)
+            {
+                Exited = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            }
+            if (std::chrono::steady_clock::now() > end)
+                return std::nullopt;
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+
+    pid_t Pid = -1;
+    bool Exited = false;
+};
+
+// The environment of this process without the variables that choose a display.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string> &extra)
+{
+    std::vector<std::string> env;
+    for (char **variable = environ; *variable != nullptr; ++variable)
+    {
+        const std::string text = *variable;
+        if (text.rfind("DISPLAY=", 0) != 0 && text.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+            text.rfind("SDL_VIDEODRIVER=", 0) != 0)
+            env.push_back(text);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+std::string ReadText(const fs::path &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+bool HasProgram(const std::string &name)
+{
+    return RunCommand("command -v " + name + " >/dev/null 2>&1").ExitStatus == 0;
+}
+
+// The game copied into a temporary folder with an empty data folder and the shipped textures, so that it
+// writes its settings there.
+class ProgramRun : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        const fs::path built = BuiltProgram("pinball");
+        ASSERT_TRUE(fs::exists(built)) << built << " is not built";
+        fs::copy_file(built, Program());
+        fs::create_directories(Temp.Path() / "data");
+        const fs::path textures = fs::path(BuiltProgram("data")) / "textures";
+        if (fs::exists(textures))
+            fs::copy(textures, Temp.Path() / "data" / "textures", fs::copy_options::recursive);
+    }
+
+    fs::path Program() const
+    {
+        return Temp.Path() / "pinball";
+    }
+
+    fs::path File(const char *name) const
+    {
+        return Temp.Path() / name;
+    }
+
+    TTempFolder Temp;
+};
+
+TEST_F(ProgramRun, OffscreenGameWritesItsSettingsDrawsAndQuitsOnSigterm)
+{
+    TChild game({Program().string()}, EnvironmentWith({"SDL_VIDEODRIVER=offscreen"}), Temp.Path(),
+                File("out.txt"), File("err.txt"));
+    const fs::path physics = Temp.Path() / "data" / "physics.ini";
+    const fs::path system = Temp.Path() / "data" / "system.ini";
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(physics) && fs::exists(system); }, 30s))
+        << ReadText(File("err.txt"));
+    ASSERT_TRUE(
+        WaitFor([&] { return ReadText(File("log.txt")).find("main loop:") != std::string::npos; }, 30s));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_FALSE(game.Exited);
+    kill(game.Pid, SIGTERM);
+    EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadText(File("err.txt"));
+    const std::string log = ReadText(File("log.txt"));
+    EXPECT_NE(log.find("video driver: offscreen"), std::string::npos) << log;
+    EXPECT_NE(log.find("OpenGL "), std::string::npos) << log;
+    const size_t ended = log.find("main loop ended after ");
+    ASSERT_NE(ended, std::string::npos) << log;
+    int updates = 0, frames = 0;
+    ASSERT_EQ(
+        std::sscanf(log.c_str() + ended, "main loop ended after %d updates and %d frames", &updates, &frames),
+        2);
+    EXPECT_GT(updates, 10);
+    EXPECT_GT(frames, 10);
+    EXPECT_NE(ReadText(system).find("[scores]"), std::string::npos);
+}
+
+// Starts Xvfb on a display it picks itself; the display number, or -1.
+int StartXvfb(std::optional<TChild> &server, const fs::path &folder)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return -1;
+    server.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24",
+                                            "-nolisten", "tcp"},
+                   EnvironmentWith({}), folder, folder / "xvfb-out.txt", folder / "xvfb-err.txt", pipeFds[1]);
+    close(pipeFds[1]);
+    // Xvfb writes the display number once it accepts connections.
+    std::string number;
+    char c;
+    while (read(pipeFds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(pipeFds[0]);
+    return number.empty() ? -1 : std::stoi(number);
+}
+
+TEST_F(ProgramRun, WindowUnderXvfbIsNamedPinballWith800By600AndEndsOnEscape)
+{
+    if (!fs::exists("/usr/bin/Xvfb") || !HasProgram("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    std::optional<TChild> server;
+    const int display = StartXvfb(server, Temp.Path());
+    ASSERT_GE(display, 0) << ReadText(File("xvfb-err.txt"));
+    const std::string displayVariable = "DISPLAY=:" + std::to_string(display);
+    TChild game({Program().string()}, EnvironmentWith({displayVariable}), Temp.Path(), File("out.txt"),
+                File("err.txt"));
+    const std::string xdotool = displayVariable + " xdotool ";
+    std::string window;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const TCommandResult found = RunCommand(xdotool + "search --name '^pinball$'");
+            window = found.Out.substr(0, found.Out.find('\n'));
+            return found.ExitStatus == 0 && !window.empty();
+        },
+        30s))
+        << ReadText(File("err.txt"));
+    EXPECT_EQ(RunCommand(xdotool + "getwindowname " + window).Out, "pinball\n");
+    EXPECT_NE(RunCommand(xdotool + "getwindowgeometry " + window).Out.find("Geometry: 800x600"),
+              std::string::npos);
+    ASSERT_TRUE(
+        WaitFor([&] { return ReadText(File("log.txt")).find("main loop:") != std::string::npos; }, 30s));
+    EXPECT_EQ(RunCommand(xdotool + "key --window " + window + " Escape").ExitStatus, 0);
+    EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadText(File("err.txt"));
+    kill(server->Pid, SIGTERM);
+    server->Wait(10s);
+}
+
+TEST_F(ProgramRun, WithoutADisplayItExitsWithOneLineOnStderr)
+{
+    TChild game({Program().string()}, EnvironmentWith({"SDL_VIDEODRIVER=x11"}), Temp.Path(), File("out.txt"),
+                File("err.txt"));
+    EXPECT_EQ(game.Wait(30s), std::optional<int>(1));
+    const std::string err = ReadText(File("err.txt"));
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    EXPECT_NE(err.find("x11"), std::string::npos) << err;
+}
+} // namespace

@@ -132,8 +132,10 @@ void TContactBridge::Report(TTrackedContact &tracked, const b2Manifold &manifold
 
 void TContactBridge::BeginContact(b2Contact *contact)
 {
-    if (Find(contact) != nullptr)
-        return;
+    // A contact begins untracked; an entry found here belonged to a contact that died unreported at the
+    // same address (the listener was detached meanwhile) and is dropped unreported.
+    if (TTrackedContact *stale = Find(contact))
+        Untrack(stale);
     const bool sensor = IsSensorContact(contact);
     TTrackedContact *tracked = Track(contact, sensor);
     // A solid contact's points follow at once in PreSolve.
@@ -185,5 +187,10 @@ void TContactBridge::AfterStep(b2World *)
 void TContactBridge::RemoveAll()
 {
     while (TrackedCount > 0)
-        EndContact(Tracked[TrackedCount - 1].Contact);
+    {
+        TTrackedContact &tracked = Tracked[TrackedCount - 1];
+        for (int i = 0; i < tracked.PointCount; ++i)
+            Remove(WithVelocity(tracked.Points[i]));
+        --TrackedCount;
+    }
 }

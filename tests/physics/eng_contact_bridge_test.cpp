@@ -1,0 +1,417 @@
+#include "physics/eng_box2d.h"
+#include "physics/eng_contact_bridge.h"
+
+#include <box2d/box2d.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+// Counts every allocation through the global operator new, so a test can show that a step allocates nothing.
+namespace
+{
+bool CountingNew = false;
+int NewCalls = 0;
+} // namespace
+
+void *operator new(std::size_t size)
+{
+    if (CountingNew)
+        ++NewCalls;
+    if (void *p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+// Not inlined, so the compiler does not pair the free with a new it sees.
+[[gnu::noinline]] void operator delete(void *p) noexcept
+{
+    std::free(p);
+}
+
+[[gnu::noinline]] void operator delete(void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace
+{
+enum class TEvent
+{
+    Add,
+    Persist,
+    Remove
+};
+
+struct TRecord
+{
+    TEvent Event;
+    int Step;
+    TContactPoint Point;
+};
+
+// Records every report with the number of the step it came in (steps outside Step count as the last one).
+class TRecorder : public TContactBridge
+{
+  public:
+    std::vector<TRecord> Records;
+    int Step = 0;
+    // Runs inside Add, as the game's reactions do.
+    std::function<void(const TContactPoint &)> OnAdd;
+
+    TRecorder()
+    {
+        Records.reserve(8192);
+    }
+    void Add(const TContactPoint &point) override
+    {
+        Records.push_back({TEvent::Add, Step, point});
+        if (OnAdd)
+            OnAdd(point);
+    }
+    void Persist(const TContactPoint &point) override
+    {
+        Records.push_back({TEvent::Persist, Step, point});
+    }
+    void Remove(const TContactPoint &point) override
+    {
+        Records.push_back({TEvent::Remove, Step, point});
+    }
+    int CountOf(TEvent event) const
+    {
+        int n = 0;
+        for (const TRecord &r : Records)
+            n += r.Event == event;
+        return n;
+    }
+    int FirstStepOf(TEvent event) const
+    {
+        for (const TRecord &r : Records)
+            if (r.Event == event)
+                return r.Step;
+        return -1;
+    }
+};
+
+// One stepped update as StepWorld runs it: the world step, then the bridge's after-step pass.
+void StepOnce(b2World &world, TRecorder &recorder)
+{
+    ++recorder.Step;
+    world.Step(static_cast<double>(TimeStep), StepIterations, StepIterations);
+    recorder.AfterStep(&world);
+}
+
+struct TScene
+{
+    std::unique_ptr<b2World> World;
+    std::unique_ptr<TRecorder> Recorder = std::make_unique<TRecorder>();
+
+    explicit TScene(const b2Vec2 &gravity) : World(std::make_unique<b2World>(gravity))
+    {
+        World->SetAllowSleeping(false);
+        World->SetContactListener(Recorder.get());
+    }
+    ~TScene()
+    {
+        if (World != nullptr)
+            DestroyAll();
+    }
+    // As DestroyWorld does it: the world's destructor reports nothing.
+    void DestroyAll()
+    {
+        Recorder->RemoveAll();
+        World.reset();
+    }
+    void Step(int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            StepOnce(*World, *Recorder);
+    }
+    // Steps until the first Add (at most 300 steps); false if none came.
+    bool StepUntilAdd()
+    {
+        for (int i = 0; i < 300; ++i)
+        {
+            Step();
+            if (Recorder->CountOf(TEvent::Add) > 0)
+                return true;
+        }
+        return false;
+    }
+};
+
+b2Fixture *AddBumper(b2World &world, bool sensor, bool box = false)
+{
+    b2Body *body = CreateStaticBody(&world, b2Vec2(0, 0), 0);
+    TShapeDef def;
+    def.friction = 0.4f;
+    def.isSensor = sensor;
+    if (box)
+        return CreateBoxShape(body, def, 1, 1, b2Vec2(0, 0), 0);
+    return CreateCircleShape(body, def, 1, b2Vec2(0, 0));
+}
+
+b2Fixture *AddBall(b2World &world, const b2Vec2 &position)
+{
+    b2Body *body = CreateDynamicBody(&world, position, 0, 0, 0, true);
+    TShapeDef def;
+    def.density = 1;
+    def.friction = 0.9f;
+    def.restitution = 0;
+    return CreateCircleShape(body, def, 0.5f, b2Vec2(0, 0));
+}
+
+// The reports of one point must read Add, then one Persist in every later step, then Remove.
+void ExpectLifecycle(const std::vector<TRecord> &records, int removeStep)
+{
+    ASSERT_GE(records.size(), 3u);
+    EXPECT_EQ(records.front().Event, TEvent::Add);
+    EXPECT_EQ(records.back().Event, TEvent::Remove);
+    EXPECT_EQ(records.back().Step, removeStep);
+    for (size_t i = 1; i + 1 < records.size(); ++i)
+    {
+        EXPECT_EQ(records[i].Event, TEvent::Persist) << "record " << i;
+        EXPECT_EQ(records[i].Step, records[i - 1].Step + 1) << "record " << i;
+    }
+    EXPECT_LE(records.back().Step, records[records.size() - 2].Step + 1);
+}
+
+enum class TEnd
+{
+    Leave,
+    DestroyBody,
+    DestroyWorld
+};
+
+struct TLifecycleCase
+{
+    const char *Name;
+    bool Sensor;
+    TEnd End;
+};
+
+TEST(ContactBridge, EveryPointIsAddedPersistedAndRemovedOnce)
+{
+    const TLifecycleCase cases[] = {
+        {"solid, ball leaves", false, TEnd::Leave},
+        {"solid, ball destroyed", false, TEnd::DestroyBody},
+        {"solid, world destroyed", false, TEnd::DestroyWorld},
+        {"sensor, ball leaves", true, TEnd::Leave},
+        {"sensor, ball destroyed", true, TEnd::DestroyBody},
+        {"sensor, world destroyed", true, TEnd::DestroyWorld},
+    };
+    for (const TLifecycleCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        // The ball drops onto the bumper and rests on it; over a sensor it is held still inside.
+        TScene scene(b2Vec2(0, -10));
+        b2Fixture *bumper = AddBumper(*scene.World, c.Sensor);
+        b2Fixture *ball = AddBall(*scene.World, b2Vec2(0, 3));
+        ASSERT_TRUE(scene.StepUntilAdd());
+        if (c.Sensor)
+        {
+            scene.World->SetGravity(b2Vec2(0, 0));
+            ball->GetBody()->SetLinearVelocity(b2Vec2(0, 0));
+        }
+        scene.Step(30);
+        switch (c.End)
+        {
+        case TEnd::Leave:
+            ball->GetBody()->SetTransform(b2Vec2(0, 10), 0);
+            scene.Step();
+            break;
+        case TEnd::DestroyBody:
+            scene.World->DestroyBody(ball->GetBody());
+            break;
+        case TEnd::DestroyWorld:
+            scene.DestroyAll();
+            break;
+        }
+        const int removeStep = scene.Recorder->Step;
+        scene.Step(c.End == TEnd::DestroyWorld ? 0 : 5);
+
+        const std::vector<TRecord> &records = scene.Recorder->Records;
+        ExpectLifecycle(records, removeStep);
+        EXPECT_EQ(records.size(), 32u);
+        for (const TRecord &r : records)
+        {
+            EXPECT_EQ(r.Point.shape1, bumper);
+            EXPECT_EQ(r.Point.shape2, ball);
+            EXPECT_EQ(r.Point.id, 0u);
+        }
+        const TContactPoint &first = records.front().Point;
+        EXPECT_NEAR(first.normal.x, 0, 1e-6);
+        EXPECT_NEAR(first.normal.y, 1, 1e-6);
+        // The ball is falling onto the resting bumper; the friction is Box2D's mix of both shapes'.
+        EXPECT_LT(first.velocity.y, 0);
+        EXPECT_FLOAT_EQ(first.friction, 0.6f);
+        EXPECT_LT(first.separation, 0.0f);
+        EXPECT_NEAR(first.position.x, 0, 1e-6);
+        EXPECT_NEAR(first.position.y, 1, 0.2);
+    }
+}
+
+TEST(ContactBridge, AddRunsInsideTheStepBeforeTheSolver)
+{
+    for (bool sensor : {false, true})
+    {
+        SCOPED_TRACE(sensor ? "sensor" : "solid");
+        // The ball starts overlapping the top of the bumper, so the point appears in the first step.
+        TScene scene(b2Vec2(0, -10));
+        AddBumper(*scene.World, sensor);
+        b2Body *ball = AddBall(*scene.World, b2Vec2(0, 1.45f))->GetBody();
+        // A kick straight up, as a bumper's reaction gives.
+        scene.Recorder->OnAdd = [ball](const TContactPoint &) { ball->SetLinearVelocity(b2Vec2(0, 20)); };
+        scene.Step();
+        ASSERT_EQ(scene.Recorder->CountOf(TEvent::Add), 1);
+        // The kick moved the ball in the very step that reported the point: 20 / 60 up.
+        EXPECT_GT(ball->GetPosition().y, 1.45f + 0.3f);
+    }
+}
+
+struct TOrderCase
+{
+    const char *Name;
+    bool BallFirst;  // the ball's shape is created before the bumper's
+    bool BoxBumper;  // Box2D puts the polygon first in a circle-polygon pair
+    bool ReuseProxy; // the ball takes a proxy id freed by a destroyed body, lower than the bumper's
+};
+
+TEST(ContactBridge, ShapeCreatedFirstIsShape1AcrossBallRecreation)
+{
+    const TOrderCase cases[] = {
+        {"circle bumper, then ball", false, false, false},
+        {"box bumper, then ball", false, true, false},
+        {"ball, then circle bumper", true, false, false},
+        {"ball, then box bumper", true, true, false},
+        {"circle bumper, then ball in a reused proxy", false, false, true},
+    };
+    for (const TOrderCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        TScene scene(b2Vec2(0, -10));
+        b2World &world = *scene.World;
+        b2Fixture *ball = nullptr;
+        b2Fixture *bumper = nullptr;
+        if (c.BallFirst)
+        {
+            ball = AddBall(world, b2Vec2(0, 3));
+            bumper = AddBumper(world, false, c.BoxBumper);
+        }
+        else
+        {
+            b2Body *spare = c.ReuseProxy ? CreateStaticBody(&world, b2Vec2(50, 50), 0) : nullptr;
+            if (spare != nullptr)
+                CreateCircleShape(spare, TShapeDef{}, 1, b2Vec2(0, 0));
+            bumper = AddBumper(world, false, c.BoxBumper);
+            if (spare != nullptr)
+                world.DestroyBody(spare);
+        }
+        // Several games: the ball is destroyed and created again, reusing Box2D's proxy ids.
+        for (int game = 0; game < 4; ++game)
+        {
+            SCOPED_TRACE("game " + std::to_string(game));
+            if (ball == nullptr)
+                ball = AddBall(world, b2Vec2(0, 3));
+            scene.Recorder->Records.clear();
+            ASSERT_TRUE(scene.StepUntilAdd());
+            const TContactPoint &point = scene.Recorder->Records.front().Point;
+            b2Fixture *first = c.BallFirst && game == 0 ? ball : bumper;
+            b2Fixture *second = first == ball ? bumper : ball;
+            EXPECT_EQ(point.shape1, first);
+            EXPECT_EQ(point.shape2, second);
+            const b2Vec2 towardShape2 = second->GetBody()->GetPosition() - first->GetBody()->GetPosition();
+            EXPECT_GT(b2Dot(point.normal, towardShape2), 0.99f * towardShape2.Length());
+            // Velocity of shape2 relative to shape1: the ball falls, so it is downward seen from the bumper.
+            EXPECT_LT(point.velocity.y * (second == ball ? 1 : -1), 0);
+            world.DestroyBody(ball->GetBody());
+            ball = nullptr;
+        }
+    }
+}
+
+TEST(ContactBridge, GateClosedOverABallLetsItPassAndStopsTheNextOne)
+{
+    struct TCase
+    {
+        const char *Name;
+        bool CloseWhileOverlapping;
+        bool Passes;
+    };
+    const TCase cases[] = {
+        {"closed while the ball overlaps it", true, true},
+        {"closed before the ball arrives", false, false},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        TScene scene(b2Vec2(0, 0));
+        b2Body *gateBody = CreateStaticBody(scene.World.get(), b2Vec2(0, 0), 0);
+        TShapeDef gateDef;
+        gateDef.restitution = 0.5f;
+        gateDef.isSensor = true;
+        b2Fixture *gate = CreateBoxShape(gateBody, gateDef, 10, 0.25f, b2Vec2(0, 0), 0);
+        b2Body *ball = AddBall(*scene.World, b2Vec2(0, -3))->GetBody();
+        ball->SetLinearVelocity(b2Vec2(0, 10));
+        if (!c.CloseWhileOverlapping)
+        {
+            scene.Step(5);
+            SetSensor(gate, false);
+        }
+        else
+        {
+            ASSERT_TRUE(scene.StepUntilAdd());
+            ASSERT_LT(ball->GetPosition().y, 0);
+            SetSensor(gate, false);
+        }
+        scene.Step(60);
+        if (c.Passes)
+        {
+            EXPECT_GT(ball->GetPosition().y, 2);
+            EXPECT_NEAR(ball->GetLinearVelocity().y, 10, 1e-3);
+            EXPECT_EQ(scene.Recorder->CountOf(TEvent::Add), 1);
+            EXPECT_EQ(scene.Recorder->CountOf(TEvent::Remove), 1);
+        }
+        else
+        {
+            EXPECT_LT(ball->GetPosition().y, -0.5f);
+            EXPECT_LT(ball->GetLinearVelocity().y, 0);
+        }
+    }
+}
+
+TEST(ContactBridge, ReportsOnlyTrackedContactsAndNeverAllocatesInAStep)
+{
+    // More touching contacts than the bridge tracks: sensor circles all around one ball.
+    constexpr int kSensors = TContactBridge::kMaxTrackedContacts + 20;
+    TScene scene(b2Vec2(0, 0));
+    b2Body *sensors = CreateStaticBody(scene.World.get(), b2Vec2(0, 0), 0);
+    TShapeDef def;
+    def.isSensor = true;
+    for (int i = 0; i < kSensors; ++i)
+        CreateCircleShape(sensors, def, 1, b2Vec2(0.001f * static_cast<float>(i % 100), 0));
+    b2Body *ball = AddBall(*scene.World, b2Vec2(0, 0))->GetBody();
+    TRecorder &recorder = *scene.Recorder;
+
+    NewCalls = 0;
+    CountingNew = true;
+    scene.Step(3);
+    CountingNew = false;
+    EXPECT_EQ(NewCalls, 0);
+
+    EXPECT_EQ(recorder.CountOf(TEvent::Add), TContactBridge::kMaxTrackedContacts);
+    EXPECT_EQ(recorder.CountOf(TEvent::Persist), 2 * TContactBridge::kMaxTrackedContacts);
+    scene.World->DestroyBody(ball);
+    EXPECT_EQ(recorder.CountOf(TEvent::Remove), TContactBridge::kMaxTrackedContacts);
+
+    // The slots are free again for a new ball.
+    recorder.Records.clear();
+    AddBall(*scene.World, b2Vec2(0, 0));
+    scene.Step();
+    EXPECT_EQ(recorder.CountOf(TEvent::Add), TContactBridge::kMaxTrackedContacts);
+}
+} // namespace

@@ -273,6 +273,66 @@ TEST(ContactBridge, AddRunsInsideTheStepBeforeTheSolver)
     }
 }
 
+// A recorder that also counts Box2D's PreSolve calls per contact and step.
+class TPreSolveCounter : public TRecorder
+{
+  public:
+    b2Contact *Watched = nullptr;
+    int CallsThisStep = 0;
+    int MostCallsInAStep = 0;
+
+    void PreSolve(b2Contact *contact, const b2Manifold *oldManifold) override
+    {
+        if (contact == Watched && ++CallsThisStep > MostCallsInAStep)
+            MostCallsInAStep = CallsThisStep;
+        TRecorder::PreSolve(contact, oldManifold);
+    }
+};
+
+TEST(ContactBridge, ContactEvaluatedAgainAtATimeOfImpactPersistsOncePerStep)
+{
+    // A ball resting on a floor is hit by a fast bullet: Box2D re-evaluates the ball's floor contact at the
+    // time of impact, within the same step.
+    auto owner = std::make_unique<TPreSolveCounter>();
+    TPreSolveCounter &counter = *owner;
+    b2World world(b2Vec2(0, -10));
+    world.SetAllowSleeping(false);
+    world.SetContactListener(&counter);
+    b2Body *floor = CreateStaticBody(&world, b2Vec2(0, -0.5f), 0);
+    b2Fixture *floorShape = CreateBoxShape(floor, TShapeDef{}, 100, 0.5f, b2Vec2(0, 0), 0);
+    b2Fixture *ball = AddBall(world, b2Vec2(0, 0.5f));
+    for (int i = 0; i < 30; ++i)
+        StepOnce(world, counter);
+    for (b2ContactEdge *edge = ball->GetBody()->GetContactList(); edge != nullptr; edge = edge->next)
+        counter.Watched = edge->contact;
+    ASSERT_NE(counter.Watched, nullptr);
+
+    b2Body *bullet = CreateDynamicBody(&world, b2Vec2(-10, 0.5f), 0, 0, 0, true);
+    TShapeDef def;
+    def.density = 1;
+    CreateCircleShape(bullet, def, 0.2f, b2Vec2(0, 0));
+    bullet->SetLinearVelocity(b2Vec2(600, 0));
+    for (int i = 0; i < 5; ++i)
+    {
+        counter.CallsThisStep = 0;
+        StepOnce(world, counter);
+    }
+    ASSERT_GE(counter.MostCallsInAStep, 2);
+
+    std::vector<TRecord> floorRecords;
+    for (const TRecord &r : counter.Records)
+        if (r.Point.shape1 == floorShape && r.Point.shape2 == ball)
+            floorRecords.push_back(r);
+    ASSERT_FALSE(floorRecords.empty());
+    EXPECT_EQ(floorRecords.front().Event, TEvent::Add);
+    for (size_t i = 1; i < floorRecords.size(); ++i)
+    {
+        EXPECT_EQ(floorRecords[i].Event, TEvent::Persist) << "record " << i;
+        EXPECT_EQ(floorRecords[i].Step, floorRecords[i - 1].Step + 1) << "record " << i;
+    }
+    counter.RemoveAll();
+}
+
 struct TOrderCase
 {
     const char *Name;

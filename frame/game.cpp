@@ -90,6 +90,7 @@ void OnUpdate()
     if (Lives <= 0)
     {
         ++GamesOver;
+        LastGameScore = Scores;
         SaveBestScore();
         RestartGame();
     }

@@ -28,6 +28,7 @@ int64_t BallsLost = 0;
 int64_t GamesOver = 0;
 int64_t GateOpenings = 0;
 int64_t UpperReached = 0;
+int32_t LastGameScore = 0;
 
 constexpr float kUpperCameraY = -60;
 

@@ -18,6 +18,8 @@ extern int64_t BallsLost;
 extern int64_t GamesOver;
 extern int64_t GateOpenings;
 extern int64_t UpperReached;
+// The score of the last game, taken at its game over.
+extern int32_t LastGameScore;
 
 // The ball starts here, beside the lower flipper.
 constexpr float kBallStartX = 5;

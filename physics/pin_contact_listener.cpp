@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+int64_t ObjectHits[kMapObjectSlots] = {};
+
 namespace
 {
 bool IsBallShape(const TBall &ball, const b2Fixture *shape)
@@ -24,6 +26,19 @@ const TBodyTag *ShapeTag(const b2Fixture *shape)
 }
 
 // Sparks for the kinds that throw them: one, plus one per whole point of health the hit cost.
+void CountHit(const TContactPoint &point)
+{
+    const b2Fixture *other = IsBallShape(Ball, point.shape1) ? point.shape2
+                             : IsBallShape(Ball, point.shape2) ? point.shape1
+                                                               : nullptr;
+    if (other == nullptr)
+        return;
+    const TBodyTag *tag = ShapeTag(other);
+    if (tag != nullptr && tag->Kind != KindWall && tag->Kind != KindFlipper && tag->Kind != KindBall &&
+        tag->Index >= 0 && tag->Index < kMapObjectSlots)
+        ++ObjectHits[tag->Index];
+}
+
 void ThrowSparks(const TContactPoint &point, float healthBefore)
 {
     for (const b2Fixture *shape : {point.shape1, point.shape2})
@@ -135,6 +150,7 @@ void TContactListener::Add(const TContactPoint &point)
     OnKickerHit(point);
     OnSpeederHit(point);
     ThrowSparks(point, HealthBefore);
+    CountHit(point);
 }
 
 void TContactListener::Persist(const TContactPoint &point)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "physics/eng_contact_bridge.h"
+#include "table/pin_map.h"
 
 #include <cstdint>
 
@@ -34,6 +35,10 @@ class TContactListener : public TContactBridge
     // False when the buffer is full.
     bool Store(const TContactPoint &point);
 };
+
+// New contact points between the ball and each map object slot since the game started; play statistics
+// for the simulator's balancing report.
+extern int64_t ObjectHits[kMapObjectSlots];
 
 // After the step: hole captures and trigger passes decided on the recorded points.
 void ProcessContacts(TBall &ball, TContactListener &listener);

@@ -6,7 +6,11 @@
 #include "frame/ini_params.h"
 #include "physics/eng_box2d.h"
 #include "physics/pin_ball.h"
+#include "frame/pin_game.h"
+#include "physics/pin_contact_listener.h"
+#include "tools/sim_autoplay.h"
 #include "tools/sim_json.h"
+#include "tools/sim_session.h"
 
 #include <box2d/box2d.h>
 
@@ -41,6 +45,11 @@ struct TSimOptions
     uint64_t Seed = 1;
     std::string JsonFile;
     std::string TraceFile;
+    std::string FrameFile;
+    bool UpdatesGiven = false;
+    bool Autoplay = false;
+    int64_t Games = 0;
+    bool Bench = false;
 };
 
 [[noreturn]] void UsageError(const std::string &message)
@@ -74,7 +83,20 @@ TSimOptions ParseOptions(int argc, char **argv)
             options.Updates = ParseNumber<int64_t>(next(), "--updates");
             if (options.Updates < 0)
                 UsageError("--updates must not be negative");
+            options.UpdatesGiven = true;
         }
+        else if (arg == "--frame")
+            options.FrameFile = next();
+        else if (arg == "--autoplay")
+            options.Autoplay = true;
+        else if (arg == "--games")
+        {
+            options.Games = ParseNumber<int64_t>(next(), "--games");
+            if (options.Games < 1)
+                UsageError("--games must be at least 1");
+        }
+        else if (arg == "--bench")
+            options.Bench = true;
         else if (arg == "--input")
             options.InputFile = next();
         else if (arg == "--data")
@@ -88,6 +110,8 @@ TSimOptions ParseOptions(int argc, char **argv)
         else
             UsageError("unknown option '" + arg + "'");
     }
+    if (options.Games > 0 && !options.Autoplay)
+        UsageError("--games needs --autoplay");
     return options;
 }
 
@@ -190,11 +214,82 @@ void WriteText(const std::string &fileName, const std::string &text)
         std::exit(1);
     }
 }
+
+// One finished game of a --games run.
+struct TGameRecord
+{
+    int32_t Score;
+    int64_t Updates;
+    int64_t BallsLost;
+    bool Truncated;
+};
+
+// A game that lasts longer than this (the ball stuck somewhere) is ended with a restart and marked.
+constexpr int64_t kMaxGameUpdates = 60 * 60 * 30;
+
+std::string GamesJson(const std::vector<TGameRecord> &games, int64_t totalUpdates)
+{
+    TJsonWriter json;
+    json.BeginArray("games");
+    std::vector<int32_t> scores;
+    int64_t ballsLost = 0;
+    for (const TGameRecord &g : games)
+    {
+        json.BeginObject();
+        json.Field("score", g.Score);
+        json.Field("updates", g.Updates);
+        json.Field("balls_lost", g.BallsLost);
+        json.Field("truncated", g.Truncated);
+        json.EndObject();
+        scores.push_back(g.Score);
+        ballsLost += g.BallsLost;
+    }
+    json.EndArray();
+    std::sort(scores.begin(), scores.end());
+    double mean = 0;
+    for (int32_t score : scores)
+        mean += score;
+    const double count = static_cast<double>(games.size());
+    mean = games.empty() ? 0 : mean / count;
+    const size_t n = scores.size();
+    const double median = n == 0 ? 0 : n % 2 == 1 ? scores[n / 2] : (scores[n / 2 - 1] + scores[n / 2]) / 2.0;
+    json.Key("summary");
+    json.BeginObject();
+    json.Field("games", static_cast<int64_t>(games.size()));
+    json.Field("mean_score", mean);
+    json.Field("median_score", median);
+    json.Field("mean_updates_per_ball",
+               ballsLost == 0 ? 0.0 : static_cast<double>(totalUpdates) / static_cast<double>(ballsLost));
+    json.Field("gate_openings_per_game", games.empty() ? 0.0 : static_cast<double>(GateOpenings) / count);
+    json.Field("upper_reached_per_game", games.empty() ? 0.0 : static_cast<double>(UpperReached) / count);
+    json.BeginArray("hits");
+    for (int32_t index = 0; index < kMapObjectSlots; ++index)
+        if (ObjectHits[index] > 0)
+        {
+            json.BeginObject();
+            json.Field("index", index);
+            json.Field("hits", ObjectHits[index]);
+            json.EndObject();
+        }
+    json.EndArray();
+    json.EndObject();
+    return json.Text();
+}
+
+int RunBenchMode()
+{
+    const TBenchResult result = RunBench(101, 1000);
+    std::printf("update_us=%.3f step_us=%.3f ratio=%.3f\n", result.UpdateMicros, result.StepMicros,
+                result.UpdateMicros / result.StepMicros);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
     const TSimOptions options = ParseOptions(argc, argv);
+    if (options.Bench)
+        return RunBenchMode();
     const std::vector<TSimEvent> events =
         options.InputFile.empty() ? std::vector<TSimEvent>{} : ReadEvents(options.InputFile);
 
@@ -211,10 +306,6 @@ int main(int argc, char **argv)
         temp.Path = pattern;
         dataDir = pattern;
     }
-    SettingsDir = dataDir.back() == '/' ? dataDir : dataDir + "/";
-    PhysicsSettingsFile = "physics.ini";
-    SystemSettingsFile = "system.ini";
-    FixedRandomSeed = options.Seed;
 
     std::ofstream trace;
     if (!options.TraceFile.empty())
@@ -224,23 +315,62 @@ int main(int argc, char **argv)
             UsageError("cannot write trace file '" + options.TraceFile + "'");
     }
 
-    exInit(&Engine, "log.txt", 0);
-    GameOpen();
-    HeadlessInit();
+    StartSession(dataDir, options.Seed, !options.FrameFile.empty());
+    TAutoplay player;
+    std::vector<TGameRecord> games;
+    int64_t gameStart = 0;
+    int64_t ballsAtGameStart = 0;
     size_t nextEvent = 0;
     int64_t update = 0;
-    while (update < options.Updates && !HeadlessQuitRequested())
+    const auto running = [&] {
+        if (HeadlessQuitRequested())
+            return false;
+        if (options.Games > 0)
+            return static_cast<int64_t>(games.size()) < options.Games &&
+                   (!options.UpdatesGiven || update < options.Updates);
+        return update < options.Updates;
+    };
+    while (running())
     {
         ++update;
         for (; nextEvent < events.size() && events[nextEvent].Update == update; ++nextEvent)
             Deliver(events[nextEvent]);
+        if (options.Autoplay)
+            player.BeforeUpdate();
+        const int64_t gamesOverBefore = GamesOver;
         HeadlessUpdate();
         if (trace.is_open())
             trace << GameStateJson(update) << '\n';
+        if (options.Games > 0)
+        {
+            const bool over = GamesOver != gamesOverBefore;
+            const bool tooLong = !over && update - gameStart >= kMaxGameUpdates;
+            if (over || tooLong)
+            {
+                games.push_back({over ? LastGameScore : Scores, update - gameStart, BallsLost - ballsAtGameStart,
+                                 tooLong});
+                if (tooLong)
+                    HeadlessPostMessage(WM_KEYUP, 'R', 0);
+                gameStart = update;
+                ballsAtGameStart = BallsLost;
+            }
+        }
     }
-    const std::string state = GameStateJson(update) + "\n";
-    HeadlessFree();
-    exFree();
+    std::string state = GameStateJson(update);
+    if (options.Games > 0)
+    {
+        state.pop_back();
+        state += ",";
+        state += GamesJson(games, update);
+        state += "}";
+    }
+    state += "\n";
+    if (!options.FrameFile.empty())
+    {
+        HeadlessRender();
+        EngineRender->SaveScreenshot(options.FrameFile.c_str());
+    }
+    StopSession();
     if (!options.JsonFile.empty())
         WriteText(options.JsonFile, state);
     return 0;

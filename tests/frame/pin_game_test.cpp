@@ -169,7 +169,7 @@ TEST_F(GameRules, BestScoreIsSavedOnlyAtGameOverAndOnlyWhenStrictlyHigher)
     // R and Escape never save.
     Scores = 900;
     HeadlessPostMessage(WM_KEYUP, 'R', 0);
-    Updates(1);
+    Updates(2); // the restart, then the end of its scroll
     EXPECT_EQ(BestScores, 0);
     EXPECT_THAT(ReadFile("system.ini"), testing::HasSubstr("max=0"));
 
@@ -190,7 +190,7 @@ TEST_F(GameRules, BestScoreIsSavedOnlyAtGameOverAndOnlyWhenStrictlyHigher)
         Lives = 1;
         Scores = g.Score;
         PlaceBall(0, -40, 0, -1);
-        Updates(1);
+        Updates(2); // the game over, then the end of the restart's scroll
         EXPECT_EQ(BestScores, g.BestAfter);
         EXPECT_THAT(ReadFile("system.ini"), testing::HasSubstr(g.File));
         EXPECT_EQ(Inode("system.ini") != before, g.Writes);

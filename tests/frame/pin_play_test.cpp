@@ -41,7 +41,7 @@ TEST_F(Kicks, ObjectsKickTheBallAwayAlongTheNormalAt75UnitsPerSecondInEveryGame)
         b2Vec2 Start, Direction, Normal;
     } cases[] = {
         {"cylinder 2 from above", cylinder + b2Vec2(0, 4.5f), b2Vec2(0, -1), b2Vec2(0, 1)},
-        {"cylinder 2 from the right", cylinder + b2Vec2(4.5f, 0), b2Vec2(-1, 0), b2Vec2(1, 0)},
+        {"cylinder 2 from the left", cylinder + b2Vec2(-4.5f, 0), b2Vec2(1, 0), b2Vec2(-1, 0)},
         {"kicker 16", b2Vec2(-17.5f, 14.5f) + 4 * kickerNormal, -kickerNormal, kickerNormal},
         {"huinya 0", b2Vec2(-15, -11) + 3 * huinyaNormal, -huinyaNormal, huinyaNormal},
     };

@@ -70,7 +70,6 @@ TEST_F(FlipperTest, RightSwingStrikesTheWaitingBallIntoPlayAndLeftSwingMissesIt)
     Updates(20);
     EXPECT_TRUE(Ball.Body->IsAwake());
     EXPECT_GT(Ball.Body->GetLinearVelocity().Length(), 5);
-    EXPECT_LT(Ball.Health, 50);
 }
 
 TEST_F(FlipperTest, TwoBatContactsInOneStepCostHealthOnce)

@@ -316,7 +316,7 @@ int main(int argc, char **argv)
     }
 
     StartSession(dataDir, options.Seed, !options.FrameFile.empty());
-    TAutoplay player;
+    TAutoplay player(options.Seed);
     std::vector<TGameRecord> games;
     int64_t gameStart = 0;
     int64_t ballsAtGameStart = 0;

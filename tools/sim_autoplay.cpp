@@ -14,12 +14,23 @@ constexpr int kHoldUpdates = 14;
 constexpr int kCooldownUpdates = 8;
 // The bat reaches 6.75 below its pivot; the ball adds its radius.
 constexpr float kReach = 8.0f;
+constexpr int kLookAheadUpdates = 5;
+constexpr float kGiveUpBelow = 5.0f;
 
 void PostKey(int side, bool down)
 {
     HeadlessPostMessage(down ? WM_KEYDOWN : WM_KEYUP, side < 0 ? VK_LEFT : VK_RIGHT, 0);
 }
 } // namespace
+
+int TAutoplay::NextRandom(int range)
+{
+    uint64_t z = (RandomState += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return static_cast<int>(((z >> 32) * static_cast<uint64_t>(range)) >> 32);
+}
 
 void TAutoplay::BeforeUpdate()
 {
@@ -41,12 +52,24 @@ void TAutoplay::BeforeUpdate()
     const b2Vec2 pivot = Section == 1 ? b2Vec2(0, -23) : b2Vec2(0, 40);
     const b2Vec2 position = Ball.Body->GetPosition();
     const b2Vec2 velocity = Ball.Body->GetLinearVelocity();
-    const b2Vec2 fromPivot = position - pivot;
-    const bool inReach = fromPivot.Length() < kReach && fromPivot.y < 1.0f;
-    const bool notLeaving = velocity.y < 3.0f;
-    if (!inReach || !notLeaving)
+    // Too far below the pivot to be saved: keep the bat down so it does not knock the next ball away.
+    if (position.y < pivot.y - kGiveUpBelow)
         return;
-    HeldSide = fromPivot.x >= 0 ? 1 : -1;
-    HeldFor = 0;
-    PostKey(HeldSide, true);
+    // Swing early enough for the bat to meet the ball where it will be a few updates from now; a late
+    // reaction (looking less far ahead) misses fast balls now and then.
+    if (LookAhead < 0)
+        LookAhead = NextRandom(kLookAheadUpdates + 1);
+    for (int ahead = 0; ahead <= LookAhead; ++ahead)
+    {
+        const b2Vec2 expected = position + (static_cast<float>(ahead) / 60.0f) * velocity;
+        const b2Vec2 fromPivot = expected - pivot;
+        if (fromPivot.Length() < kReach && fromPivot.y < 1.0f)
+        {
+            HeldSide = fromPivot.x >= 0 ? 1 : -1;
+            HeldFor = 0;
+            LookAhead = -1;
+            PostKey(HeldSide, true);
+            return;
+        }
+    }
 }

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <cstdint>
+
 // A built-in player. It sees what a person sees, the ball's position and velocity, and plays with the same
 // inputs, the arrow keys: when the ball comes within reach of the bat of the part on screen it holds the key
-// of the side the ball is on, and lets go once the strike is done. Deterministic: no randomness of its own.
+// of the side the ball is on, and lets go once the strike is done. Like a person it sometimes reacts late;
+// its own random numbers come from the seed, so a run repeats exactly.
 class TAutoplay
 {
   public:
+    explicit TAutoplay(uint64_t seed = 1) : RandomState(seed)
+    {
+    }
     // Called before every update; posts the key messages for it.
     void BeforeUpdate();
 
@@ -13,4 +19,8 @@ class TAutoplay
     int HeldSide = 0; // -1 left, 1 right, 0 none
     int HeldFor = 0;
     int Cooldown = 0;
+    uint64_t RandomState;
+    // How many updates ahead the player looks for the current ball, chosen anew after each strike.
+    int LookAhead = -1;
+    int NextRandom(int range);
 };

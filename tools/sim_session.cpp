@@ -47,38 +47,6 @@ void StopSession()
     exFree();
 }
 
-TBareScene::TBareScene()
-{
-    World->SetContactListener(nullptr);
-    World->SetDebugDraw(nullptr);
-    WakeUp(Ball.Body);
-}
-
-TBareScene::~TBareScene()
-{
-    World->SetContactListener(ContactListener);
-    World->SetDebugDraw(DebugDraw);
-}
-
-void TBareScene::Step()
-{
-    // Swing both bats every half second, as a player would.
-    if (Steps % 30 == 0)
-    {
-        const float speed = (Steps / 30) % 2 == 0 ? 25.0f : -25.0f;
-        for (TFlipper &flipper : Flippers)
-            flipper.Joint->SetMotorSpeed(speed);
-    }
-    const b2Vec2 p = Ball.Body->GetPosition();
-    if (p.y < -31 || p.x < -25 || p.x > 25 || p.y > 31)
-    {
-        Ball.Body->SetTransform(b2Vec2(5.0f + static_cast<float>(Steps % 7), 0), 0);
-        Ball.Body->SetLinearVelocity(b2Vec2(static_cast<float>(Steps % 11) - 5, 20));
-    }
-    World->Step(TimeStep, StepIterations, StepIterations);
-    ++Steps;
-}
-
 namespace
 {
 template <typename TWork> double MedianMicros(int batches, int perBatch, TWork work)
@@ -98,27 +66,106 @@ template <typename TWork> double MedianMicros(int batches, int perBatch, TWork w
 }
 } // namespace
 
+namespace
+{
+struct TRecordedUpdate
+{
+    bool Stepped;
+    b2Vec2 Position, Velocity;
+    float Angle, AngularVelocity;
+    bool Awake;
+    float MotorSpeeds[2];
+};
+
+void StartBenchSession(const std::string &dir)
+{
+    StartSession(dir, 1, false);
+}
+} // namespace
+
 TBenchResult RunBench(int batches, int updatesPerBatch)
 {
     char pattern[] = "/tmp/pinball-bench-XXXXXX";
     const std::string dir = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
+    const int warmup = 600;
+    const int measured = batches * updatesPerBatch;
     TBenchResult result{};
-    StartSession(dir, 1, false);
-    TAutoplay player;
-    const auto update = [&] {
-        player.BeforeUpdate();
-        HeadlessUpdate();
-    };
-    for (int i = 0; i < 600; ++i)
-        update();
-    result.UpdateMicros = MedianMicros(batches, updatesPerBatch, update);
+
+    std::vector<TRecordedUpdate> recording(measured);
+    StartBenchSession(dir);
     {
-        TBareScene scene;
-        for (int i = 0; i < 600; ++i)
-            scene.Step();
-        result.StepMicros = MedianMicros(batches, updatesPerBatch, [&] { scene.Step(); });
+        TAutoplay player(1);
+        for (int i = 0; i < warmup; ++i)
+        {
+            player.BeforeUpdate();
+            HeadlessUpdate();
+        }
+        for (TRecordedUpdate &r : recording)
+        {
+            player.BeforeUpdate();
+            r.Stepped = !CameraMoving;
+            r.Position = Ball.Body->GetPosition();
+            r.Velocity = Ball.Body->GetLinearVelocity();
+            r.Angle = Ball.Body->GetAngle();
+            r.AngularVelocity = Ball.Body->GetAngularVelocity();
+            r.Awake = Ball.Body->IsAwake();
+            HeadlessUpdate();
+            for (int f = 0; f < 2; ++f)
+                r.MotorSpeeds[f] = Flippers[f].Joint->GetMotorSpeed();
+        }
     }
     StopSession();
+
+    StartBenchSession(dir);
+    {
+        TAutoplay player(1);
+        const auto update = [&] {
+            player.BeforeUpdate();
+            HeadlessUpdate();
+        };
+        for (int i = 0; i < warmup; ++i)
+            update();
+        result.UpdateMicros = MedianMicros(batches, updatesPerBatch, update);
+    }
+    StopSession();
+
+    StartBenchSession(dir);
+    {
+        World->SetContactListener(nullptr);
+        World->SetDebugDraw(nullptr);
+        size_t next = 0;
+        const auto setState = [&] {
+            const TRecordedUpdate &r = recording[next];
+            Ball.Body->SetTransform(r.Position, r.Angle);
+            Ball.Body->SetLinearVelocity(r.Velocity);
+            Ball.Body->SetAngularVelocity(r.AngularVelocity);
+            Ball.Body->SetAwake(r.Awake);
+            return r.Stepped;
+        };
+        const auto step = [&] {
+            if (setState())
+                World->Step(TimeStep, StepIterations, StepIterations);
+            const TRecordedUpdate &r = recording[next];
+            for (int f = 0; f < 2; ++f)
+                Flippers[f].Joint->SetMotorSpeed(r.MotorSpeeds[f]);
+            next = (next + 1) % recording.size();
+        };
+        const auto setOnly = [&] {
+            setState();
+            const TRecordedUpdate &r = recording[next];
+            for (int f = 0; f < 2; ++f)
+                Flippers[f].Joint->SetMotorSpeed(r.MotorSpeeds[f]);
+            next = (next + 1) % recording.size();
+        };
+        const double withSetting = MedianMicros(batches, updatesPerBatch, step);
+        next = 0;
+        const double settingOnly = MedianMicros(batches, updatesPerBatch, setOnly);
+        result.StepMicros = withSetting - settingOnly;
+        World->SetContactListener(ContactListener);
+        World->SetDebugDraw(DebugDraw);
+    }
+    StopSession();
+
     std::error_code ignored;
     if (dir != "/tmp")
         std::filesystem::remove_all(dir, ignored);

@@ -8,24 +8,14 @@
 void StartSession(const std::string &settingsDir, uint64_t seed, bool offscreenGL);
 void StopSession();
 
-// The bare Box2D world of the game's table, flippers and ball with no game logic: no contact listener, no
-// reactions, no bookkeeping. The flippers swing back and forth and a lost ball is put back in play, so the
-// scene stays like a game in progress. Built inside a running session; Step replaces one game update.
-class TBareScene
-{
-  public:
-    TBareScene();
-    ~TBareScene();
-    void Step();
-
-  private:
-    int64_t Steps = 0;
-};
-
 struct TBenchResult
 {
     double UpdateMicros; // median cost of one full game update during autoplay
-    double StepMicros;   // median cost of one bare step of the same scene
+    double StepMicros;   // median cost of one bare Box2D step of the same scene
 };
-// Measures both in the current process (no session may be running).
+// Measures both in the current process (no session may be running). The same seeded autoplay game is played
+// three times: once to record the ball's state and the flipper motors before every update, once timing the
+// full updates, and once timing bare b2World::Step calls of a world with the same table, flippers and ball
+// but no contact listener, no debug draw and no game logic, with the ball and the motors set to the recorded
+// values before each step (the cost of setting them is measured and taken off).
 TBenchResult RunBench(int batches, int updatesPerBatch);

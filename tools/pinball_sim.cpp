@@ -46,6 +46,7 @@ struct TSimOptions
     std::string JsonFile;
     std::string TraceFile;
     std::string FrameFile;
+    std::string RecordFile;
     bool UpdatesGiven = false;
     bool Autoplay = false;
     int64_t Games = 0;
@@ -85,6 +86,8 @@ TSimOptions ParseOptions(int argc, char **argv)
                 UsageError("--updates must not be negative");
             options.UpdatesGiven = true;
         }
+        else if (arg == "--record")
+            options.RecordFile = next();
         else if (arg == "--frame")
             options.FrameFile = next();
         else if (arg == "--autoplay")
@@ -317,6 +320,14 @@ int main(int argc, char **argv)
 
     StartSession(dataDir, options.Seed, !options.FrameFile.empty());
     TAutoplay player(options.Seed);
+    std::ofstream record;
+    if (!options.RecordFile.empty())
+    {
+        record.open(options.RecordFile, std::ios::binary);
+        if (!record)
+            UsageError("cannot write record file '" + options.RecordFile + "'");
+        record << "# keys played by pinball-sim --autoplay --seed " << options.Seed << "\n";
+    }
     std::vector<TGameRecord> games;
     int64_t gameStart = 0;
     int64_t ballsAtGameStart = 0;
@@ -336,7 +347,11 @@ int main(int argc, char **argv)
         for (; nextEvent < events.size() && events[nextEvent].Update == update; ++nextEvent)
             Deliver(events[nextEvent]);
         if (options.Autoplay)
+        {
+            if (record.is_open())
+                player.OnKey = [&](const char *event) { record << update << ' ' << event << '\n'; };
             player.BeforeUpdate();
+        }
         const int64_t gamesOverBefore = GamesOver;
         HeadlessUpdate();
         if (trace.is_open())

@@ -17,11 +17,14 @@ constexpr float kReach = 8.0f;
 constexpr int kLookAheadUpdates = 5;
 constexpr float kGiveUpBelow = 5.0f;
 
-void PostKey(int side, bool down)
+} // namespace
+
+void TAutoplay::PostKey(int side, bool down)
 {
     HeadlessPostMessage(down ? WM_KEYDOWN : WM_KEYUP, side < 0 ? VK_LEFT : VK_RIGHT, 0);
+    if (OnKey)
+        OnKey(side < 0 ? (down ? "left-down" : "left-up") : (down ? "right-down" : "right-up"));
 }
-} // namespace
 
 int TAutoplay::NextRandom(int range)
 {

@@ -1,0 +1,39 @@
+#include "support/run_command.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace
+{
+// The hash of the final state of the scripted game below. It changes whenever a rule of play, a physics
+// setting or the scoring changes the game; update it only on purpose, saying why in the commit.
+constexpr uint64_t kExpectedHash = 0x04e747a225c53837ull;
+
+uint64_t Fnv1a(const std::string &text)
+{
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : text)
+    {
+        hash ^= c;
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
+// 24,000 updates of recorded play (ball losses, game overs, the gate opening, the upper part) with a
+// restart in the middle.
+TEST(GoldenReplay, ScriptedGameEndsInTheRecordedState)
+{
+    const TCommandResult run = RunCommand(BuiltProgram("pinball-sim") + " --seed 3 --updates 24000 --json - --input " +
+                                          std::string(PINBALL_SOURCE_DIR) + "/tests/tools/golden_input.txt");
+    ASSERT_EQ(run.ExitStatus, 0);
+    // The run covers what it is meant to cover.
+    EXPECT_THAT(run.Out, testing::Not(testing::HasSubstr("\"balls_lost\":0,")));
+    EXPECT_THAT(run.Out, testing::Not(testing::HasSubstr("\"gate_openings\":0,")));
+    EXPECT_THAT(run.Out, testing::Not(testing::HasSubstr("\"upper_reached\":0")));
+    EXPECT_EQ(Fnv1a(run.Out), kExpectedHash) << run.Out;
+}
+} // namespace

@@ -47,6 +47,7 @@ void TGameFixture::SetUp()
     CameraMoving = false;
     BallsLost = GamesOver = GateOpenings = UpperReached = 0;
     WriteSettings();
+    HeadlessUseOffscreenGL(UseOffscreenGL());
     exInit(&Engine, "log.txt", 0);
     GameOpen();
     HeadlessInit();

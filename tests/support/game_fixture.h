@@ -20,6 +20,11 @@ class TGameFixture : public ::testing::Test
     virtual void WriteSettings()
     {
     }
+    // When true, the game renders into an 800 x 600 offscreen OpenGL context.
+    virtual bool UseOffscreenGL() const
+    {
+        return false;
+    }
     void WriteFile(const std::string &name, const std::string &text);
     std::string ReadFile(const std::string &name) const;
 

@@ -379,3 +379,10 @@ void exFree()
     LogLine("engine: stopped");
     LogClose();
 }
+
+// Read by LeakSanitizer in sanitizer builds: SDL's X11 video keeps a D-Bus connection buffer that it never
+// frees at SDL_Quit; the leak is D-Bus's, not the game's.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}

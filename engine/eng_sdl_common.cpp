@@ -4,6 +4,10 @@
 #include "engine/eng_gl_render.h"
 #include "engine/eng_log.h"
 
+#include <dlfcn.h>
+#include <link.h>
+#include <vector>
+
 namespace
 {
 const char *GLText(GLenum name)
@@ -23,6 +27,26 @@ void SetContextAttributes(int alphaSize, int stencilSize)
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, stencilSize);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+// Keeps every library loaded so far (the OpenGL driver among them) for the life of the process. Without
+// this, closing the last context unloads the driver: the next context loads it again, which costs a tenth
+// of a second with llvmpipe, and what the driver kept in its globals shows up as leaked memory.
+void PinLoadedLibraries()
+{
+    static bool pinned = false;
+    if (pinned)
+        return;
+    pinned = true;
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                static_cast<std::vector<std::string> *>(data)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (const std::string &name : names)
+        dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 } // namespace
 
@@ -68,6 +92,7 @@ bool SdlCreateGLWindow(TSdlGLWindow &window, const char *caption, int width, int
     if (window.Context == nullptr)
         return false;
     SDL_GL_MakeCurrent(window.Window, window.Context);
+    PinLoadedLibraries();
     SetGLAvailable(true);
     // The loop paces itself by sleeping to each frame's deadline; vertical sync would only add waiting.
     SDL_GL_SetSwapInterval(0);

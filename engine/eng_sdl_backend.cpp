@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <iterator>
 #include <string>
@@ -183,7 +184,8 @@ class TSdlEngine : public TEngine
             Call(kCallbackRender);
             WritePendingScreenshots();
             SDL_GL_SwapWindow(State->Window.Window);
-            ++frames;
+            if (++frames == 1)
+                LogLine("first frame shown");
         };
         hooks.Quitting = Quitting;
         RunFixedStepLoop(updatesPerSecond, hooks);
@@ -319,6 +321,25 @@ class TSdlTextures : public TEngineTextures
     }
 };
 
+// Without an explicit SDL_VIDEODRIVER, SDL would fall back to its offscreen driver when there is no display
+// and the game would run unseen; only the display servers the environment names are tried (X11 first),
+// so that a missing display ends the start-up with SDL's reason.
+void ChooseVideoDrivers()
+{
+    const char *chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen != nullptr && chosen[0] != '\0')
+        return;
+    const char *x11 = std::getenv("DISPLAY");
+    const char *wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string drivers;
+    if (x11 != nullptr && x11[0] != '\0')
+        drivers = "x11";
+    if (wayland != nullptr && wayland[0] != '\0')
+        drivers += drivers.empty() ? "wayland" : ",wayland";
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.empty() ? "x11" : drivers.c_str(),
+                            SDL_HINT_OVERRIDE);
+}
+
 void InstallSignalHandlers()
 {
     QuitSignal = 0;
@@ -345,6 +366,7 @@ void exInit(TEngine **engine, const char *logName, int)
     LogLine("engine: SDL window back end starting");
     State = new TSdlState;
     InstallSignalHandlers();
+    ChooseVideoDrivers();
     std::string error;
     if (!SdlStartVideo(error))
         FatalError("pinball: cannot open a window: " + error);

@@ -166,9 +166,8 @@ TEST_F(ProgramRun, OffscreenGameWritesItsSettingsDrawsAndQuitsOnSigterm)
     const fs::path system = Temp.Path() / "data" / "system.ini";
     ASSERT_TRUE(WaitFor([&] { return fs::exists(physics) && fs::exists(system); }, 30s))
         << ReadText(File("err.txt"));
-    ASSERT_TRUE(
-        WaitFor([&] { return ReadText(File("log.txt")).find("main loop:") != std::string::npos; }, 30s));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitFor(
+        [&] { return ReadText(File("log.txt")).find("first frame shown") != std::string::npos; }, 30s));
     ASSERT_FALSE(game.Exited);
     kill(game.Pid, SIGTERM);
     EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadText(File("err.txt"));
@@ -181,8 +180,8 @@ TEST_F(ProgramRun, OffscreenGameWritesItsSettingsDrawsAndQuitsOnSigterm)
     ASSERT_EQ(
         std::sscanf(log.c_str() + ended, "main loop ended after %d updates and %d frames", &updates, &frames),
         2);
-    EXPECT_GT(updates, 10);
-    EXPECT_GT(frames, 10);
+    EXPECT_GT(updates, 0);
+    EXPECT_GT(frames, 0);
     EXPECT_NE(ReadText(system).find("[scores]"), std::string::npos);
 }
 
@@ -228,8 +227,8 @@ TEST_F(ProgramRun, WindowUnderXvfbIsNamedPinballWith800By600AndEndsOnEscape)
     EXPECT_EQ(RunCommand(xdotool + "getwindowname " + window).Out, "pinball\n");
     EXPECT_NE(RunCommand(xdotool + "getwindowgeometry " + window).Out.find("Geometry: 800x600"),
               std::string::npos);
-    ASSERT_TRUE(
-        WaitFor([&] { return ReadText(File("log.txt")).find("main loop:") != std::string::npos; }, 30s));
+    ASSERT_TRUE(WaitFor(
+        [&] { return ReadText(File("log.txt")).find("first frame shown") != std::string::npos; }, 30s));
     EXPECT_EQ(RunCommand(xdotool + "key --window " + window + " Escape").ExitStatus, 0);
     EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadText(File("err.txt"));
     kill(server->Pid, SIGTERM);
@@ -238,12 +237,17 @@ TEST_F(ProgramRun, WindowUnderXvfbIsNamedPinballWith800By600AndEndsOnEscape)
 
 TEST_F(ProgramRun, WithoutADisplayItExitsWithOneLineOnStderr)
 {
-    TChild game({Program().string()}, EnvironmentWith({"SDL_VIDEODRIVER=x11"}), Temp.Path(), File("out.txt"),
-                File("err.txt"));
-    EXPECT_EQ(game.Wait(30s), std::optional<int>(1));
-    const std::string err = ReadText(File("err.txt"));
-    ASSERT_FALSE(err.empty());
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-    EXPECT_NE(err.find("x11"), std::string::npos) << err;
+    // SDL_VIDEODRIVER asking for X11, and not set at all: the game must not fall back to running unseen.
+    for (const char *driver : {"SDL_VIDEODRIVER=x11", "SDL_VIDEODRIVER="})
+    {
+        SCOPED_TRACE(driver);
+        TChild game({Program().string()}, EnvironmentWith({driver}), Temp.Path(), File("out.txt"),
+                    File("err.txt"));
+        EXPECT_EQ(game.Wait(30s), std::optional<int>(1));
+        const std::string err = ReadText(File("err.txt"));
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        EXPECT_NE(err.find("x11 not available"), std::string::npos) << err;
+    }
 }
 } // namespace

@@ -9,8 +9,10 @@
 // states. With an offscreen OpenGL context (SDL's offscreen video driver) it also renders frames that can
 // be read back. exInit of this back end sets the engine globals to it.
 
-// Must be called before exInit; an 800 x 600 offscreen context is created at SetMode (or at HeadlessInit when
-// the game never calls SetMode). Without it every render call is skipped.
+// Must be called before exInit. The offscreen context is created at HeadlessInit, before the init callback
+// (which creates textures), or at an earlier SetMode, with that mode's size (800 x 600 by default). Without
+// it every render call is skipped. exFree returns this choice, the loop hook and the render switch to their
+// defaults (off, none, off).
 void HeadlessUseOffscreenGL(bool enable);
 
 // Called by RunMainLoop before each update with the number the update will have (1, 2, ...); returning

@@ -75,6 +75,9 @@ void EnsureWindow()
     std::string error;
     if (!SdlCreateGLWindow(State->Window, State->Caption.c_str(), State->ModeWidth, State->ModeHeight, error))
         FatalError("pinball: cannot create an OpenGL window: " + error);
+    // Show a black window at once rather than whatever the new buffers hold until the game's first frame.
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(State->Window.Window);
 }
 
 void ClientSize(int &width, int &height)

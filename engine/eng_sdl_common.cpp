@@ -16,7 +16,7 @@ const char *GLText(GLenum name)
     return text != nullptr ? text : "(unknown)";
 }
 
-void SetContextAttributes(int alphaSize, int stencilSize)
+void SetContextAttributes(int alphaSize)
 {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
@@ -25,7 +25,7 @@ void SetContextAttributes(int alphaSize, int stencilSize)
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, alphaSize);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, stencilSize);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 // Keeps every library loaded so far (the OpenGL driver among them) for the life of the process. Without
@@ -70,11 +70,12 @@ void SdlStopVideo()
 
 bool SdlCreateGLWindow(TSdlGLWindow &window, const char *caption, int width, int height, std::string &error)
 {
-    // A display without alpha or stencil planes still gets a window: the game needs neither.
-    const int attempts[][2] = {{8, 8}, {0, 8}, {0, 0}};
-    for (const auto &attempt : attempts)
+    // No stencil buffer: the game never uses one, and with a packed depth-stencil buffer every depth clear
+    // has to keep the stencil bits, which llvmpipe does pixel by pixel. A display without alpha planes still
+    // gets a window.
+    for (const int alphaSize : {8, 0})
     {
-        SetContextAttributes(attempt[0], attempt[1]);
+        SetContextAttributes(alphaSize);
         window.Window = SDL_CreateWindow(caption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
                                          height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
         if (window.Window == nullptr)

@@ -5,8 +5,8 @@
 #include <string>
 
 // SDL's video system and one window with a current OpenGL context: compatibility profile for immediate-mode
-// drawing, 32-bit colour, depth and stencil buffers, double-buffered, no vertical sync (the loop paces
-// itself). Shared by the window back end and the headless back end's offscreen context.
+// drawing, 32-bit colour, a depth buffer and no stencil buffer, double-buffered, no vertical sync (the loop
+// paces itself). Shared by the window back end and the headless back end's offscreen context.
 struct TSdlGLWindow
 {
     SDL_Window *Window = nullptr;

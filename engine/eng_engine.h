@@ -63,7 +63,8 @@ class TEngineRender
     // Draws text with its top-left corner at pixel (x, y) in the current colour.
     virtual void TextOut(int font, const char *text, float x, float y) = 0;
     virtual void SetRenderMode(int mode) = 0;
-    // Writes the current frame as a TGA file; failures go to the log only.
+    // Writes the current frame as a TGA file (asked for inside the main loop: the frame of that loop pass,
+    // once it is drawn); the folder is not created; failures go to the log only.
     virtual void SaveScreenshot(const char *fileName) = 0;
 };
 
@@ -80,6 +81,9 @@ class TEngineTextures
 {
   public:
     virtual ~TEngineTextures() = default;
+    // pixels: width x height RGBA words, bottom row first. flagA clamps the coordinates at the edges instead
+    // of repeating, flagB filters linearly instead of taking the nearest texel, valueC is not used. A name
+    // already given keeps its number and gets the new pixels. Returns the texture number (> 0), 0 if refused.
     virtual int CreateTexture(const char *name, int internalFormat, int format, int width, int height,
                               const uint32_t *pixels, uint8_t flagA, uint8_t flagB, int valueC) = 0;
     virtual void BindTexture(int texture) = 0;

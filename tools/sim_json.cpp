@@ -10,6 +10,7 @@
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -55,33 +56,36 @@ void TJsonWriter::Key(const char *key)
     Out += "\":";
 }
 
-void TJsonWriter::Value(double value)
+void TJsonWriter::Number(const char *text, const char *end)
 {
     Separate();
-    if (!std::isfinite(value))
-        Out += "null";
-    else
-    {
-        char buffer[32];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        Out.append(buffer, result.ptr);
-    }
+    Out.append(text, end);
     NeedComma = true;
+}
+
+namespace
+{
+// The shortest text that reads back as the same value; NaN and infinities, which JSON lacks, as null.
+template <typename T> void WriteReal(TJsonWriter &json, T value)
+{
+    char buffer[32];
+    const char *end = buffer;
+    if (std::isfinite(value))
+        end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    else
+        end = std::copy_n("null", 4, buffer);
+    json.Number(buffer, end);
+}
+} // namespace
+
+void TJsonWriter::Value(double value)
+{
+    WriteReal(*this, value);
 }
 
 void TJsonWriter::Value(float value)
 {
-    Separate();
-    if (!std::isfinite(value))
-        Out += "null";
-    else
-    {
-        // The shortest text that reads back as the same single-precision value.
-        char buffer[32];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        Out.append(buffer, result.ptr);
-    }
-    NeedComma = true;
+    WriteReal(*this, value);
 }
 
 void TJsonWriter::Value(int64_t value)

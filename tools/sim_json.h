@@ -26,6 +26,8 @@ class TJsonWriter
         Key(key);
         Value(value);
     }
+    // Appends an already formatted number.
+    void Number(const char *text, const char *end);
     const std::string &Text() const
     {
         return Out;

@@ -5,10 +5,11 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstring>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -158,31 +159,37 @@ class ProgramRun : public testing::Test
     TTempFolder Temp;
 };
 
-TEST_F(ProgramRun, OffscreenGameWritesItsSettingsDrawsAndQuitsOnSigterm)
+TEST_F(ProgramRun, OffscreenGameWritesItsSettingsDrawsAndQuitsOnSigtermOrSigint)
 {
-    TChild game({Program().string()}, EnvironmentWith({"SDL_VIDEODRIVER=offscreen"}), Temp.Path(),
-                File("out.txt"), File("err.txt"));
     const fs::path physics = Temp.Path() / "data" / "physics.ini";
     const fs::path system = Temp.Path() / "data" / "system.ini";
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(physics) && fs::exists(system); }, 30s))
-        << ReadText(File("err.txt"));
-    ASSERT_TRUE(WaitFor(
-        [&] { return ReadText(File("log.txt")).find("first frame shown") != std::string::npos; }, 30s));
-    ASSERT_FALSE(game.Exited);
-    kill(game.Pid, SIGTERM);
-    EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadText(File("err.txt"));
-    const std::string log = ReadText(File("log.txt"));
-    EXPECT_NE(log.find("video driver: offscreen"), std::string::npos) << log;
-    EXPECT_NE(log.find("OpenGL "), std::string::npos) << log;
-    const size_t ended = log.find("main loop ended after ");
-    ASSERT_NE(ended, std::string::npos) << log;
-    int updates = 0, frames = 0;
-    ASSERT_EQ(
-        std::sscanf(log.c_str() + ended, "main loop ended after %d updates and %d frames", &updates, &frames),
-        2);
-    EXPECT_GT(updates, 0);
-    EXPECT_GT(frames, 0);
-    EXPECT_NE(ReadText(system).find("[scores]"), std::string::npos);
+    for (const int signal : {SIGTERM, SIGINT})
+    {
+        SCOPED_TRACE(signal);
+        fs::remove(physics);
+        fs::remove(system);
+        TChild game({Program().string()}, EnvironmentWith({"SDL_VIDEODRIVER=offscreen"}), Temp.Path(),
+                    File("out.txt"), File("err.txt"));
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(physics) && fs::exists(system); }, 30s))
+            << ReadText(File("err.txt"));
+        ASSERT_TRUE(WaitFor(
+            [&] { return ReadText(File("log.txt")).find("first frame shown") != std::string::npos; }, 30s));
+        ASSERT_FALSE(game.Exited);
+        kill(game.Pid, signal);
+        EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadText(File("err.txt"));
+        const std::string log = ReadText(File("log.txt"));
+        EXPECT_NE(log.find("video driver: offscreen"), std::string::npos) << log;
+        EXPECT_NE(log.find("OpenGL "), std::string::npos) << log;
+        const size_t ended = log.find("main loop ended after ");
+        ASSERT_NE(ended, std::string::npos) << log;
+        int updates = 0, frames = 0;
+        ASSERT_EQ(std::sscanf(log.c_str() + ended, "main loop ended after %d updates and %d frames", &updates,
+                              &frames),
+                  2);
+        EXPECT_GT(updates, 0);
+        EXPECT_GT(frames, 0);
+        EXPECT_NE(ReadText(system).find("[scores]"), std::string::npos);
+    }
 }
 
 // Starts Xvfb on a display it picks itself; the display number, or -1.

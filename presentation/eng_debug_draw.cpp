@@ -10,6 +10,23 @@ namespace
 // Length of the axis lines of a transform, in world units.
 constexpr float kAxisLength = 0.4f;
 
+// cos and sin of every whole degree from 0 to 360: the view is drawn after every step, so its circles
+// should not cost 722 trigonometric calls each.
+struct TUnitCircle
+{
+    double Cos[361], Sin[361];
+    TUnitCircle()
+    {
+        for (int i = 0; i <= 360; ++i)
+        {
+            const double angle = i * std::numbers::pi / 180;
+            Cos[i] = std::cos(angle);
+            Sin[i] = std::sin(angle);
+        }
+    }
+};
+const TUnitCircle UnitCircle;
+
 void SetColour(const b2Color &color)
 {
     const GLfloat rgba[4] = {color.r, color.g, color.b, color.a};
@@ -66,11 +83,7 @@ void TDebugDraw::DrawCircle(const b2Vec2 &center, float radius, const b2Color &c
     glTranslatef(static_cast<float>(center.x), static_cast<float>(center.y), 0);
     glBegin(GL_POINTS);
     for (int i = 0; i <= 360; ++i)
-    {
-        const double angle = i * std::numbers::pi / 180;
-        glVertex2f(static_cast<float>(radius * std::cos(angle)),
-                   static_cast<float>(radius * std::sin(angle)));
-    }
+        glVertex2f(static_cast<float>(radius * UnitCircle.Cos[i]), static_cast<float>(radius * UnitCircle.Sin[i]));
     glEnd();
     glPopMatrix();
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <langinfo.h>
+#include <limits>
 #include <locale.h>
 #include <unistd.h>
 
@@ -61,6 +62,55 @@ locale_t CLocale()
 {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     return locale;
+}
+
+// Box2D works in single precision, and settings multiply in play: alone, a ball mass of 1e28 or a
+// restitution of 1e30 fills the world with NaN; together, a mass and a restitution of 1e18 do, and so does a
+// mass of 1e-18 kicked with a strength of 1e12. Magnitudes are kept within 1e12 and, where the inverse is
+// taken (mass, inertia, density), positive values at or above 1e-12.
+constexpr double kMaxMagnitude = 1e12;
+constexpr double kMinPositive = 1e-12;
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+
+// A value outside [low, high], or positive and below minPositive, falls back to the default with a log line;
+// the file keeps its text.
+void KeepInRange(double &value, double defaultValue, const char *section, const char *key, double low,
+                 double high, double minPositive = 0)
+{
+    if (value >= low && value <= high && !(value > 0 && value < minPositive))
+        return;
+    LogLine(std::string("settings: ") + section + "/" + key + " = " + FormatSettingFloat(value, '.') +
+            " is out of range, using " + FormatSettingFloat(defaultValue, '.'));
+    value = defaultValue;
+}
+
+// Only the ranges that keep Box2D from asserting and the world from filling with NaN: negative damping trips
+// Box2D's assertions, negative friction gives NaN (the mixed friction is a square root), and huge or tiny
+// magnitudes overflow as above.
+void ValidatePhysicsSettings(TPhysicsParams &p, const TPhysicsParams &d)
+{
+    const double m = kMaxMagnitude;
+    KeepInRange(p.world.gravity_x, d.world.gravity_x, "world", "gravity_x", -m, m);
+    KeepInRange(p.world.gravity_y, d.world.gravity_y, "world", "gravity_y", -m, m);
+    // Box2D gives a body whose mass is zero or negative a mass of 1, and ignores an inertia that is not
+    // positive.
+    KeepInRange(p.ball.mass, d.ball.mass, "ball", "mass", -kUnbounded, m, kMinPositive);
+    KeepInRange(p.ball.inertia, d.ball.inertia, "ball", "inertia", -kUnbounded, kUnbounded, kMinPositive);
+    KeepInRange(p.ball.linear_damping, d.ball.linear_damping, "ball", "linear_damping", 0, m);
+    KeepInRange(p.ball.angular_damping, d.ball.angular_damping, "ball", "angular_damping", 0, m);
+    KeepInRange(p.ball.shpere_density, d.ball.shpere_density, "ball", "shpere_density", -m, m, kMinPositive);
+    KeepInRange(p.ball.shpere_friction, d.ball.shpere_friction, "ball", "shpere_friction", 0, m);
+    // The mixed restitution of a contact is the larger of the two, so one very negative value is harmless.
+    KeepInRange(p.ball.shpere_restitution, d.ball.shpere_restitution, "ball", "shpere_restitution",
+                -kUnbounded, m);
+    KeepInRange(p.flipper.motor_speed_koef, d.flipper.motor_speed_koef, "flipper", "motor_speed_koef", -m, m);
+    KeepInRange(p.flipper.restitution, d.flipper.restitution, "flipper", "restitution", -kUnbounded, m);
+    KeepInRange(p.map.walls_friction, d.map.walls_friction, "map", "walls_friction", 0, m);
+    KeepInRange(p.map.walls_restitution, d.map.walls_restitution, "map", "walls_restitution", -kUnbounded, m);
+    KeepInRange(p.map.cylinders_restitution, d.map.cylinders_restitution, "map", "cylinders_restitution", -m,
+                m);
+    KeepInRange(p.map.huini_restitution, d.map.huini_restitution, "map", "huini_restitution", -m, m);
+    KeepInRange(p.map.holes_kickforce, d.map.holes_kickforce, "map", "holes_kickforce", -m, m);
 }
 } // namespace
 
@@ -258,6 +308,7 @@ void LoadPhysicsSettings(const std::string &fileName)
     p.map.huini_restitution =
         ReadOrWriteFloat(file, "map", "huini_restitution", defaults.map.huini_restitution);
     p.map.holes_kickforce = ReadOrWriteFloat(file, "map", "holes_kickforce", defaults.map.holes_kickforce);
+    ValidatePhysicsSettings(p, defaults);
 }
 
 void LoadSystemSettings(const std::string &fileName)

@@ -3,8 +3,10 @@
 #include "engine/eng_log.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +112,58 @@ bool WriteAll(int fd, const std::string &text)
     return true;
 }
 
+// The file a write replaces: the file itself, or the file a symbolic link in its place points to.
+std::string WriteTarget(const std::string &fileName)
+{
+    struct stat st;
+    if (lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    {
+        if (char *resolved = realpath(fileName.c_str(), nullptr))
+        {
+            std::string target = resolved;
+            std::free(resolved);
+            return target;
+        }
+    }
+    return fileName;
+}
+
+bool AllDigits(const std::string &text, std::size_t begin, std::size_t end)
+{
+    if (begin >= end)
+        return false;
+    for (std::size_t i = begin; i < end; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
+// A writer killed between creating its temporary file and the rename leaves "<target>.tmp-<pid>-<n>" behind.
+// Those of processes that no longer exist are removed; a live writer's file is left alone.
+void RemoveStaleTemporaries(const std::string &target)
+{
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string prefix = target.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp-";
+    DIR *dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    while (const dirent *entry = readdir(dir))
+    {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::size_t dash = name.find('-', prefix.size());
+        if (dash == std::string::npos || !AllDigits(name, prefix.size(), dash) ||
+            !AllDigits(name, dash + 1, name.size()) || dash - prefix.size() > 9)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::atol(name.c_str() + prefix.size()));
+        if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH)
+            unlinkat(dirfd(dir), name.c_str(), 0);
+    }
+    closedir(dir);
+}
+
 void SyncFolder(const std::string &folder)
 {
     const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -122,6 +176,7 @@ void SyncFolder(const std::string &folder)
 
 TIniFile::TIniFile(std::string fileName) : FileNameValue(std::move(fileName))
 {
+    RemoveStaleTemporaries(WriteTarget(FileNameValue));
     // O_NONBLOCK: opening a FIFO put in place of the file must not wait for a writer.
     const int fd = open(FileNameValue.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -251,17 +306,9 @@ bool TIniFile::WriteString(const std::string &section, const std::string &key, c
 
 bool TIniFile::Save(const std::string &text) const
 {
-    std::string target = FileNameValue;
-    struct stat st;
     // Write through a symbolic link rather than replace the link with a plain file.
-    if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-    {
-        if (char *resolved = realpath(target.c_str(), nullptr))
-        {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
+    const std::string target = WriteTarget(FileNameValue);
+    struct stat st;
     const bool exists = stat(target.c_str(), &st) == 0;
     if (!exists && errno != ENOENT)
         return false;

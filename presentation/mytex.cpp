@@ -215,9 +215,14 @@ int LoadTexture(const char *fileName, int *width, int *height, int *bitsPerPixel
         return 0;
 
     const std::vector<uint32_t> pixels = TexturePixels(image);
-    *width = image.Width;
-    *height = image.Height;
+    const int imageWidth = image.Width;
+    const int imageHeight = image.Height;
+    // The decoded image goes before the engine makes its own copy of the pixels: at the size limit each
+    // copy is 64 MB.
+    image = TPngImage{};
+    *width = imageWidth;
+    *height = imageHeight;
     *bitsPerPixel = 32;
-    return EngineTextures->CreateTexture(fileName, kGlRgba8, kGlRgba, image.Width, image.Height,
-                                         pixels.data(), flagA, flagB, valueC);
+    return EngineTextures->CreateTexture(fileName, kGlRgba8, kGlRgba, imageWidth, imageHeight, pixels.data(),
+                                         flagA, flagB, valueC);
 }

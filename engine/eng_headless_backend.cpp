@@ -1,3 +1,4 @@
+#include "engine/eng_callbacks.h"
 #include "engine/eng_engine.h"
 #include "engine/eng_font.h"
 #include "engine/eng_gl.h"
@@ -34,8 +35,7 @@ struct THeadlessState
     bool VideoStarted = false;
     int ModeWidth = kDefaultWidth;
     int ModeHeight = kDefaultHeight;
-    TProc Callbacks[6] = {};
-    TMessageProc MessageProc = nullptr;
+    TCallbackTable Callbacks;
     TKeyStates Keys;
     bool QuitRequested = false;
     int64_t Updates = 0;
@@ -62,8 +62,8 @@ const THeadlessState &Records()
 
 void Call(int id)
 {
-    if (State != nullptr && State->Callbacks[id] != nullptr)
-        State->Callbacks[id]();
+    if (State != nullptr)
+        State->Callbacks.Call(id);
 }
 
 // The offscreen context, created once it is asked for (SetMode, HeadlessInit) when OpenGL was chosen.
@@ -94,18 +94,12 @@ class THeadlessEngine : public TEngine
   public:
     void RegisterCallback(int id, TProc proc) override
     {
-        if (id >= 0 && id < static_cast<int>(std::size(State->Callbacks)) && id != kCallbackMessage)
-            State->Callbacks[id] = proc;
-        else
-            LogLine("RegisterCallback: no procedure callback has id " + std::to_string(id));
+        State->Callbacks.Register(id, proc);
     }
 
     void RegisterCallback(int id, TMessageProc proc) override
     {
-        if (id == kCallbackMessage)
-            State->MessageProc = proc;
-        else
-            LogLine("RegisterCallback: id " + std::to_string(id) + " takes no message procedure");
+        State->Callbacks.Register(id, proc);
     }
 
     void RunMainLoop(int) override
@@ -314,8 +308,7 @@ void HeadlessUpdate()
         return;
     std::swap(State->Queue, State->Delivering);
     for (const TEngineMessage &message : State->Delivering)
-        if (State->MessageProc != nullptr)
-            State->MessageProc(message.Message, message.WParam, message.LParam);
+        State->Callbacks.Deliver(message.Message, message.WParam, message.LParam);
     State->Delivering.clear();
     Call(kCallbackUpdate);
     State->Keys.ClearLatches();

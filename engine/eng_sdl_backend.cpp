@@ -1,3 +1,4 @@
+#include "engine/eng_callbacks.h"
 #include "engine/eng_engine.h"
 #include "engine/eng_font.h"
 #include "engine/eng_gl.h"
@@ -43,8 +44,7 @@ struct TSdlState
     std::string Caption = "pinball";
     int ModeWidth = kDefaultWidth;
     int ModeHeight = kDefaultHeight;
-    TProc Callbacks[6] = {};
-    TMessageProc MessageProc = nullptr;
+    TCallbackTable Callbacks;
     TKeyStates Keys;
     bool QuitRequested = false;
     bool InLoop = false;
@@ -59,8 +59,7 @@ TSdlState *State = nullptr;
 
 void Call(int id)
 {
-    if (State->Callbacks[id] != nullptr)
-        State->Callbacks[id]();
+    State->Callbacks.Call(id);
 }
 
 bool Quitting()
@@ -124,8 +123,7 @@ void PumpEvents()
             break;
         case TSdlEventResult::Message:
             State->Keys.ApplyMessage(message.Message, message.WParam);
-            if (State->MessageProc != nullptr)
-                State->MessageProc(message.Message, message.WParam, message.LParam);
+            State->Callbacks.Deliver(message.Message, message.WParam, message.LParam);
             break;
         case TSdlEventResult::Ignored:
             break;
@@ -152,18 +150,12 @@ class TSdlEngine : public TEngine
   public:
     void RegisterCallback(int id, TProc proc) override
     {
-        if (id >= 0 && id < static_cast<int>(std::size(State->Callbacks)) && id != kCallbackMessage)
-            State->Callbacks[id] = proc;
-        else
-            LogLine("RegisterCallback: no procedure callback has id " + std::to_string(id));
+        State->Callbacks.Register(id, proc);
     }
 
     void RegisterCallback(int id, TMessageProc proc) override
     {
-        if (id == kCallbackMessage)
-            State->MessageProc = proc;
-        else
-            LogLine("RegisterCallback: id " + std::to_string(id) + " takes no message procedure");
+        State->Callbacks.Register(id, proc);
     }
 
     void RunMainLoop(int updatesPerSecond) override

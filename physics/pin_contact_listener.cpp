@@ -28,7 +28,7 @@ const TBodyTag *ShapeTag(const b2Fixture *shape)
 // Sparks for the kinds that throw them: one, plus one per whole point of health the hit cost.
 void CountHit(const TContactPoint &point)
 {
-    const b2Fixture *other = IsBallShape(Ball, point.shape1) ? point.shape2
+    const b2Fixture *other = IsBallShape(Ball, point.shape1)   ? point.shape2
                              : IsBallShape(Ball, point.shape2) ? point.shape1
                                                                : nullptr;
     if (other == nullptr)
@@ -59,9 +59,9 @@ void ThrowSparks(const TContactPoint &point, float healthBefore)
             const int32_t b = Random(100);
             const int32_t c = Random(100);
             const int32_t d = Random(100);
-            ParticleManager->AddParticle(point.position.x, point.position.y, 0.1f * point.normal.x + a / 1000.0f,
-                                         0.1f * point.normal.y + b / 1000.0f, c / 10000.0f,
-                                         d / 10000.0f - 0.005f, 1.0f);
+            ParticleManager->AddParticle(
+                point.position.x, point.position.y, 0.1f * point.normal.x + a / 1000.0f,
+                0.1f * point.normal.y + b / 1000.0f, c / 10000.0f, d / 10000.0f - 0.005f, 1.0f);
         }
     }
 }
@@ -80,7 +80,8 @@ void HoleTest(TBall &ball, const b2Fixture *a, const b2Fixture *b)
     const auto *hole = static_cast<const TMapObjectHole *>(Map.Objects[tag->Index].get());
     const float theta = DegToRad(static_cast<float>(hole->KickAngle));
     const double force = hole->KickForce;
-    ball.HoleImpulse = Vector(static_cast<float>(std::cos(theta) * force), static_cast<float>(std::sin(theta) * force));
+    ball.HoleImpulse =
+        Vector(static_cast<float>(std::cos(theta) * force), static_cast<float>(std::sin(theta) * force));
     ball.HoleTimer = 1;
     ball.HoleIndex = tag->Index;
 }

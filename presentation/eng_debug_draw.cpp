@@ -83,7 +83,8 @@ void TDebugDraw::DrawCircle(const b2Vec2 &center, float radius, const b2Color &c
     glTranslatef(static_cast<float>(center.x), static_cast<float>(center.y), 0);
     glBegin(GL_POINTS);
     for (int i = 0; i <= 360; ++i)
-        glVertex2f(static_cast<float>(radius * UnitCircle.Cos[i]), static_cast<float>(radius * UnitCircle.Sin[i]));
+        glVertex2f(static_cast<float>(radius * UnitCircle.Cos[i]),
+                   static_cast<float>(radius * UnitCircle.Sin[i]));
     glEnd();
     glPopMatrix();
 }

@@ -28,8 +28,8 @@ enum : uint8_t
 struct TBodyTag
 {
     uint8_t Kind;
-    int32_t Index;  // slot in Map.Objects
-    float Damage;   // factor of the health cost of a hit
+    int32_t Index; // slot in Map.Objects
+    float Damage;  // factor of the health cost of a hit
 };
 
 // Base of the interactive table pieces. Tag holds Kind, Index and Damage; Body's user data points at it.

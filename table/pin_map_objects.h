@@ -54,18 +54,19 @@ class TMapObjectKicker : public TMapObject
 };
 
 // Constructors: each builds one static body with its shapes and sets the object's fields.
-std::unique_ptr<TMapObjectCylinder> CreateCylinder(b2World *world, float x, float y, double radius, int32_t index);
+std::unique_ptr<TMapObjectCylinder> CreateCylinder(b2World *world, float x, float y, double radius,
+                                                   int32_t index);
 std::unique_ptr<TMapObjectHole> CreateHole(b2World *world, float x, float y, double radius, double kickAngle,
                                            int32_t index);
 std::unique_ptr<TMapObjectTrigger> CreateTrigger(b2World *world, float x, float y, double radius, bool bonus,
                                                  int32_t index);
 // points are counter-clockwise; the kicking edge runs from points[i] to points[j].
-std::unique_ptr<TMapObjectHuinya> CreateHuinya(b2World *world, float x, float y, const b2Vec2 points[3], int i,
-                                               int j, float stripAngle, int32_t index);
+std::unique_ptr<TMapObjectHuinya> CreateHuinya(b2World *world, float x, float y, const b2Vec2 points[3],
+                                               int i, int j, float stripAngle, int32_t index);
 std::unique_ptr<TMapObjectSpeeder> CreateSpeeder(b2World *world, const b2Vec2 &position, const b2Vec2 &size,
                                                  float angle, int32_t index);
-std::unique_ptr<TMapObjectKicker> CreateKicker(b2World *world, float x, float y, float hx, float hy, float angle,
-                                               int32_t index);
+std::unique_ptr<TMapObjectKicker> CreateKicker(b2World *world, float x, float y, float hx, float hy,
+                                               float angle, int32_t index);
 
 // Reactions to a new contact point with the ball, called from the contact listener's Add.
 void OnCylinderHit(const TContactPoint &point);

@@ -4,9 +4,9 @@
 #include "engine/eng_headless.h"
 #include "frame/game.h"
 #include "frame/ini_params.h"
+#include "frame/pin_game.h"
 #include "physics/eng_box2d.h"
 #include "physics/pin_ball.h"
-#include "frame/pin_game.h"
 #include "physics/pin_contact_listener.h"
 #include "tools/sim_autoplay.h"
 #include "tools/sim_json.h"
@@ -362,8 +362,8 @@ int main(int argc, char **argv)
             const bool tooLong = !over && update - gameStart >= kMaxGameUpdates;
             if (over || tooLong)
             {
-                games.push_back({over ? LastGameScore : Scores, update - gameStart, BallsLost - ballsAtGameStart,
-                                 tooLong});
+                games.push_back({over ? LastGameScore : Scores, update - gameStart,
+                                 BallsLost - ballsAtGameStart, tooLong});
                 if (tooLong)
                     HeadlessPostMessage(WM_KEYUP, 'R', 0);
                 gameStart = update;

@@ -1,8 +1,7 @@
-#include "support/game_fixture.h"
-
 #include "engine/eng_headless.h"
 #include "frame/pin_game.h"
 #include "physics/pin_ball.h"
+#include "support/game_fixture.h"
 #include "table/pin_map.h"
 
 #include <gtest/gtest.h>
@@ -133,7 +132,7 @@ TEST_F(Render, HudIsRedAtTheTopLeftAndTheGateIsDrawnOnlyWhileClosed)
     TFrame frame = ReadFrame();
     ASSERT_EQ(frame.Width, 800);
     ASSERT_EQ(frame.Height, 600);
-    EXPECT_GT(CountPixels(frame, 0, 0, 250, 20, IsRed), 30);       // "Press 'R' to restart game"
+    EXPECT_GT(CountPixels(frame, 0, 0, 250, 20, IsRed), 30);   // "Press 'R' to restart game"
     EXPECT_EQ(CountPixels(frame, 600, 0, 800, 100, IsRed), 0); // nothing red far from the text
     // The gate: y = 31 is pixel row 300 - 8 * 28 = 76; its outline rows are 72 and 80. Columns 360-430 cross
     // no other wall.

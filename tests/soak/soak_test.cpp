@@ -1,5 +1,3 @@
-#include "support/game_fixture.h"
-
 #include "engine/eng_engine.h"
 #include "engine/eng_headless.h"
 #include "frame/pin_game.h"
@@ -8,6 +6,7 @@
 #include "physics/pin_contact_listener.h"
 #include "physics/pin_flipper.h"
 #include "presentation/eng_particles.h"
+#include "support/game_fixture.h"
 #include "table/pin_map.h"
 #include "tools/sim_autoplay.h"
 
@@ -68,8 +67,8 @@ TEST_F(Soak, AnHourOfPlayStaysFiniteAndWithinItsBounds)
     TAutoplay player(11);
     std::mt19937 random(5);
     const int32_t messages[][2] = {
-        {WM_KEYDOWN, VK_LEFT},  {WM_KEYUP, VK_LEFT},      {WM_KEYDOWN, VK_RIGHT}, {WM_KEYUP, VK_RIGHT},
-        {WM_LBUTTONDOWN, 0},    {WM_LBUTTONUP, 0},        {WM_RBUTTONDOWN, 0},    {WM_RBUTTONUP, 0},
+        {WM_KEYDOWN, VK_LEFT},   {WM_KEYUP, VK_LEFT},         {WM_KEYDOWN, VK_RIGHT}, {WM_KEYUP, VK_RIGHT},
+        {WM_LBUTTONDOWN, 0},     {WM_LBUTTONUP, 0},           {WM_RBUTTONDOWN, 0},    {WM_RBUTTONUP, 0},
         {WM_KEYUP, VK_SNAPSHOT}, {0x200, 0} /* mouse move */,
     };
     int32_t maxContacts = 0, maxParticles = 0;

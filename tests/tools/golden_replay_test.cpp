@@ -27,8 +27,9 @@ uint64_t Fnv1a(const std::string &text)
 // restart in the middle.
 TEST(GoldenReplay, ScriptedGameEndsInTheRecordedState)
 {
-    const TCommandResult run = RunCommand(BuiltProgram("pinball-sim") + " --seed 3 --updates 24000 --json - --input " +
-                                          std::string(PINBALL_SOURCE_DIR) + "/tests/tools/golden_input.txt");
+    const TCommandResult run =
+        RunCommand(BuiltProgram("pinball-sim") + " --seed 3 --updates 24000 --json - --input " +
+                   std::string(PINBALL_SOURCE_DIR) + "/tests/tools/golden_input.txt");
     ASSERT_EQ(run.ExitStatus, 0);
     // The run covers what it is meant to cover.
     EXPECT_THAT(run.Out, testing::Not(testing::HasSubstr("\"balls_lost\":0,")));

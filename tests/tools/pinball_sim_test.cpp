@@ -34,13 +34,39 @@ TEST(PinballSim, ReportsTheWholeStateAndTraceLines)
     const auto trace = folder.Path() / "trace.jsonl";
     const TCommandResult run = RunCommand(Sim() + " --updates 5 --json - --trace " + trace.string());
     ASSERT_EQ(run.ExitStatus, 0);
-    for (const char *key : {"\"update\"", "\"scores\"", "\"best_scores\"", "\"lives\"", "\"section\"",
-                            "\"camera_y\"", "\"camera_target_y\"", "\"camera_moving\"", "\"gate_open\"",
-                            "\"ball\"", "\"x\"", "\"vy\"", "\"awake\"", "\"radius\"", "\"health\"",
-                            "\"size_level\"", "\"hole_timer\"", "\"hole_index\"", "\"recent_triggers\"",
-                            "\"flippers\"", "\"angle\"", "\"motor_speed\"", "\"objects\"", "\"color_state\"",
-                            "\"lit\"", "\"bonus\"", "\"active\"", "\"particles\"", "\"count\"", "\"live\"",
-                            "\"contacts\"", "\"balls_lost\"", "\"games_over\""})
+    for (const char *key : {"\"update\"",
+                            "\"scores\"",
+                            "\"best_scores\"",
+                            "\"lives\"",
+                            "\"section\"",
+                            "\"camera_y\"",
+                            "\"camera_target_y\"",
+                            "\"camera_moving\"",
+                            "\"gate_open\"",
+                            "\"ball\"",
+                            "\"x\"",
+                            "\"vy\"",
+                            "\"awake\"",
+                            "\"radius\"",
+                            "\"health\"",
+                            "\"size_level\"",
+                            "\"hole_timer\"",
+                            "\"hole_index\"",
+                            "\"recent_triggers\"",
+                            "\"flippers\"",
+                            "\"angle\"",
+                            "\"motor_speed\"",
+                            "\"objects\"",
+                            "\"color_state\"",
+                            "\"lit\"",
+                            "\"bonus\"",
+                            "\"active\"",
+                            "\"particles\"",
+                            "\"count\"",
+                            "\"live\"",
+                            "\"contacts\"",
+                            "\"balls_lost\"",
+                            "\"games_over\""})
         EXPECT_THAT(run.Out, testing::HasSubstr(key));
     std::ifstream in(trace);
     std::string line;

@@ -1,0 +1,234 @@
+#include "engine/eng_engine.h"
+#include "frame/reliability_child.h"
+#include "presentation/mytex.h"
+#include "support/game_fixture.h"
+#include "support/run_command.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// Peak memory allowed for a run that loads the texture, whatever the file holds.
+constexpr long kMaxPeakRssKb = 200 * 1024;
+
+void AppendBigEndian(std::string &bytes, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(static_cast<char>(value >> shift));
+}
+
+void AppendChunk(std::string &bytes, const char *type, const std::string &data)
+{
+    AppendBigEndian(bytes, static_cast<uint32_t>(data.size()));
+    const std::string body = std::string(type, 4) + data;
+    bytes += body;
+    AppendBigEndian(bytes, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef *>(body.data()),
+                                                       static_cast<uInt>(body.size()))));
+}
+
+// The signature, the header of an image of 8-bit samples and its palette, if any.
+std::string PngStart(uint32_t width, uint32_t height, uint8_t colorType, const std::string &palette = "")
+{
+    std::string header;
+    AppendBigEndian(header, width);
+    AppendBigEndian(header, height);
+    header.push_back(8);
+    header.push_back(static_cast<char>(colorType));
+    header.append(3, '\0');
+    std::string bytes("\x89PNG\r\n\x1a\n", 8);
+    AppendChunk(bytes, "IHDR", header);
+    if (!palette.empty())
+        AppendChunk(bytes, "PLTE", palette);
+    return bytes;
+}
+
+// A PNG file whose rows come from row(y) (the filter byte is added here), compressed a row at a time so that
+// large images need no large buffer.
+std::string Png(uint32_t width, uint32_t height, uint8_t colorType,
+                const std::function<std::string(uint32_t)> &row, const std::string &palette = "")
+{
+    std::string bytes = PngStart(width, height, colorType, palette);
+    z_stream stream{};
+    deflateInit(&stream, Z_BEST_COMPRESSION);
+    std::string packed;
+    char buffer[65536];
+    for (uint32_t y = 0; y <= height; ++y)
+    {
+        std::string raw;
+        if (y < height)
+        {
+            raw.push_back('\0');
+            raw += row(y);
+        }
+        stream.next_in = reinterpret_cast<Bytef *>(raw.data());
+        stream.avail_in = static_cast<uInt>(raw.size());
+        const int flush = y < height ? Z_NO_FLUSH : Z_FINISH;
+        do
+        {
+            stream.next_out = reinterpret_cast<Bytef *>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            packed.append(buffer, sizeof buffer - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    AppendChunk(bytes, "IDAT", packed);
+    AppendChunk(bytes, "IEND", "");
+    return bytes;
+}
+
+// A well-formed file whose header claims the size, with a few bytes of image data.
+std::string PngClaimingSize(uint32_t width, uint32_t height)
+{
+    std::string bytes = PngStart(width, height, 6);
+    const Bytef raw[5] = {0, 1, 2, 3, 4};
+    Bytef packed[64];
+    uLongf packedSize = sizeof packed;
+    compress(packed, &packedSize, raw, sizeof raw);
+    AppendChunk(bytes, "IDAT", std::string(reinterpret_cast<const char *>(packed), packedSize));
+    AppendChunk(bytes, "IEND", "");
+    return bytes;
+}
+
+std::string RgbaImage(uint32_t width, uint32_t height)
+{
+    return Png(width, height, 6, [&](uint32_t y) { return std::string(width * 4, static_cast<char>(y)); });
+}
+
+// The header, palette and first image data of a file, without its end.
+std::string Truncated(const std::string &bytes)
+{
+    return bytes.substr(0, bytes.size() / 2);
+}
+
+struct TTextureCase
+{
+    const char *Name;
+    std::function<std::string()> Bytes; // nullptr: no file
+    bool Logged;                        // one "texture" line in the log
+};
+
+const std::vector<TTextureCase> &TextureCases()
+{
+    static const std::vector<TTextureCase> cases = {
+        {"missing", nullptr, true},
+        {"empty", [] { return std::string(); }, true},
+        {"not a PNG", [] { return std::string("[draw]\nparticles=1\n"); }, true},
+        {"truncated", [] { return Truncated(RgbaImage(64, 64)); }, true},
+        // Palette images are refused without a message.
+        {"palette",
+         [] {
+             return Png(
+                 2, 1, 3,
+                 [](uint32_t) {
+                     return std::string{0, 1};
+                 },
+                 std::string("\xff\0\0\0\0\xff", 6));
+         },
+         false},
+        {"one pixel", [] { return Png(1, 1, 2, [](uint32_t) { return std::string("\x10\x20\x30"); }); },
+         false},
+        {"header of a million by a million pixels", [] { return PngClaimingSize(1000000, 1000000); }, true},
+        // The largest image taken, a few kilobytes unpacked into 64 MB of pixels.
+        {"at the size limit", [] { return RgbaImage(kMaxPngDimension, kMaxPngDimension); }, false},
+        {"at the size limit, truncated",
+         [] { return Truncated(RgbaImage(kMaxPngDimension, kMaxPngDimension)); }, true},
+    };
+    return cases;
+}
+
+int TextureLogLines(const std::string &log)
+{
+    std::istringstream in(log);
+    int lines = 0;
+    for (std::string line; std::getline(in, line);)
+        lines += line.find("texture data/textures/speeder.png: ") != std::string::npos;
+    return lines;
+}
+
+TEST(ReliabilityTexture, BadSpeederImagesLeaveTheGameRunningInBoundedMemory)
+{
+    for (const TTextureCase &c : TextureCases())
+    {
+        SCOPED_TRACE(c.Name);
+        TTempFolder folder;
+        fs::create_directories(folder.Path() / "data" / "textures");
+        if (c.Bytes)
+            std::ofstream(folder.Path() / "data" / "textures" / "speeder.png", std::ios::binary) << c.Bytes();
+
+        const TChildRun run = RunChild({BuiltProgram("pinball-sim"), "--updates", "600", "--json", "-"},
+                                       {.Folder = folder.Path()});
+
+        ASSERT_FALSE(run.TimedOut);
+        ASSERT_EQ(run.ExitStatus, 0) << Describe(run);
+        EXPECT_EQ(run.Err, "");
+        EXPECT_EQ(run.Out.rfind("{\"update\":600,", 0), 0u) << run.Out.substr(0, 200);
+        const std::string log = ReadWholeFile(folder.Path() / "log.txt");
+        EXPECT_EQ(TextureLogLines(log), c.Logged ? 1 : 0) << log;
+        EXPECT_LT(run.PeakRssKb, kMaxPeakRssKb);
+    }
+}
+
+// An engine that keeps its own copy of the pixels, as a real one does.
+class TCopyingTextures : public TEngineTextures
+{
+  public:
+    int CreateTexture(const char *, int, int, int width, int height, const uint32_t *pixels, uint8_t, uint8_t,
+                      int) override
+    {
+        Copy.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
+        return 1;
+    }
+    void BindTexture(int) override
+    {
+    }
+    std::vector<uint32_t> Copy;
+};
+
+TEST(ReliabilityTexture, LoadTextureOfTheLargestImagesStaysInBoundedMemory)
+{
+    for (const TTextureCase &c : TextureCases())
+    {
+        if (std::string(c.Name).find("size limit") == std::string::npos)
+            continue;
+        SCOPED_TRACE(c.Name);
+        TTempFolder folder;
+        const std::string path = (folder.Path() / "image.png").string();
+        std::ofstream(path, std::ios::binary) << c.Bytes();
+
+        // Measured in a child of its own, whose peak is its own.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            TCopyingTextures textures;
+            EngineTextures = &textures;
+            int width = 0, height = 0, bits = 0;
+            const int texture = LoadTexture(path.c_str(), &width, &height, &bits, 0, 1, 0);
+            _exit(texture == 1 && width == kMaxPngDimension && textures.Copy.size() == 1u << 24 ? 0
+                  : texture == 0                                                                ? 1
+                                                                                                : 2);
+        }
+        int status = 0;
+        rusage usage{};
+        ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.Logged ? 1 : 0);
+        EXPECT_LT(usage.ru_maxrss, kMaxPeakRssKb);
+    }
+}
+} // namespace

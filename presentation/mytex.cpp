@@ -65,6 +65,10 @@ bool ReadPngRows(TPngRead &read)
     // A header claiming larger dimensions fails in png_read_info, before any row buffer exists.
     png_set_user_limits(read.Png, kMaxPngDimension, kMaxPngDimension);
     png_set_chunk_malloc_max(read.Png, kMaxPngChunk);
+    // Only IHDR, PLTE, tRNS, IDAT and IEND matter here; every other chunk is skipped unread, because libpng
+    // allocates and clears a buffer of the length a text chunk claims (a 300-byte file claiming a 1.9 GB
+    // zTXt chunk took 1.9 GB and five seconds) before it finds the file too short.
+    png_set_keep_unknown_chunks(read.Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(read.Png, read.Info);
 
     read.Width = static_cast<int>(png_get_image_width(read.Png, read.Info));

@@ -104,6 +104,26 @@ std::string PngClaimingSize(uint32_t width, uint32_t height)
     return bytes;
 }
 
+// A header followed by the start of a compressed text chunk that claims almost 2 GB (found by fuzz/png_fuzz).
+std::string PngWithHugeTextChunk()
+{
+    std::string bytes = PngStart(2, 2, 6);
+    AppendBigEndian(bytes, 0x7fff0000);
+    bytes += std::string("zTXtk\0\0xxxx", 11);
+    return bytes;
+}
+
+// Two pixels, red and blue, by palette index.
+std::string PaletteImage()
+{
+    return Png(
+        2, 1, 3,
+        [](uint32_t) {
+            return std::string{0, 1};
+        },
+        std::string("\xff\0\0\0\0\xff", 6));
+}
+
 std::string RgbaImage(uint32_t width, uint32_t height)
 {
     return Png(width, height, 6, [&](uint32_t y) { return std::string(width * 4, static_cast<char>(y)); });
@@ -120,6 +140,7 @@ struct TTextureCase
     const char *Name;
     std::function<std::string()> Bytes; // nullptr: no file
     bool Logged;                        // one "texture" line in the log
+    bool Large = false;                 // holds or claims a lot of data
 };
 
 const std::vector<TTextureCase> &TextureCases()
@@ -130,23 +151,15 @@ const std::vector<TTextureCase> &TextureCases()
         {"not a PNG", [] { return std::string("[draw]\nparticles=1\n"); }, true},
         {"truncated", [] { return Truncated(RgbaImage(64, 64)); }, true},
         // Palette images are refused without a message.
-        {"palette",
-         [] {
-             return Png(
-                 2, 1, 3,
-                 [](uint32_t) {
-                     return std::string{0, 1};
-                 },
-                 std::string("\xff\0\0\0\0\xff", 6));
-         },
-         false},
+        {"palette", PaletteImage, false},
         {"one pixel", [] { return Png(1, 1, 2, [](uint32_t) { return std::string("\x10\x20\x30"); }); },
          false},
         {"header of a million by a million pixels", [] { return PngClaimingSize(1000000, 1000000); }, true},
         // The largest image taken, a few kilobytes unpacked into 64 MB of pixels.
-        {"at the size limit", [] { return RgbaImage(kMaxPngDimension, kMaxPngDimension); }, false},
+        {"at the size limit", [] { return RgbaImage(kMaxPngDimension, kMaxPngDimension); }, false, true},
         {"at the size limit, truncated",
-         [] { return Truncated(RgbaImage(kMaxPngDimension, kMaxPngDimension)); }, true},
+         [] { return Truncated(RgbaImage(kMaxPngDimension, kMaxPngDimension)); }, true, true},
+        {"a text chunk claiming 2 GB", PngWithHugeTextChunk, true, true},
     };
     return cases;
 }
@@ -199,11 +212,11 @@ class TCopyingTextures : public TEngineTextures
     std::vector<uint32_t> Copy;
 };
 
-TEST(ReliabilityTexture, LoadTextureOfTheLargestImagesStaysInBoundedMemory)
+TEST(ReliabilityTexture, LoadTextureOfLargeImagesStaysInBoundedMemory)
 {
     for (const TTextureCase &c : TextureCases())
     {
-        if (std::string(c.Name).find("size limit") == std::string::npos)
+        if (!c.Large)
             continue;
         SCOPED_TRACE(c.Name);
         TTempFolder folder;

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of the settings reader and the PNG loading path with clang's libFuzzer (outside the
+# CMake build, which uses g++) and runs each for a bounded time, starting from the seed corpora in
+# fuzz/corpus/. Exits non-zero when a target crashes; the input that did it is copied to fuzz-artifacts/ in
+# the current folder.
+#
+# Usage: fuzz/run.sh [seconds per target, at most 60; default 60]
+set -euo pipefail
+
+seconds=${1:-60}
+if ! [[ $seconds =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ] || [ "$seconds" -gt 60 ]; then
+    echo "fuzz/run.sh: the time per target must be 1 to 60 seconds, not '$seconds'" >&2
+    exit 2
+fi
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cxx=${FUZZ_CXX:-clang++-14}
+if ! command -v "$cxx" >/dev/null 2>&1; then
+    echo "fuzz/run.sh: $cxx not found (scripts/install-deps.sh installs clang-14 and libclang-rt-14-dev)" >&2
+    exit 2
+fi
+
+work=$(mktemp -d /tmp/pinball-fuzz-XXXXXX)
+# The targets write their files under TMPDIR; in memory they need not wait for the disk at every fsync.
+scratch=$(mktemp -d /dev/shm/pinball-fuzz-XXXXXX 2>/dev/null || mktemp -d "$work/scratch-XXXXXX")
+trap 'rm -rf "$work" "$scratch"' EXIT
+
+flags=(-std=c++20 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -g -O1 -I"$root")
+
+echo "fuzz/run.sh: building in $work"
+"$cxx" "${flags[@]}" -o "$work/ini_fuzz" "$root/fuzz/ini_fuzz.cpp" "$root/frame/ini_file.cpp" \
+    "$root/frame/ini_params.cpp" "$root/engine/eng_log.cpp"
+"$cxx" "${flags[@]}" -o "$work/png_fuzz" "$root/fuzz/png_fuzz.cpp" "$root/presentation/mytex.cpp" \
+    "$root/engine/eng_engine.cpp" "$root/engine/eng_log.cpp" $(pkg-config --libs libpng)
+
+status=0
+for target in ini png; do
+    # New inputs go to a scratch corpus; the seeds in the repository are only read.
+    mkdir -p "$work/corpus-$target" "$work/artifacts-$target"
+    echo "fuzz/run.sh: running ${target}_fuzz for $seconds s"
+    options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+        -artifact_prefix="$work/artifacts-$target/")
+    if [ -f "$root/fuzz/$target.dict" ]; then
+        options+=(-dict="$root/fuzz/$target.dict")
+    fi
+    result=0
+    (cd "$work" && TMPDIR="$scratch" "./${target}_fuzz" "${options[@]}" "$work/corpus-$target" \
+        "$root/fuzz/corpus/$target" >"$work/$target.log" 2>&1) || result=$?
+    tail -n 30 "$work/$target.log"
+    if [ "$result" -ne 0 ] || [ -n "$(ls -A "$work/artifacts-$target")" ]; then
+        if [ -n "$(ls -A "$work/artifacts-$target")" ]; then
+            mkdir -p fuzz-artifacts
+            cp "$work/artifacts-$target"/* fuzz-artifacts/
+            echo "fuzz/run.sh: ${target}_fuzz failed (status $result); inputs copied to $(pwd)/fuzz-artifacts/" >&2
+        else
+            echo "fuzz/run.sh: ${target}_fuzz failed (status $result)" >&2
+        fi
+        status=1
+    fi
+done
+exit $status

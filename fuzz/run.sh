@@ -38,8 +38,9 @@ for target in ini png; do
     # New inputs go to a scratch corpus; the seeds in the repository are only read.
     mkdir -p "$work/corpus-$target" "$work/artifacts-$target"
     echo "fuzz/run.sh: running ${target}_fuzz for $seconds s"
-    options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
-        -artifact_prefix="$work/artifacts-$target/")
+    # No input may take more than 256 MB in one allocation: the largest the game makes is a 64 MB texture.
+    options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256
+        -print_final_stats=1 -artifact_prefix="$work/artifacts-$target/")
     if [ -f "$root/fuzz/$target.dict" ]; then
         options+=(-dict="$root/fuzz/$target.dict")
     fi

@@ -184,7 +184,7 @@ TEST(ReliabilitySettings, EveryKeySetToTheSameBadValueStartsAndPlays)
         {"garbage", "4kg[]=;#", 0},
         {"empty", "", 0},
         {"nan", "nan", 0},
-        {"inf", "-inf", 0},
+        {"inf", "inf", 0},
         {"1e308", "1e308", 15},
         {"-1e308", "-1e308", 11},
         {"zero", "0", 0},

@@ -27,6 +27,7 @@ struct TChildRun
     bool TimedOut = false;
     int ExitStatus = -1; // -1 unless it exited on its own
     int Signal = 0;      // the signal that ended it, 0 if none
+    // The child's peak resident memory; the kernel counts from the fork, so it is at least this process's.
     long PeakRssKb = 0;
     std::string Out;
     std::string Err;

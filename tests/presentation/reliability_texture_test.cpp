@@ -24,6 +24,12 @@ namespace fs = std::filesystem;
 
 // Peak memory allowed for a run that loads the texture, whatever the file holds.
 constexpr long kMaxPeakRssKb = 200 * 1024;
+// Under AddressSanitizer the peak is mostly the sanitizer's own (shadow memory, quarantine).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakIsTheGames = false;
+#else
+constexpr bool kPeakIsTheGames = true;
+#endif
 
 void AppendBigEndian(std::string &bytes, uint32_t value)
 {
@@ -192,7 +198,10 @@ TEST(ReliabilityTexture, BadSpeederImagesLeaveTheGameRunningInBoundedMemory)
         EXPECT_EQ(run.Out.rfind("{\"update\":600,", 0), 0u) << run.Out.substr(0, 200);
         const std::string log = ReadWholeFile(folder.Path() / "log.txt");
         EXPECT_EQ(TextureLogLines(log), c.Logged ? 1 : 0) << log;
-        EXPECT_LT(run.PeakRssKb, kMaxPeakRssKb);
+        if (kPeakIsTheGames)
+        {
+            EXPECT_LT(run.PeakRssKb, kMaxPeakRssKb);
+        }
     }
 }
 
@@ -214,6 +223,8 @@ class TCopyingTextures : public TEngineTextures
 
 TEST(ReliabilityTexture, LoadTextureOfLargeImagesStaysInBoundedMemory)
 {
+    if (!kPeakIsTheGames)
+        GTEST_SKIP() << "peak memory is not measured under AddressSanitizer";
     for (const TTextureCase &c : TextureCases())
     {
         if (!c.Large)

@@ -50,7 +50,8 @@ struct THeadlessTexture
     uint8_t FlagA, FlagB;
     int ValueC;
 };
-// Texts drawn by TextOut since the last call of HeadlessClearRecords.
+// Texts drawn by TextOut since the last call of HeadlessClearRecords; of the CreateTexture calls only the
+// latest 16 are kept.
 const std::vector<THeadlessText> &HeadlessTexts();
 const std::vector<THeadlessTexture> &HeadlessTextureCalls();
 const std::vector<std::string> &HeadlessScreenshots();

@@ -204,12 +204,18 @@ class THeadlessInput : public TEngineInput
     }
 };
 
+constexpr size_t kMaxTextureRecords = 16;
+
 class THeadlessTextures : public TEngineTextures
 {
   public:
     int CreateTexture(const char *name, int internalFormat, int format, int width, int height,
                       const uint32_t *pixels, uint8_t flagA, uint8_t flagB, int valueC) override
     {
+        // Only the latest calls are kept: every restart loads the texture again, and a long run must not keep
+        // a copy of every image.
+        if (State->TextureCalls.size() >= kMaxTextureRecords)
+            State->TextureCalls.erase(State->TextureCalls.begin());
         THeadlessTexture &record = State->TextureCalls.emplace_back();
         record.Name = name != nullptr ? name : "";
         record.InternalFormat = internalFormat;

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <limits>
 
 bool LeftPressed = false;
 bool RightPressed = false;
@@ -96,6 +97,20 @@ void OnUpdate()
     }
 }
 
+namespace
+{
+// A double rounded to single precision; beyond the float range it becomes an infinity (a plain conversion of
+// such a value is undefined).
+float ToSingle(double value)
+{
+    if (value > std::numeric_limits<float>::max())
+        return std::numeric_limits<float>::infinity();
+    if (value < -std::numeric_limits<float>::max())
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+} // namespace
+
 void OnRender()
 {
     EngineRender->Clear(true, true, false);
@@ -124,7 +139,7 @@ void OnRender()
     HudIntLine(Lives, "life");
     HudSkipLine();
     HudIntLine(Scores, "scores");
-    HudFloatLine("best scores", 0, static_cast<float>(BestScores));
+    HudFloatLine("best scores", 0, ToSingle(BestScores));
 }
 
 std::string ScreenshotName(int year, int month, int day, int hour, int minute)

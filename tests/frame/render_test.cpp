@@ -75,6 +75,14 @@ TEST_F(Render, HudLinesBySectionAndNumberForms)
          16777217,
          {"12: Press 'R' to restart game", "36: health: 7.50", "48: life: 3", "72: scores: 0",
           "84: best scores: 16777216"}},
+        {"best score beyond the single-precision range",
+         1,
+         3,
+         0,
+         50,
+         1e308,
+         {"12: Press 'R' to restart game", "36: health: 50.00", "48: life: 3", "72: scores: 0",
+          "84: best scores: inf"}},
     };
     for (const auto &c : cases)
     {

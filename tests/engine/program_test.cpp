@@ -236,7 +236,9 @@ TEST_F(ProgramRun, WindowUnderXvfbIsNamedPinballWith800By600AndEndsOnEscape)
               std::string::npos);
     ASSERT_TRUE(WaitFor(
         [&] { return ReadText(File("log.txt")).find("first frame shown") != std::string::npos; }, 30s));
-    EXPECT_EQ(RunCommand(xdotool + "key --window " + window + " Escape").ExitStatus, 0);
+    // Key press only: the game ends on the press and destroys its window, so a release sent after it
+    // would find no window.
+    EXPECT_EQ(RunCommand(xdotool + "keydown --window " + window + " Escape").ExitStatus, 0);
     EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadText(File("err.txt"));
     kill(server->Pid, SIGTERM);
     server->Wait(10s);

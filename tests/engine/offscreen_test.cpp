@@ -2,6 +2,7 @@
 #include "engine/eng_font.h"
 #include "engine/eng_gl.h"
 #include "engine/eng_headless.h"
+#include "support/file_text.h"
 #include "support/game_fixture.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -11,8 +12,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,14 +63,6 @@ template <class TTest> TBox FindPixels(const TFrame &frame, TTest test)
 bool IsBlack(const uint8_t *p)
 {
     return p[0] == 0 && p[1] == 0 && p[2] == 0;
-}
-
-std::string ReadText(const std::filesystem::path &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 class OffscreenEngine : public testing::Test
@@ -253,7 +244,7 @@ TEST_F(OffscreenEngine, ScreenshotIntoAMissingFolderIsLoggedAndTheFolderNotCreat
     const std::filesystem::path path = missing / "prototype_2024.5.6-7.8.tga";
     EngineRender->SaveScreenshot(path.c_str());
     EXPECT_FALSE(std::filesystem::exists(missing));
-    const std::string log = ReadText(LogPath);
+    const std::string log = ReadWholeFile(LogPath);
     EXPECT_NE(log.find("screenshot " + path.string() + " not written: No such file or directory"),
               std::string::npos)
         << log;

@@ -1,3 +1,4 @@
+#include "support/child_process.h"
 #include "support/game_fixture.h"
 #include "support/run_command.h"
 
@@ -6,112 +7,18 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace
 {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// A child process started with its own environment, working folder and output files.
-class TChild
-{
-  public:
-    TChild(const std::vector<std::string> &args, const std::vector<std::string> &env, const fs::path &folder,
-           const fs::path &out, const fs::path &err, int extraFd = -1)
-    {
-        // Everything the child needs is prepared before fork: only async-signal-safe calls follow it.
-        std::vector<char *> argv, envp;
-        for (const std::string &arg : args)
-            argv.push_back(const_cast<char *>(arg.c_str()));
-        argv.push_back(nullptr);
-        for (const std::string &variable : env)
-            envp.push_back(const_cast<char *>(variable.c_str()));
-        envp.push_back(nullptr);
-        const std::string folderText = folder.string(), outText = out.string(), errText = err.string();
-        Pid = fork();
-        if (Pid != 0)
-            return;
-        const int outFd = open(outText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int errFd = open(errText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (outFd < 0 || errFd < 0 || chdir(folderText.c_str()) != 0)
-            _exit(127);
-        dup2(outFd, 1);
-        dup2(errFd, 2);
-        if (extraFd >= 0)
-            dup2(extraFd, 3);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-
-    ~TChild()
-    {
-        if (Pid > 0 && !Exited)
-        {
-            kill(Pid, SIGKILL);
-            waitpid(Pid, nullptr, 0);
-        }
-    }
-
-    TChild(const TChild &) = delete;
-    TChild &operator=(const TChild &) = delete;
-
-    // The exit status, or nothing when the process has not ended in time (or ended by a signal: -signal).
-    std::optional<int> Wait(std::chrono::milliseconds timeout)
-    {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (true)
-        {
-            int status = 0;
-            if (waitpid(Pid, &status, WNOHANG) == Pid)
-            {
-                Exited = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-            }
-            if (std::chrono::steady_clock::now() > end)
-                return std::nullopt;
-            std::this_thread::sleep_for(10ms);
-        }
-    }
-
-    pid_t Pid = -1;
-    bool Exited = false;
-};
-
-// The environment of this process without the variables that choose a display.
-std::vector<std::string> EnvironmentWith(const std::vector<std::string> &extra)
-{
-    std::vector<std::string> env;
-    for (char **variable = environ; *variable != nullptr; ++variable)
-    {
-        const std::string text = *variable;
-        if (text.rfind("DISPLAY=", 0) != 0 && text.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-            text.rfind("SDL_VIDEODRIVER=", 0) != 0)
-            env.push_back(text);
-    }
-    env.insert(env.end(), extra.begin(), extra.end());
-    return env;
-}
-
-std::string ReadText(const fs::path &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
 {
@@ -156,6 +63,15 @@ class ProgramRun : public testing::Test
         return Temp.Path() / name;
     }
 
+    // The game started in the temporary folder with its output in out.txt and err.txt.
+    TChildStart Start(const std::vector<std::string> &env) const
+    {
+        return {.Folder = Temp.Path(),
+                .Env = EnvironmentWith(env),
+                .Out = File("out.txt"),
+                .Err = File("err.txt")};
+    }
+
     TTempFolder Temp;
 };
 
@@ -168,16 +84,16 @@ TEST_F(ProgramRun, OffscreenGameWritesItsSettingsDrawsAndQuitsOnSigtermOrSigint)
         SCOPED_TRACE(signal);
         fs::remove(physics);
         fs::remove(system);
-        TChild game({Program().string()}, EnvironmentWith({"SDL_VIDEODRIVER=offscreen"}), Temp.Path(),
-                    File("out.txt"), File("err.txt"));
+        TChild game({Program().string()}, Start({"SDL_VIDEODRIVER=offscreen"}));
         ASSERT_TRUE(WaitFor([&] { return fs::exists(physics) && fs::exists(system); }, 30s))
-            << ReadText(File("err.txt"));
+            << ReadWholeFile(File("err.txt"));
         ASSERT_TRUE(WaitFor(
-            [&] { return ReadText(File("log.txt")).find("first frame shown") != std::string::npos; }, 30s));
+            [&] { return ReadWholeFile(File("log.txt")).find("first frame shown") != std::string::npos; },
+            30s));
         ASSERT_FALSE(game.Exited);
         kill(game.Pid, signal);
-        EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadText(File("err.txt"));
-        const std::string log = ReadText(File("log.txt"));
+        EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadWholeFile(File("err.txt"));
+        const std::string log = ReadWholeFile(File("log.txt"));
         EXPECT_NE(log.find("video driver: offscreen"), std::string::npos) << log;
         EXPECT_NE(log.find("OpenGL "), std::string::npos) << log;
         const size_t ended = log.find("main loop ended after ");
@@ -188,7 +104,7 @@ TEST_F(ProgramRun, OffscreenGameWritesItsSettingsDrawsAndQuitsOnSigtermOrSigint)
                   2);
         EXPECT_GT(updates, 0);
         EXPECT_GT(frames, 0);
-        EXPECT_NE(ReadText(system).find("[scores]"), std::string::npos);
+        EXPECT_NE(ReadWholeFile(system).find("[scores]"), std::string::npos);
     }
 }
 
@@ -200,7 +116,11 @@ int StartXvfb(std::optional<TChild> &server, const fs::path &folder)
         return -1;
     server.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24",
                                             "-nolisten", "tcp"},
-                   EnvironmentWith({}), folder, folder / "xvfb-out.txt", folder / "xvfb-err.txt", pipeFds[1]);
+                   TChildStart{.Folder = folder,
+                               .Env = EnvironmentWith({}),
+                               .Out = folder / "xvfb-out.txt",
+                               .Err = folder / "xvfb-err.txt",
+                               .ExtraFd = pipeFds[1]});
     close(pipeFds[1]);
     // Xvfb writes the display number once it accepts connections.
     std::string number;
@@ -217,11 +137,13 @@ TEST_F(ProgramRun, WindowUnderXvfbIsNamedPinballWith800By600AndEndsOnEscape)
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     std::optional<TChild> server;
     const int display = StartXvfb(server, Temp.Path());
-    ASSERT_GE(display, 0) << ReadText(File("xvfb-err.txt"));
+    ASSERT_GE(display, 0) << ReadWholeFile(File("xvfb-err.txt"));
     const std::string displayVariable = "DISPLAY=:" + std::to_string(display);
-    TChild game({Program().string()}, EnvironmentWith({displayVariable}), Temp.Path(), File("out.txt"),
-                File("err.txt"));
     const std::string xdotool = displayVariable + " xdotool ";
+    // The game gets the display only once a client can connect to it.
+    ASSERT_TRUE(WaitFor([&] { return RunCommand(xdotool + "getdisplaygeometry").ExitStatus == 0; }, 30s))
+        << "display " << display << ": " << ReadWholeFile(File("xvfb-err.txt"));
+    TChild game({Program().string()}, Start({displayVariable}));
     std::string window;
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -230,16 +152,16 @@ TEST_F(ProgramRun, WindowUnderXvfbIsNamedPinballWith800By600AndEndsOnEscape)
             return found.ExitStatus == 0 && !window.empty();
         },
         30s))
-        << ReadText(File("err.txt"));
+        << ReadWholeFile(File("err.txt"));
     EXPECT_EQ(RunCommand(xdotool + "getwindowname " + window).Out, "pinball\n");
     EXPECT_NE(RunCommand(xdotool + "getwindowgeometry " + window).Out.find("Geometry: 800x600"),
               std::string::npos);
     ASSERT_TRUE(WaitFor(
-        [&] { return ReadText(File("log.txt")).find("first frame shown") != std::string::npos; }, 30s));
+        [&] { return ReadWholeFile(File("log.txt")).find("first frame shown") != std::string::npos; }, 30s));
     // Key press only: the game ends on the press and destroys its window, so a release sent after it
     // would find no window.
     EXPECT_EQ(RunCommand(xdotool + "keydown --window " + window + " Escape").ExitStatus, 0);
-    EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadText(File("err.txt"));
+    EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadWholeFile(File("err.txt"));
     kill(server->Pid, SIGTERM);
     server->Wait(10s);
 }
@@ -250,10 +172,9 @@ TEST_F(ProgramRun, WithoutADisplayItExitsWithOneLineOnStderr)
     for (const char *driver : {"SDL_VIDEODRIVER=x11", "SDL_VIDEODRIVER="})
     {
         SCOPED_TRACE(driver);
-        TChild game({Program().string()}, EnvironmentWith({driver}), Temp.Path(), File("out.txt"),
-                    File("err.txt"));
+        TChild game({Program().string()}, Start({driver}));
         EXPECT_EQ(game.Wait(30s), std::optional<int>(1));
-        const std::string err = ReadText(File("err.txt"));
+        const std::string err = ReadWholeFile(File("err.txt"));
         ASSERT_FALSE(err.empty());
         EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
         EXPECT_NE(err.find("x11 not available"), std::string::npos) << err;

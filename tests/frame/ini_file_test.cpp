@@ -67,7 +67,7 @@ TEST(IniFileTest, WritesKeepTheLayout)
         TIniFile file(path);
         for (const TWrite &w : c.Writes)
             EXPECT_TRUE(file.WriteString(w.Section, w.Key, w.Value));
-        EXPECT_EQ(ReadFileText(path), c.After);
+        EXPECT_EQ(ReadWholeFile(path), c.After);
         EXPECT_EQ(FolderEntries(folder.Path), std::vector<std::string>{"test.ini"});
     }
 }
@@ -121,7 +121,7 @@ TEST(IniFileTest, BinaryBytesAndLongLinesReadAndKeep)
     EXPECT_EQ(file.ReadString("a", "j", ""), "1");
     EXPECT_EQ(file.ReadString("a", "k", ""), longValue);
     ASSERT_TRUE(file.WriteString("a", "m", "2"));
-    EXPECT_EQ(ReadFileText(path), before + "m=2\n");
+    EXPECT_EQ(ReadWholeFile(path), before + "m=2\n");
 }
 
 TEST(IniFileTest, OtherThanARegularFileReadsEmptyAndIsNotReplaced)
@@ -174,7 +174,7 @@ TEST(IniFileTest, RewriteKeepsModeAndSymbolicLink)
     TIniFile file(link.string());
     ASSERT_TRUE(file.WriteString("a", "k", "2"));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(ReadFileText(real), "[a]\nk=2\n");
+    EXPECT_EQ(ReadWholeFile(real), "[a]\nk=2\n");
     EXPECT_EQ(std::filesystem::status(real).permissions(), std::filesystem::perms(0640));
     EXPECT_EQ(FolderEntries(folder.Path / "real"), std::vector<std::string>{"test.ini"});
 }
@@ -220,7 +220,7 @@ TEST(IniFileTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile)
                 std::exit(file.WriteString("a", "k", "2") ? 2 : 0);
             },
             testing::ExitedWithCode(0), "");
-        EXPECT_EQ(ReadFileText(path), "[a]\nk=1\n");
+        EXPECT_EQ(ReadWholeFile(path), "[a]\nk=1\n");
         EXPECT_EQ(FolderEntries(data), std::vector<std::string>{"test.ini"});
     }
 }

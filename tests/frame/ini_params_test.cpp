@@ -230,8 +230,8 @@ TEST(IniParamsTest, FirstRunWritesEveryKeyInOrder)
     LoadPhysicsSettings("data/physics.ini");
     LoadSystemSettings("data/system.ini");
 
-    EXPECT_EQ(ReadFileText(folder.Physics()), kPhysicsDefaults);
-    EXPECT_EQ(ReadFileText(folder.System()), kSystemDefaults);
+    EXPECT_EQ(ReadWholeFile(folder.Physics()), kPhysicsDefaults);
+    EXPECT_EQ(ReadWholeFile(folder.System()), kSystemDefaults);
     EXPECT_EQ(FolderEntries(folder.Data()), (std::vector<std::string>{"physics.ini", "system.ini"}));
     EXPECT_EQ(PhysicsParams.world.gravity_y, -18.8);
     EXPECT_EQ(PhysicsParams.ball.mass, 4);
@@ -271,7 +271,7 @@ TEST(IniParamsTest, MissingKeysAreAppendedToTheirSections)
         TSettingsFolder folder;
         WriteFileText(folder.Physics(), c.Before);
         LoadPhysicsSettings("data/physics.ini");
-        EXPECT_EQ(ReadFileText(folder.Physics()), c.After);
+        EXPECT_EQ(ReadWholeFile(folder.Physics()), c.After);
         EXPECT_EQ(PhysicsParams.world.gravity_x, c.GravityX);
         EXPECT_EQ(PhysicsParams.world.gravity_y, c.GravityY);
         EXPECT_EQ(static_cast<float>(PhysicsParams.world.gravity_y), -9.8f);
@@ -298,7 +298,7 @@ TEST(IniParamsTest, UnparsableFloatKeepsTheDefaultAndTheText)
         LoadPhysicsSettings("data/physics.ini");
         EXPECT_EQ(PhysicsParams.ball.mass, c.Mass);
         EXPECT_EQ(PhysicsParams.ball.inertia, 1.5);
-        EXPECT_EQ(ReadFileText(folder.Physics()), before);
+        EXPECT_EQ(ReadWholeFile(folder.Physics()), before);
     }
 }
 
@@ -320,7 +320,7 @@ TEST(IniParamsTest, BooleanFormsAndUnparsableBoolean)
         WriteFileText(folder.System(), before);
         LoadSystemSettings("data/system.ini");
         EXPECT_EQ(SystemParams.debug_mode.debug_draw, c.DebugDraw);
-        EXPECT_EQ(ReadFileText(folder.System()), before);
+        EXPECT_EQ(ReadWholeFile(folder.System()), before);
     }
 }
 
@@ -340,7 +340,7 @@ TEST(IniParamsTest, CommaLocaleWritesAndReadsWithAComma)
         for (char &c : expected)
             if (c == '.')
                 c = ',';
-        EXPECT_EQ(ReadFileText(folder.Physics()), expected);
+        EXPECT_EQ(ReadWholeFile(folder.Physics()), expected);
         EXPECT_EQ(PhysicsParams.world.gravity_y, -18.8);
     }
     {
@@ -351,7 +351,7 @@ TEST(IniParamsTest, CommaLocaleWritesAndReadsWithAComma)
         LoadPhysicsSettings("data/physics.ini");
         EXPECT_EQ(PhysicsParams.world.gravity_y, -18.8);
         EXPECT_EQ(PhysicsParams.world.gravity_x, 0.5);
-        EXPECT_EQ(ReadFileText(folder.Physics()).substr(0, before.size()), before);
+        EXPECT_EQ(ReadWholeFile(folder.Physics()).substr(0, before.size()), before);
     }
     // The separator comes from the environment alone: the process's C locale is untouched.
     EXPECT_EQ(*localeconv()->decimal_point, '.');
@@ -361,12 +361,12 @@ TEST(IniParamsTest, WriteSettingFloatWritesTheBestScore)
 {
     TSettingsFolder folder;
     ASSERT_TRUE(WriteSettingFloat("data/system.ini", "scores", "max", 1234));
-    EXPECT_EQ(ReadFileText(folder.System()), "[scores]\nmax=1234\n");
+    EXPECT_EQ(ReadWholeFile(folder.System()), "[scores]\nmax=1234\n");
 
     LoadSystemSettings("data/system.ini");
     EXPECT_EQ(SystemParams.scores.max, 1234);
     ASSERT_TRUE(WriteSettingFloat("data/system.ini", "scores", "max", 2147483647));
-    EXPECT_EQ(ReadFileText(folder.System()),
+    EXPECT_EQ(ReadWholeFile(folder.System()),
               "[scores]\nmax=2147483647\n\n[debug_mode]\ndebug_draw=1\ndebug_log=0\n\n[draw]\nparticles=1\n");
     EXPECT_EQ(FolderEntries(folder.Data()), std::vector<std::string>{"system.ini"});
 }
@@ -391,7 +391,7 @@ TEST(IniParamsTest, WriteSettingFloatReportsFailureAndKeepsTheOldFile)
             std::exit(WriteSettingFloat("data/system.ini", "scores", "max", 10) ? 2 : 0);
         },
         testing::ExitedWithCode(0), "");
-    EXPECT_EQ(ReadFileText(folder.System()), kSystemDefaults);
+    EXPECT_EQ(ReadWholeFile(folder.System()), kSystemDefaults);
     EXPECT_EQ(FolderEntries(folder.Data()), std::vector<std::string>{"system.ini"});
 }
 
@@ -433,7 +433,7 @@ TEST(IniParamsTest, DefaultThatCannotBeWrittenEndsTheStartUp)
         }
         TSettingsFolder folder;
         c.Prepare(folder);
-        const std::string before = ReadFileText(folder.Physics());
+        const std::string before = ReadWholeFile(folder.Physics());
         const bool physics = std::string(c.FileName) == "data/physics.ini";
         EXPECT_EXIT(
             {
@@ -445,7 +445,7 @@ TEST(IniParamsTest, DefaultThatCannotBeWrittenEndsTheStartUp)
                     LoadSystemSettings(c.FileName);
             },
             testing::ExitedWithCode(1), "Unable to write to " + folder.Dir() + c.FileName);
-        EXPECT_EQ(ReadFileText(folder.Physics()), before);
+        EXPECT_EQ(ReadWholeFile(folder.Physics()), before);
         if (std::filesystem::exists(folder.Data()))
         {
             const auto entries = FolderEntries(folder.Data());

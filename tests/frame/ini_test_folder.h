@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/file_text.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,14 +49,6 @@ class TIniTestFolder
 
     std::filesystem::path Path;
 };
-
-inline std::string ReadFileText(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 inline void WriteFileText(const std::filesystem::path &path, const std::string &text)
 {

@@ -1,24 +1,16 @@
 #pragma once
 
+#include "support/child_process.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <grp.h>
-#include <iterator>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 // How a program run by RunChild ended, what it printed and how much memory it used.
 struct TChildRun
@@ -43,84 +35,40 @@ struct TChildOptions
     std::chrono::seconds Timeout = std::chrono::seconds(60);
 };
 
-inline std::string ReadWholeFile(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Runs a program (args[0] is its path) in its own process and waits for it; a program still running after
 // the timeout is killed.
 inline TChildRun RunChild(const std::vector<std::string> &args, const TChildOptions &options = {})
 {
     TChildRun run;
-    // Everything the child needs is prepared before fork: only async-signal-safe calls follow it.
-    std::vector<std::string> env;
-    for (char **variable = environ; *variable != nullptr; ++variable)
-    {
-        const std::string text = *variable;
-        if (text.rfind("DISPLAY=", 0) != 0 && text.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-            text.rfind("SDL_VIDEODRIVER=", 0) != 0)
-            env.push_back(text);
-    }
-    env.insert(env.end(), options.Env.begin(), options.Env.end());
-    std::vector<char *> argv, envp;
-    for (const std::string &arg : args)
-        argv.push_back(const_cast<char *>(arg.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string &variable : env)
-        envp.push_back(const_cast<char *>(variable.c_str()));
-    envp.push_back(nullptr);
-    const std::string folder = options.Folder.string();
-    const bool dropRoot = options.Unprivileged && geteuid() == 0;
-
     const std::filesystem::path temp = std::filesystem::temp_directory_path();
     std::string outName = (temp / "pinball_child_out_XXXXXX").string();
     std::string errName = (temp / "pinball_child_err_XXXXXX").string();
     const int outFd = mkstemp(outName.data());
     const int errFd = mkstemp(errName.data());
-    if (outFd < 0 || errFd < 0)
-        return run;
-
-    const pid_t pid = fork();
-    if (pid == 0)
+    if (outFd >= 0 && errFd >= 0)
     {
-        dup2(outFd, 1);
-        dup2(errFd, 2);
-        if (chdir(folder.c_str()) != 0)
-            _exit(126);
-        if (dropRoot && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(125);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    close(outFd);
-    close(errFd);
-    if (pid > 0)
-    {
-        run.Started = true;
-        const auto end = std::chrono::steady_clock::now() + options.Timeout;
-        int status = 0;
-        rusage usage{};
-        while (wait4(pid, &status, WNOHANG, &usage) == 0)
+        TChild child(args, {.Folder = options.Folder,
+                            .Env = EnvironmentWith(options.Env),
+                            .Out = outName,
+                            .Err = errName,
+                            .Unprivileged = options.Unprivileged});
+        run.Started = child.Pid > 0;
+        if (!child.WaitUntilEnded(options.Timeout))
         {
-            if (std::chrono::steady_clock::now() > end)
-            {
-                run.TimedOut = true;
-                kill(pid, SIGKILL);
-                wait4(pid, &status, 0, &usage);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            run.TimedOut = run.Started;
+            child.KillAndReap();
         }
-        run.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-        run.PeakRssKb = usage.ru_maxrss;
+        run.ExitStatus = child.ExitStatus;
+        run.Signal = child.Signal;
+        run.PeakRssKb = child.PeakRssKb;
+        run.Out = ReadWholeFile(outName);
+        run.Err = ReadWholeFile(errName);
     }
-    run.Out = ReadWholeFile(outName);
-    run.Err = ReadWholeFile(errName);
-    unlink(outName.c_str());
-    unlink(errName.c_str());
+    for (const int fd : {outFd, errFd})
+        if (fd >= 0)
+            close(fd);
+    for (const std::string &name : {outName, errName})
+        unlink(name.c_str());
     return run;
 }
 

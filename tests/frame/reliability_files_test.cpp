@@ -94,7 +94,7 @@ TEST(ReliabilityFiles, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole)
         ASSERT_EQ(waitpid(writer, &status, 0), writer);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer could not write; exit status " << WEXITSTATUS(status);
 
-        const std::string text = ReadFileText(path);
+        const std::string text = ReadWholeFile(path);
         ASSERT_NE(std::find(std::begin(versions), std::end(versions), text), std::end(versions))
             << "after kill " << iteration << " the file (" << text.size()
             << " bytes) is none of the versions";
@@ -194,20 +194,20 @@ TEST(ReliabilityFiles, AFullDiskKeepsTheOldFileAndReportsTheFailure)
 
     EXPECT_FALSE(WriteSettingFloat("system.ini", "scores", "max", 10));
     EXPECT_FALSE(TIniFile(system.string()).WriteString("draw", "particles", "0"));
-    EXPECT_EQ(ReadFileText(system), kSystemFile);
+    EXPECT_EQ(ReadWholeFile(system), kSystemFile);
     EXPECT_EQ(FolderEntries(disk.Where), entries);
 
     // The start-up must add the physics file's defaults: it ends with the one error line.
     ExpectUnableToWrite(RunChild({BuiltProgram("pinball-sim"), "--data", disk.Where.string(), "--json", "-"},
                                  {.Folder = folder.Path}),
                         disk.Where / "physics.ini");
-    EXPECT_EQ(ReadFileText(system), kSystemFile);
+    EXPECT_EQ(ReadWholeFile(system), kSystemFile);
     EXPECT_EQ(FolderEntries(disk.Where), entries);
 
     // With room again the same write goes through.
     fs::remove(disk.Where / "filler");
     EXPECT_TRUE(WriteSettingFloat("system.ini", "scores", "max", 10));
-    EXPECT_NE(ReadFileText(system).find("max=10\n"), std::string::npos);
+    EXPECT_NE(ReadWholeFile(system).find("max=10\n"), std::string::npos);
 }
 
 // Limits the size of the files this process may write; a write beyond it fails with EFBIG instead of the
@@ -238,7 +238,7 @@ TEST(ReliabilityFiles, WriteFailuresKeepTheOldFileAndReportTheFailure)
             std::exit(written ? 2 : 0);
         },
         testing::ExitedWithCode(0), "");
-    EXPECT_TRUE(ReadFileText(system) == before);
+    EXPECT_TRUE(ReadWholeFile(system) == before);
     EXPECT_EQ(FolderEntries(folder.Path), std::vector<std::string>{"system.ini"});
 
     // A first start-up writes one key at a time; the first write beyond the limit ends it with the one line,
@@ -251,7 +251,7 @@ TEST(ReliabilityFiles, WriteFailuresKeepTheOldFileAndReportTheFailure)
             std::exit(0);
         },
         testing::ExitedWithCode(1), "^Unable to write to " + physics.string() + "\n$");
-    const std::string written = ReadFileText(physics);
+    const std::string written = ReadWholeFile(physics);
     EXPECT_GT(written.size(), 0u);
     EXPECT_LE(written.size(), 100u);
     EXPECT_EQ(std::string(kPhysicsDefaults).substr(0, written.size()), written);

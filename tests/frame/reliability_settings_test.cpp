@@ -127,7 +127,7 @@ struct TSimFolder : TIniTestFolder
     }
     std::string Log() const
     {
-        return ReadFileText(Path / "log.txt");
+        return ReadWholeFile(Path / "log.txt");
     }
     TChildRun Play(const fs::path &dataDir, bool unprivileged = false) const
     {
@@ -148,7 +148,7 @@ void ExpectCleanRun(const TChildRun &run, const TSimFolder &folder)
     EXPECT_EQ(run.Out.rfind("{\"update\":" + std::to_string(kUpdates) + ",", 0), 0u)
         << run.Out.substr(0, 200);
     EXPECT_EQ(run.Out.find("null"), std::string::npos) << run.Out;
-    std::istringstream trace(ReadFileText(folder.Path / "trace.jsonl"));
+    std::istringstream trace(ReadWholeFile(folder.Path / "trace.jsonl"));
     int lines = 0;
     int firstNull = 0;
     for (std::string line; std::getline(trace, line);)
@@ -207,10 +207,10 @@ TEST(ReliabilitySettings, EveryKeySetToTheSameBadValueStartsAndPlays)
 
         EXPECT_EQ(OutOfRangeLines(folder.Log()).size(), c.OutOfRange) << folder.Log();
         // Every key is present, so nothing is written, and the bad texts stay as they were.
-        EXPECT_EQ(ReadFileText(folder.Data() / "physics.ini"), physics);
+        EXPECT_EQ(ReadWholeFile(folder.Data() / "physics.ini"), physics);
         // The best score, the last key, is rewritten at each game over that beats it.
         const size_t beforeBest = system.find("\nmax=") + 5;
-        EXPECT_EQ(ReadFileText(folder.Data() / "system.ini").substr(0, beforeBest),
+        EXPECT_EQ(ReadWholeFile(folder.Data() / "system.ini").substr(0, beforeBest),
                   system.substr(0, beforeBest));
     }
 }
@@ -280,7 +280,7 @@ TEST(ReliabilitySettings, EachKeyAloneWithABadNumberStartsAndPlays)
             // The missing keys were added after the bad line, which stays as it was.
             if (!IsBestScore(key))
             {
-                EXPECT_EQ(ReadFileText(folder.Data() / key.File).substr(0, before.size()), before);
+                EXPECT_EQ(ReadWholeFile(folder.Data() / key.File).substr(0, before.size()), before);
             }
         }
 }
@@ -299,7 +299,7 @@ TEST(ReliabilitySettings, ATenMegabyteValueInOneKeyIsIgnoredAndInEveryKeyTheFile
 
         if (!IsBestScore(key))
         {
-            EXPECT_TRUE(ReadFileText(folder.Data() / key.File).substr(0, before.size()) == before);
+            EXPECT_TRUE(ReadWholeFile(folder.Data() / key.File).substr(0, before.size()) == before);
         }
     }
 
@@ -312,7 +312,7 @@ TEST(ReliabilitySettings, ATenMegabyteValueInOneKeyIsIgnoredAndInEveryKeyTheFile
     ASSERT_FALSE(run.TimedOut);
     EXPECT_EQ(run.ExitStatus, 1) << Describe(run);
     EXPECT_EQ(run.Err, "Unable to write to " + (folder.Data() / "physics.ini").string() + "\n");
-    EXPECT_TRUE(ReadFileText(folder.Data() / "physics.ini") == physics);
+    EXPECT_TRUE(ReadWholeFile(folder.Data() / "physics.ini") == physics);
     EXPECT_EQ(FolderEntries(folder.Data()), std::vector<std::string>{"physics.ini"});
 }
 
@@ -387,8 +387,8 @@ TEST(ReliabilitySettings, SettingsThatCannotBeWrittenEndTheStartUpWithOneLine)
         // The unprivileged simulator writes its log and trace beside the data folder.
         fs::permissions(folder.Path, fs::perms(0777));
         c.Prepare(folder.Data(), physicsDefaults, systemDefaults);
-        const std::string physicsBefore = ReadFileText(folder.Data() / "physics.ini");
-        const std::string systemBefore = ReadFileText(folder.Data() / "system.ini");
+        const std::string physicsBefore = ReadWholeFile(folder.Data() / "physics.ini");
+        const std::string systemBefore = ReadWholeFile(folder.Data() / "system.ini");
 
         const TChildRun run = folder.Play(folder.Data(), c.Unprivileged);
 
@@ -396,8 +396,8 @@ TEST(ReliabilitySettings, SettingsThatCannotBeWrittenEndTheStartUpWithOneLine)
             ExpectCleanRun(run, folder);
         else
             ExpectUnableToWrite(run, folder.Data() / c.Failing);
-        EXPECT_EQ(ReadFileText(folder.Data() / "physics.ini"), physicsBefore);
-        EXPECT_EQ(ReadFileText(folder.Data() / "system.ini"), systemBefore);
+        EXPECT_EQ(ReadWholeFile(folder.Data() / "physics.ini"), physicsBefore);
+        EXPECT_EQ(ReadWholeFile(folder.Data() / "system.ini"), systemBefore);
         if (fs::exists(folder.Data()))
         {
             EXPECT_LE(FolderEntries(folder.Data()).size(), 2u);

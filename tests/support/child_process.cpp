@@ -1,0 +1,105 @@
+#include "support/child_process.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
+std::vector<std::string> EnvironmentWith(const std::vector<std::string> &extra)
+{
+    std::vector<std::string> env;
+    for (char **variable = environ; *variable != nullptr; ++variable)
+    {
+        const std::string text = *variable;
+        if (text.rfind("DISPLAY=", 0) != 0 && text.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+            text.rfind("SDL_VIDEODRIVER=", 0) != 0)
+            env.push_back(text);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+TChild::TChild(const std::vector<std::string> &args, const TChildStart &start)
+{
+    // Everything the child needs is prepared before fork: only async-signal-safe calls follow it.
+    std::vector<char *> argv, envp;
+    for (const std::string &arg : args)
+        argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string &variable : start.Env)
+        envp.push_back(const_cast<char *>(variable.c_str()));
+    envp.push_back(nullptr);
+    const std::string folder = start.Folder.string(), out = start.Out.string(), err = start.Err.string();
+    const bool dropRoot = start.Unprivileged && geteuid() == 0;
+    const int extraFd = start.ExtraFd;
+    Pid = fork();
+    if (Pid != 0)
+        return;
+    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (outFd < 0 || errFd < 0 || chdir(folder.c_str()) != 0)
+        _exit(126);
+    dup2(outFd, 1);
+    dup2(errFd, 2);
+    if (extraFd >= 0)
+        dup2(extraFd, 3);
+    if (dropRoot && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+        _exit(125);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+}
+
+TChild::~TChild()
+{
+    KillAndReap();
+}
+
+bool TChild::Reap(int options)
+{
+    if (Exited)
+        return true;
+    if (Pid <= 0)
+        return false;
+    int status = 0;
+    rusage usage{};
+    if (wait4(Pid, &status, options, &usage) != Pid)
+        return false;
+    Exited = true;
+    ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    PeakRssKb = usage.ru_maxrss;
+    return true;
+}
+
+bool TChild::WaitUntilEnded(std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!Reap(WNOHANG))
+    {
+        if (Pid <= 0 || std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::optional<int> TChild::Wait(std::chrono::milliseconds timeout)
+{
+    if (!WaitUntilEnded(timeout))
+        return std::nullopt;
+    return Signal != 0 ? -Signal : ExitStatus;
+}
+
+void TChild::KillAndReap()
+{
+    if (Pid > 0 && !Exited)
+    {
+        kill(Pid, SIGKILL);
+        Reap(0);
+    }
+}

@@ -1,4 +1,5 @@
 #include "engine/eng_engine.h"
+#include "engine/eng_headless.h"
 #include "engine/eng_log.h"
 #include "presentation/mytex.h"
 #include "presentation/pin_tex.h"
@@ -27,19 +28,10 @@ constexpr uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
     return r | g << 8 | b << 16 | a << 24;
 }
 
-struct TCreateTexture
-{
-    std::string Name;
-    int InternalFormat, Format, Width, Height;
-    std::vector<uint32_t> Pixels;
-    uint8_t FlagA, FlagB;
-    int ValueC;
-};
-
 class TTextureRecorder : public TEngineTextures
 {
   public:
-    std::vector<TCreateTexture> Calls;
+    std::vector<THeadlessTexture> Calls;
 
     int CreateTexture(const char *name, int internalFormat, int format, int width, int height,
                       const uint32_t *pixels, uint8_t flagA, uint8_t flagB, int valueC) override
@@ -247,7 +239,7 @@ TEST_F(Textures, ImagesBecomeRgbaWordsBottomRowFirst)
         EXPECT_EQ(width, c.File.Width);
         EXPECT_EQ(height, c.File.Height);
         EXPECT_EQ(bits, 32);
-        const TCreateTexture &call = Recorder.Calls[0];
+        const THeadlessTexture &call = Recorder.Calls[0];
         EXPECT_EQ(call.Name, path);
         EXPECT_EQ(call.InternalFormat, 0x8058);
         EXPECT_EQ(call.Format, 0x1908);
@@ -395,7 +387,7 @@ TEST_F(Textures, ShippedSpeederIsAnArrowPointingUp)
 
     ASSERT_EQ(Recorder.Calls.size(), 1u);
     EXPECT_EQ(SpeederTexture, 41);
-    const TCreateTexture &call = Recorder.Calls[0];
+    const THeadlessTexture &call = Recorder.Calls[0];
     EXPECT_EQ(call.Name, "data/textures/speeder.png");
     EXPECT_EQ(call.FlagA, 0);
     EXPECT_EQ(call.FlagB, 1);

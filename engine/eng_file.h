@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Files opened so that nothing planted in their place can stall the game or redirect a write: reads never
+// block on a FIFO or device and accept only regular files; created files never follow a final symbolic link.
+
+// Opens path for reading without blocking; only a regular file (or a symbolic link to one) is accepted.
+// Returns the descriptor (close-on-exec, blocking mode restored), or -1 with the reason in error.
+int OpenRegularFileForReading(const std::string &path, std::string &error);
+
+// Reads a whole regular file of at most maxBytes into contents. A missing file, a folder, a FIFO, a device,
+// a larger file or a read error gives false with the reason in error.
+bool ReadRegularFile(const std::string &path, std::size_t maxBytes, std::string &contents,
+                     std::string &error);
+
+// Creates path, or truncates it, for writing with the given permissions. A final symbolic link is not
+// followed and anything but a regular file is refused (no blocking on a FIFO). Returns the descriptor
+// (close-on-exec), or -1 with the reason in error.
+int CreateRegularFile(const std::string &path, std::string &error, unsigned mode = 0644);
+
+// Writes all size bytes of data to fd, retrying after interruptions; false on any error (a full disk among
+// them).
+bool WriteAllToFile(int fd, const char *data, std::size_t size);

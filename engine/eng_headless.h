@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class TEngineSound;
+
 // The headless back end: no window; tests and tools drive it update by update and inject messages and key
 // states. With an offscreen OpenGL context (SDL's offscreen video driver) it also renders frames that can
 // be read back. exInit of this back end sets the engine globals to it.
@@ -14,6 +16,9 @@
 // it every render call is skipped. exFree returns this choice, the loop hook and the render switch to their
 // defaults (off, none, off).
 void HeadlessUseOffscreenGL(bool enable);
+// Must be called before exInit: the sound output exInit hands to the game as EngineSound (none by default,
+// so the headless engine never opens an audio device). The caller owns it; exFree returns the choice to none.
+void HeadlessUseSound(TEngineSound *sound);
 
 // Called by RunMainLoop before each update with the number the update will have (1, 2, ...); returning
 // false ends the loop as Quit does.

@@ -9,6 +9,7 @@
 #include "engine/eng_screenshot.h"
 #include "engine/eng_sdl_common.h"
 #include "engine/eng_sdl_events.h"
+#include "engine/eng_sound.h"
 
 #include <algorithm>
 #include <iterator>
@@ -27,6 +28,7 @@ struct THeadlessOptions
     bool OffscreenGL = false;
     bool RenderEachUpdate = false;
     THeadlessLoopHook LoopHook;
+    TEngineSound *Sound = nullptr;
 };
 
 struct THeadlessState
@@ -259,6 +261,7 @@ void exInit(TEngine **engine, const char *logName, int)
     EngineRender = new THeadlessRender;
     EngineInput = new THeadlessInput;
     EngineTextures = new THeadlessTextures;
+    EngineSound = Options.Sound;
     if (engine != nullptr)
         *engine = Engine;
 }
@@ -275,6 +278,7 @@ void exFree()
     EngineInput = nullptr;
     EngineTextures = nullptr;
     Engine = nullptr;
+    EngineSound = nullptr;
     Options = THeadlessOptions();
     if (State == nullptr)
         return;
@@ -285,6 +289,11 @@ void exFree()
     State = nullptr;
     LogLine("engine: stopped");
     LogClose();
+}
+
+void HeadlessUseSound(TEngineSound *sound)
+{
+    Options.Sound = sound;
 }
 
 void HeadlessUseOffscreenGL(bool enable)

@@ -9,12 +9,14 @@
 #include "engine/eng_screenshot.h"
 #include "engine/eng_sdl_common.h"
 #include "engine/eng_sdl_events.h"
+#include "engine/eng_sdl_mixer.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,8 @@ struct TSdlState
     // Screenshots asked for during a loop pass are taken from the back buffer once that pass has drawn its
     // frame, before the swap leaves the back buffer undefined.
     std::vector<std::string> PendingScreenshots;
+    // The sound output handed to the game as EngineSound; the game opens it.
+    std::unique_ptr<TSdlMixerSound> Sound;
     struct sigaction PreviousInt = {};
     struct sigaction PreviousTerm = {};
 };
@@ -115,6 +119,9 @@ void PumpEvents()
     {
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             UpdateViewport();
+        // Only an opened device reports its removal, and the game opens one output device.
+        if (event.type == SDL_AUDIODEVICEREMOVED && event.adevice.iscapture == 0 && State->Sound != nullptr)
+            State->Sound->DeviceRemoved();
         TEngineMessage message;
         switch (TranslateSdlEvent(event, message))
         {
@@ -370,6 +377,8 @@ void exInit(TEngine **engine, const char *logName, int)
     EngineRender = new TSdlRender;
     EngineInput = new TSdlInput;
     EngineTextures = new TSdlTextures;
+    State->Sound = std::make_unique<TSdlMixerSound>();
+    EngineSound = State->Sound.get();
     if (engine != nullptr)
         *engine = Engine;
 }
@@ -386,8 +395,10 @@ void exFree()
     EngineInput = nullptr;
     EngineTextures = nullptr;
     Engine = nullptr;
+    EngineSound = nullptr;
     if (State == nullptr)
         return;
+    State->Sound.reset();
     SdlDestroyGLWindow(State->Window);
     SdlStopVideo();
     RestoreSignalHandlers();

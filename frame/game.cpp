@@ -11,6 +11,7 @@
 #include "physics/pin_flipper.h"
 #include "presentation/eng_forms.h"
 #include "presentation/eng_particles.h"
+#include "presentation/pin_sounds.h"
 #include "table/pin_map.h"
 
 #include <box2d/box2d.h>
@@ -27,6 +28,18 @@ std::string SystemSettingsFile = "data/system.ini";
 std::optional<uint64_t> FixedRandomSeed;
 
 constexpr int32_t kKeyR = 0x52;
+constexpr int32_t kKeyM = 0x4D;
+
+namespace
+{
+// The way the bats were last driven: -1 left, 1 right, 0 back to rest (no key or both keys).
+int32_t DrivenDirection = 0;
+
+int32_t SwingDirection()
+{
+    return LeftPressed == RightPressed ? 0 : LeftPressed ? -1 : 1;
+}
+} // namespace
 
 void GameOpen()
 {
@@ -51,6 +64,8 @@ void OnInit()
     LoadSystemSettings(SystemSettingsFile);
     BestScores = SystemParams.scores.max;
     SetupGame();
+    InitSounds();
+    DrivenDirection = 0;
     ParticleManager = new TParticleManager();
     if (FixedRandomSeed)
         RandomSeed(*FixedRandomSeed);
@@ -66,11 +81,14 @@ void OnInit()
 
 void OnFree()
 {
+    FreeSounds();
     delete ParticleManager;
     ParticleManager = nullptr;
 }
 
-void OnUpdate()
+namespace
+{
+void PlayUpdate()
 {
     if (EngineInput->KeyDown(VK_ESCAPE))
         Engine->Quit();
@@ -84,6 +102,11 @@ void OnUpdate()
     ApplySectionRules();
     ProcessContacts(Ball, *ContactListener);
     UpdateBall(Ball);
+    // A swing starts when the bats are driven a new way; holding the key plays nothing more.
+    const int32_t direction = SwingDirection();
+    if (direction != 0 && direction != DrivenDirection)
+        PlaySound(SoundFlipper, 1, Flippers[Section == 2 ? 1 : 0].PivotBody->GetPosition().x);
+    DrivenDirection = direction;
     DriveFlippers();
     ParticleManager->UpdateAll();
     if (BallIsLost())
@@ -92,9 +115,17 @@ void OnUpdate()
     {
         ++GamesOver;
         LastGameScore = Scores;
+        PlaySound(static_cast<double>(Scores) > BestScores ? SoundNewBest : SoundGameOver, 1, 0);
         SaveBestScore();
         RestartGame();
     }
+}
+} // namespace
+
+void OnUpdate()
+{
+    PlayUpdate();
+    EndSoundUpdate();
 }
 
 namespace
@@ -140,6 +171,8 @@ void OnRender()
     HudSkipLine();
     HudIntLine(Scores, "scores");
     HudFloatLine("best scores", 0, ToSingle(BestScores));
+    if (SoundMuted)
+        HudTextLine("sound off");
 }
 
 std::string ScreenshotName(int year, int month, int day, int hour, int minute)
@@ -175,7 +208,12 @@ void OnMessage(int32_t message, int32_t wParam, int32_t)
         if (wParam == VK_SNAPSHOT)
             SaveScreenshotNow();
         else if (wParam == kKeyR)
+        {
             RestartGame();
+            PlaySound(SoundRestart, 1, 0);
+        }
+        else if (wParam == kKeyM)
+            ToggleMute();
         else if (wParam == VK_LEFT)
             LeftPressed = false;
         else if (wParam == VK_RIGHT)

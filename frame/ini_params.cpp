@@ -321,6 +321,10 @@ void LoadSystemSettings(const std::string &fileName)
     s.debug_mode.debug_log = ReadOrWriteBool(file, "debug_mode", "debug_log", defaults.debug_mode.debug_log);
     s.draw.particles = ReadOrWriteBool(file, "draw", "particles", defaults.draw.particles);
     s.scores.max = ReadOrWriteFloat(file, "scores", "max", defaults.scores.max);
+
+    s.sound.enabled = ReadOrWriteBool(file, "sound", "enabled", defaults.sound.enabled);
+    s.sound.volume = ReadOrWriteFloat(file, "sound", "volume", defaults.sound.volume);
+    KeepInRange(s.sound.volume, defaults.sound.volume, "sound", "volume", 0, 100);
 }
 
 bool WriteSettingFloat(const std::string &fileName, const std::string &section, const std::string &key,

@@ -53,6 +53,11 @@ struct TSystemParams
     {
         double max = 0;
     } scores;
+    struct
+    {
+        bool enabled = true;
+        double volume = 80; // 0 ... 100
+    } sound;
 };
 
 extern TPhysicsParams PhysicsParams;

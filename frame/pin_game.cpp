@@ -8,6 +8,7 @@
 #include "physics/pin_ball.h"
 #include "physics/pin_flipper.h"
 #include "presentation/eng_particles.h"
+#include "presentation/pin_sounds.h"
 #include "presentation/pin_tex.h"
 #include "table/pin_map.h"
 
@@ -55,6 +56,8 @@ void ReturnBallToStart()
     FreeBall(Ball);
     CreateBall(Ball, World, Vector(kBallStartX, kBallStartY));
     Section = 1;
+    if (std::nearbyint(CameraY) != 0)
+        PlaySound(SoundScrollDown, 1, 0);
     CameraTargetY = 0;
     CameraMoving = true;
 }
@@ -62,9 +65,13 @@ void ReturnBallToStart()
 
 void LoseBall()
 {
+    const float x = Ball.Body->GetPosition().x;
     ReturnBallToStart();
     Lives = Lives - 1;
     ++BallsLost;
+    // The last ball's loss is heard as the game over.
+    if (Lives > 0)
+        PlaySound(SoundBallLost, 1, x);
 }
 
 void RestartGame()
@@ -99,6 +106,7 @@ void ApplySectionRules()
         CameraTargetY = kUpperCameraY;
         Section = 2;
         ++UpperReached;
+        PlaySound(SoundScrollUp, 1, Ball.Body->GetPosition().x);
     }
     if (y < 30 && CameraTargetY != 0 && Section == 2)
     {
@@ -106,6 +114,7 @@ void ApplySectionRules()
         CameraTargetY = 0;
         Section = 1;
         CloseGate(Map);
+        PlaySound(SoundScrollDown, 1, Ball.Body->GetPosition().x);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "physics/eng_utils.h"
 #include "presentation/eng_draw.h"
 #include "presentation/eng_particles.h"
+#include "presentation/pin_sounds.h"
 #include "table/pin_map_objects.h"
 #include "table/pin_score_groups.h"
 
@@ -67,6 +68,7 @@ void ReleaseFromHole(TBall &ball)
     WakeUp(ball.Body);
     ApplyImpulse(ball.Body, ball.HoleImpulse, ball.Body->GetPosition());
     ball.HoleTimer = -1;
+    PlaySound(SoundHoleThrow, 1, hole->Body->GetPosition().x);
     const int32_t group = FindScoreGroup(ball.HoleIndex);
     if (group > -1)
         Scores += LitMultiplier(Map.Groups[group]) * hole->Points;

@@ -5,6 +5,7 @@
 #include "physics/eng_utils.h"
 #include "physics/pin_ball.h"
 #include "presentation/eng_particles.h"
+#include "presentation/pin_sounds.h"
 #include "table/pin_map_objects.h"
 
 #include <box2d/box2d.h>
@@ -84,6 +85,7 @@ void HoleTest(TBall &ball, const b2Fixture *a, const b2Fixture *b)
         Vector(static_cast<float>(std::cos(theta) * force), static_cast<float>(std::sin(theta) * force));
     ball.HoleTimer = 1;
     ball.HoleIndex = tag->Index;
+    PlaySound(SoundHoleCatch, 1, ShapeBody(a)->GetPosition().x);
 }
 
 void TriggerTest(TBall &ball, const b2Fixture *a, const b2Fixture *b)
@@ -111,8 +113,13 @@ void TriggerTest(TBall &ball, const b2Fixture *a, const b2Fixture *b)
     if (!trigger->Bonus)
         trigger->Lit = !trigger->Lit;
     ball.RecentTriggers[slot] = index;
+    const float x = ShapeBody(a)->GetPosition().x;
     if (!trigger->Bonus)
+    {
+        PlaySound(trigger->Lit ? SoundTriggerOn : SoundTriggerOff, 1, x);
         return;
+    }
+    PlaySound(SoundBonus, 1, x);
     const int32_t m = trigger->Points / 250 + 3;
     const b2Vec2 position = ball.Body->GetPosition();
     for (int32_t i = 0; i <= m; ++i)
@@ -185,6 +192,7 @@ void TContactListener::OnFlipperHit(const TContactPoint &point)
         const double speed = Ball.Body->GetLinearVelocity().Length();
         Ball.Health = static_cast<float>(Ball.Health - speed / Ball.SpeedNorm.Length() * 5);
         FlipperHit = true;
+        PlaySound(SoundBat, ImpactVolume(speed), point.position.x);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "frame/pin_game.h"
 #include "physics/eng_box2d.h"
 #include "presentation/eng_draw.h"
+#include "presentation/pin_sounds.h"
 #include "table/pin_map_objects.h"
 
 #include <box2d/box2d.h>
@@ -22,8 +23,12 @@ void SetSpeedersActive(TMap &map, bool active)
     {
         if (slot >= static_cast<int32_t>(map.Objects.size()))
             continue;
-        if (auto *speeder = dynamic_cast<TMapObjectSpeeder *>(map.Objects[slot].get()))
-            speeder->Active = active;
+        auto *speeder = dynamic_cast<TMapObjectSpeeder *>(map.Objects[slot].get());
+        if (speeder == nullptr)
+            continue;
+        if (active && !speeder->Active)
+            PlaySound(SoundSpeeder, 1, speeder->Body->GetPosition().x);
+        speeder->Active = active;
     }
 }
 
@@ -89,7 +94,10 @@ void OpenGate(TMap &map)
     if (gate == nullptr)
         return;
     if (!IsSensor(gate))
+    {
         ++GateOpenings;
+        PlaySound(SoundGate, 1, map.Walls[kGateWall]->GetPosition().x);
+    }
     SetSensor(gate, true);
 }
 

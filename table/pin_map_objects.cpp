@@ -7,6 +7,7 @@
 #include "physics/eng_utils.h"
 #include "physics/pin_ball.h"
 #include "presentation/eng_draw.h"
+#include "presentation/pin_sounds.h"
 #include "table/pin_score_groups.h"
 
 #include <box2d/box2d.h>
@@ -77,7 +78,8 @@ template <class TReact> void ForEachMatch(const TContactPoint &point, uint8_t ki
 
 // The part shared by cylinders, huinya and kickers: a health cost by speed, then a kick along the normal
 // whose strength is the object sensor's restitution, whatever the ball's speed was.
-void HitAndKick(const TBodyTag &tag, const b2Fixture *object, const TContactPoint &point)
+// Returns the speed the cost was taken at.
+double HitAndKick(const TBodyTag &tag, const b2Fixture *object, const TContactPoint &point)
 {
     const double speed = Ball.Body->GetLinearVelocity().Length();
     const double norm = std::sqrt(static_cast<double>(Ball.SpeedNorm.x) * Ball.SpeedNorm.x +
@@ -86,6 +88,7 @@ void HitAndKick(const TBodyTag &tag, const b2Fixture *object, const TContactPoin
     Ball.Body->SetLinearVelocity(b2Vec2(0, 0));
     const float k = ShapeRestitution(object);
     ApplyImpulse(Ball.Body, b2Vec2(point.normal.x * k, point.normal.y * k), point.position);
+    return speed;
 }
 } // namespace
 
@@ -265,7 +268,7 @@ std::unique_ptr<TMapObjectKicker> CreateKicker(b2World *world, float x, float y,
 void OnCylinderHit(const TContactPoint &point)
 {
     ForEachMatch(point, KindCylinder, [&point](const TBodyTag &tag, const b2Fixture *shape) {
-        HitAndKick(tag, shape, point);
+        PlaySound(SoundCylinder, ImpactVolume(HitAndKick(tag, shape, point)), point.position.x);
         auto *cylinder = dynamic_cast<TMapObjectCylinder *>(ObjectAt(tag.Index));
         if (cylinder == nullptr)
             return;
@@ -280,7 +283,7 @@ void OnCylinderHit(const TContactPoint &point)
 void OnHuinyaHit(const TContactPoint &point)
 {
     ForEachMatch(point, KindHuinya, [&point](const TBodyTag &tag, const b2Fixture *shape) {
-        HitAndKick(tag, shape, point);
+        PlaySound(SoundHuinya, ImpactVolume(HitAndKick(tag, shape, point)), point.position.x);
         const TMapObject *huinya = ObjectAt(tag.Index);
         const int32_t group = FindScoreGroup(tag.Index);
         if (huinya != nullptr && group > -1)
@@ -291,7 +294,7 @@ void OnHuinyaHit(const TContactPoint &point)
 void OnKickerHit(const TContactPoint &point)
 {
     ForEachMatch(point, KindKicker, [&point](const TBodyTag &tag, const b2Fixture *shape) {
-        HitAndKick(tag, shape, point);
+        PlaySound(SoundKicker, ImpactVolume(HitAndKick(tag, shape, point)), point.position.x);
         if (const TMapObject *kicker = ObjectAt(tag.Index))
             Scores += kicker->Points;
     });

@@ -6,6 +6,7 @@
 #include "physics/pin_contact_listener.h"
 #include "physics/pin_flipper.h"
 #include "presentation/eng_particles.h"
+#include "presentation/pin_sounds.h"
 #include "table/pin_map_objects.h"
 
 #include <box2d/box2d.h>
@@ -204,6 +205,19 @@ std::string GameStateJson(int64_t update)
     json.Field("games_over", GamesOver);
     json.Field("gate_openings", GateOpenings);
     json.Field("upper_reached", UpperReached);
+
+    json.BeginArray("sounds");
+    for (int32_t i = 0; i < LastSoundCount(); ++i)
+    {
+        const TSoundStart &start = LastSound(i);
+        json.BeginObject();
+        json.Field("name", std::string(SoundNames[start.Sound]));
+        json.Field("volume", start.Volume);
+        json.Field("pan", start.Pan);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Field("voices", BusyVoices());
     json.EndObject();
     return json.Text();
 }

@@ -64,9 +64,9 @@ bool TSdlMixerSound::Open(int voices)
     State->BytesPerFrame = std::max(1, channels * static_cast<int>(SDL_AUDIO_BITSIZE(format)) / 8);
     State->Voices = Mix_AllocateChannels(std::max(1, voices));
     State->Open = true;
-    LogLine(std::string("sound: ") + SDL_GetCurrentAudioDriver() + ", " + std::to_string(frequency) + " Hz, " +
-            std::to_string(channels) + " channels, " + std::to_string(kBufferFrames) + " frames a buffer, " +
-            std::to_string(State->Voices) + " voices");
+    LogLine(std::string("sound: ") + SDL_GetCurrentAudioDriver() + ", " + std::to_string(frequency) +
+            " Hz, " + std::to_string(channels) + " channels, " + std::to_string(kBufferFrames) +
+            " frames a buffer, " + std::to_string(State->Voices) + " voices");
     return true;
 }
 

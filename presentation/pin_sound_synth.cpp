@@ -46,7 +46,8 @@ constexpr TRecipe kRecipes[kSoundCount] = {
     // bat: a sharper clack
     {2, {{0, 90, 320, 160, Triangle, 0.8f, 30}, {0, 30, 0, 0, Noise, 0.7f, 8}}},
     // cylinder: a bell-like bong
-    {3, {{0, 260, 660, 640, Sine, 0.8f, 90}, {0, 260, 990, 980, Sine, 0.4f, 60}, {0, 20, 0, 0, Noise, 0.4f, 5}}},
+    {3,
+     {{0, 260, 660, 640, Sine, 0.8f, 90}, {0, 260, 990, 980, Sine, 0.4f, 60}, {0, 20, 0, 0, Noise, 0.4f, 5}}},
     // huinya: a slap
     {2, {{0, 160, 240, 120, Square, 0.6f, 50}, {0, 50, 0, 0, Noise, 0.6f, 15}}},
     // kicker: a springy knock

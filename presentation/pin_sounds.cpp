@@ -6,16 +6,15 @@
 #include "frame/ini_params.h"
 #include "presentation/pin_sound_synth.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
 
 const char *const SoundNames[kSoundCount] = {
-    "flipper",    "bat",     "cylinder", "huinya",    "kicker",      "hole_catch", "hole_throw",
-    "trigger_on", "trigger_off", "bonus", "speeder",  "gate",        "scroll_up",  "scroll_down",
-    "ball_lost",  "game_over", "new_best", "restart",
+    "flipper",    "bat",         "cylinder",    "huinya",    "kicker",   "hole_catch",
+    "hole_throw", "trigger_on",  "trigger_off", "bonus",     "speeder",  "gate",
+    "scroll_up",  "scroll_down", "ball_lost",   "game_over", "new_best", "restart",
 };
 
 bool SoundMuted = false;
@@ -92,7 +91,8 @@ void LoadSound(TSoundId sound)
             LogLine("sound: " + path + " replaces the built-in " + SoundNames[sound]);
             return;
         }
-        LogLine("sound: " + path + " cannot be used (" + error + "); using the built-in " + SoundNames[sound]);
+        LogLine("sound: " + path + " cannot be used (" + error + "); using the built-in " +
+                SoundNames[sound]);
         break;
     }
     const std::vector<uint8_t> wave = SynthesizeSound(sound);
@@ -157,9 +157,9 @@ void PlaySound(TSoundId sound, float volume, float x)
     if (!(level > 0))
         return;
     const float pan = x >= -kTableHalfWidth && x <= kTableHalfWidth ? x / kTableHalfWidth
-                      : x > kTableHalfWidth                          ? 1.0f
-                      : x < -kTableHalfWidth                         ? -1.0f
-                                                                     : 0.0f;
+                      : x > kTableHalfWidth                         ? 1.0f
+                      : x < -kTableHalfWidth                        ? -1.0f
+                                                                    : 0.0f;
     int32_t chosen = 0;
     float quietest = RemainingLoudness(Sounds.Voices[0], Sounds.Clock);
     for (int32_t v = 1; v < kSoundVoices && quietest > 0; ++v)

@@ -53,7 +53,11 @@ const char *const kSystemDefaults = "[debug_mode]\n"
                                     "particles=1\n"
                                     "\n"
                                     "[scores]\n"
-                                    "max=0\n";
+                                    "max=0\n"
+                                    "\n"
+                                    "[sound]\n"
+                                    "enabled=1\n"
+                                    "volume=80\n";
 
 std::string WithCrLf(const std::string &text)
 {
@@ -324,6 +328,36 @@ TEST(IniParamsTest, BooleanFormsAndUnparsableBoolean)
     }
 }
 
+TEST(IniParamsTest, SoundSettingsOutOfRangeOrUnparsableFallBackToTheirDefaults)
+{
+    const struct
+    {
+        const char *Enabled;
+        const char *Volume;
+        bool ExpectedEnabled;
+        double ExpectedVolume;
+    } cases[] = {
+        {"0", "0", false, 0},      {"1", "100", true, 100},  {"0", "55.5", false, 55.5},
+        {"yes", "loud", true, 80}, {"", "", true, 80},       {"1", "101", true, 80},
+        {"1", "-1", true, 80},     {"1", "nan", true, 80},   {"1", "1e400", true, 80},
+        {"1", "-0", true, 0},      {"0x0", " 7 ", false, 7},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(std::string("enabled=") + c.Enabled + " volume=" + c.Volume);
+        TSettingsFolder folder;
+        const std::string before =
+            Replace(Replace(kSystemDefaults, "enabled=1\n", std::string("enabled=") + c.Enabled + "\n"),
+                    "volume=80\n", std::string("volume=") + c.Volume + "\n");
+        WriteFileText(folder.System(), before);
+        LoadSystemSettings("data/system.ini");
+        EXPECT_EQ(SystemParams.sound.enabled, c.ExpectedEnabled);
+        EXPECT_EQ(SystemParams.sound.volume, c.ExpectedVolume);
+        // A bad value is not overwritten: the user's text stays for them to correct.
+        EXPECT_EQ(ReadWholeFile(folder.System()), before);
+    }
+}
+
 TEST(IniParamsTest, CommaLocaleWritesAndReadsWithAComma)
 {
     const locale_t german = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
@@ -367,7 +401,8 @@ TEST(IniParamsTest, WriteSettingFloatWritesTheBestScore)
     EXPECT_EQ(SystemParams.scores.max, 1234);
     ASSERT_TRUE(WriteSettingFloat("data/system.ini", "scores", "max", 2147483647));
     EXPECT_EQ(ReadWholeFile(folder.System()),
-              "[scores]\nmax=2147483647\n\n[debug_mode]\ndebug_draw=1\ndebug_log=0\n\n[draw]\nparticles=1\n");
+              "[scores]\nmax=2147483647\n\n[debug_mode]\ndebug_draw=1\ndebug_log=0\n\n[draw]\nparticles=1\n"
+              "\n[sound]\nenabled=1\nvolume=80\n");
     EXPECT_EQ(FolderEntries(folder.Data()), std::vector<std::string>{"system.ini"});
 }
 

@@ -45,6 +45,8 @@ const TKey kKeys[] = {
     {"system.ini", "debug_mode", "debug_log", "0"},
     {"system.ini", "draw", "particles", "1"},
     {"system.ini", "scores", "max", "0"},
+    {"system.ini", "sound", "enabled", "1"},
+    {"system.ini", "sound", "volume", "80"},
 };
 
 std::string BinaryBytes()
@@ -185,13 +187,13 @@ TEST(ReliabilitySettings, EveryKeySetToTheSameBadValueStartsAndPlays)
         {"empty", "", 0},
         {"nan", "nan", 0},
         {"inf", "inf", 0},
-        {"1e308", "1e308", 15},
-        {"-1e308", "-1e308", 11},
+        {"1e308", "1e308", 16},
+        {"-1e308", "-1e308", 12},
         {"zero", "0", 0},
-        {"negative", "-5", 4},
+        {"negative", "-5", 5},
         {"binary bytes", BinaryBytes(), 0},
         // Each fine alone; together a mass and a restitution this large fill the world with NaN.
-        {"1e18", "1e18", 15},
+        {"1e18", "1e18", 16},
         {"tiny", "1e-40", 3},
     };
     for (const TCase &c : cases)
@@ -259,6 +261,9 @@ TEST(ReliabilitySettings, EachKeyAloneWithABadNumberStartsAndPlays)
         "map/huini_restitution=-1e308",
         "map/holes_kickforce=1e308",
         "map/holes_kickforce=-1e308",
+        "sound/volume=1e308",
+        "sound/volume=-1e308",
+        "sound/volume=-5",
     };
     for (const TKey &key : kKeys)
         for (const TValue &value : values)

@@ -48,6 +48,7 @@ void TGameFixture::SetUp()
     BallsLost = GamesOver = GateOpenings = UpperReached = 0;
     WriteSettings();
     HeadlessUseOffscreenGL(UseOffscreenGL());
+    HeadlessUseSound(Sound());
     exInit(&Engine, "log.txt", 0);
     GameOpen();
     HeadlessInit();

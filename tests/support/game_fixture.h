@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+class TEngineSound;
+
 // A whole game driven through the headless engine with its settings in a fresh temporary folder.
 class TGameFixture : public ::testing::Test
 {
@@ -19,6 +21,11 @@ class TGameFixture : public ::testing::Test
     // Settings text written before the game starts (file name relative to the settings folder).
     virtual void WriteSettings()
     {
+    }
+    // The sound output the headless engine hands to the game (none by default).
+    virtual TEngineSound *Sound()
+    {
+        return nullptr;
     }
     // When true, the game renders into an 800 x 600 offscreen OpenGL context.
     virtual bool UseOffscreenGL() const

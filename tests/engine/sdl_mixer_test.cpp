@@ -1,0 +1,189 @@
+#include "engine/eng_engine.h"
+#include "engine/eng_headless.h"
+#include "engine/eng_sdl_mixer.h"
+#include "presentation/pin_sound_synth.h"
+#include "presentation/pin_sounds.h"
+#include "support/file_text.h"
+#include "support/game_fixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// A WAV image of silence: a sound SDL_mixer reads, so a replacement that makes no noise.
+std::string SilentWav(int samples)
+{
+    std::vector<uint8_t> wav = SynthesizeSound(SoundTriggerOn);
+    std::string text(wav.begin(), wav.begin() + 44);
+    const uint32_t bytes = static_cast<uint32_t>(samples * 2);
+    std::memcpy(text.data() + 40, &bytes, 4);
+    const uint32_t riff = 36 + bytes;
+    std::memcpy(text.data() + 4, &riff, 4);
+    return text + std::string(bytes, '\0');
+}
+
+// The real game's sound path, SDL_mixer included, into SDL's disk audio driver: the mixed output lands in a
+// file as raw 16-bit stereo samples, written at the pace of a real device.
+class SoundThroughSdlMixer : public TGameFixture
+{
+  protected:
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", (Sounds.Path() / "output.raw").c_str(), 1);
+        SoundsDir = Sounds.Path().string() + "/";
+        // The engine's log goes to the current folder.
+        SavedFolder = fs::current_path();
+        fs::current_path(Sounds.Path());
+        for (const auto &[name, text] : Replacements())
+            std::ofstream(Sounds.Path() / name, std::ios::binary) << text;
+        TGameFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        TGameFixture::TearDown();
+        fs::current_path(SavedFolder);
+        SoundsDir.clear();
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILE");
+    }
+    TEngineSound *Sound() override
+    {
+        return &Mixer;
+    }
+    virtual std::vector<std::pair<std::string, std::string>> Replacements()
+    {
+        return {};
+    }
+
+    // Runs updates at the game's pace, then lets the device play on for a while and closes it.
+    void PlayInRealTime(int updates, int afterMs = 300)
+    {
+        for (int i = 0; i < updates; ++i)
+        {
+            Updates(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        Mixer.Close();
+    }
+    // The largest sample magnitude of the output.
+    int OutputPeak()
+    {
+        const std::string raw = ReadWholeFile(Sounds.Path() / "output.raw");
+        EXPECT_GT(raw.size(), 44100u * 4 / 10) << "the device played less than 0.1 s";
+        int peak = 0;
+        for (size_t i = 0; i + 1 < raw.size(); i += 2)
+        {
+            int16_t sample = 0;
+            std::memcpy(&sample, raw.data() + i, 2);
+            peak = std::max(peak, std::abs(static_cast<int>(sample)));
+        }
+        return peak;
+    }
+
+    std::string Log() const
+    {
+        return ReadWholeFile(Sounds.Path() / "log.txt");
+    }
+
+    TTempFolder Sounds;
+    fs::path SavedFolder;
+    TSdlMixerSound Mixer;
+};
+
+TEST_F(SoundThroughSdlMixer, AStrikeOfTheBatIsHeard)
+{
+    EXPECT_TRUE(Mixer.IsOpen());
+    EXPECT_THAT(Log(), testing::HasSubstr("sound: disk"));
+    HeadlessPostMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    PlayInRealTime(10);
+    // The built-in sounds peak at half of full scale; at the default volume of 80 that is about 13000.
+    EXPECT_GT(OutputPeak(), 5000);
+}
+
+TEST_F(SoundThroughSdlMixer, MutedTheGameIsSilent)
+{
+    HeadlessPostMessage(WM_KEYUP, 'M', 0);
+    Updates(1);
+    HeadlessPostMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    PlayInRealTime(10);
+    EXPECT_EQ(OutputPeak(), 0);
+}
+
+class SilentReplacements : public SoundThroughSdlMixer
+{
+  protected:
+    std::vector<std::pair<std::string, std::string>> Replacements() override
+    {
+        return {{"flipper.wav", SilentWav(4000)}, {"bat.wav", SilentWav(4000)}};
+    }
+};
+
+TEST_F(SilentReplacements, ReplacementFilesArePlayedInsteadOfTheBuiltInSounds)
+{
+    HeadlessPostMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    PlayInRealTime(10);
+    EXPECT_EQ(OutputPeak(), 0);
+    EXPECT_THAT(Log(), testing::HasSubstr("bat.wav replaces the built-in bat"));
+}
+
+// A broken flipper sound beside a silent bat: what is heard is the flipper's built-in sound, and the bat's
+// replacement still loads.
+struct TBrokenFile
+{
+    const char *Name;
+    std::string Bytes;
+};
+
+void PrintTo(const TBrokenFile &file, std::ostream *out)
+{
+    *out << file.Name;
+}
+
+class BrokenReplacement : public SoundThroughSdlMixer, public testing::WithParamInterface<TBrokenFile>
+{
+  protected:
+    std::vector<std::pair<std::string, std::string>> Replacements() override
+    {
+        return {{"flipper.wav", GetParam().Bytes}, {"bat.wav", SilentWav(4000)}};
+    }
+};
+
+TEST_P(BrokenReplacement, FallsBackToTheBuiltInSoundAndTheOthersPlay)
+{
+    HeadlessPostMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    PlayInRealTime(10);
+    EXPECT_GT(OutputPeak(), 5000);
+    const std::string log = Log();
+    EXPECT_THAT(log, testing::HasSubstr("flipper.wav cannot be used ("));
+    EXPECT_THAT(log, testing::HasSubstr("bat.wav replaces the built-in bat"));
+}
+
+std::string Truncated()
+{
+    const std::vector<uint8_t> wav = SynthesizeSound(SoundFlipper);
+    return std::string(wav.begin(), wav.begin() + 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BrokenReplacement,
+    testing::Values(TBrokenFile{"empty", ""}, TBrokenFile{"text", "not a sound, just text\n"},
+                    TBrokenFile{"truncated", Truncated()},
+                    TBrokenFile{"ogg_garbage", std::string("OggS") + std::string(4000, '\x01')},
+                    TBrokenFile{"riff_header_only", std::string("RIFF\xff\xff\xff\x7f"
+                                                                "WAVEfmt ",
+                                                                16)}),
+    [](const testing::TestParamInfo<TBrokenFile> &info) { return std::string(info.param.Name); });
+} // namespace

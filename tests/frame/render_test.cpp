@@ -1,6 +1,8 @@
+#include "engine/eng_engine.h"
 #include "engine/eng_headless.h"
 #include "frame/pin_game.h"
 #include "physics/pin_ball.h"
+#include "presentation/pin_sounds.h"
 #include "support/game_fixture.h"
 #include "table/pin_map.h"
 
@@ -93,6 +95,52 @@ TEST_F(Render, HudLinesBySectionAndNumberForms)
         Ball.Health = c.Health;
         BestScores = c.Best;
         EXPECT_EQ(HudLines(), c.Lines);
+    }
+    Section = 1;
+}
+
+TEST_F(Render, TheMKeyTogglesMuteAndASoundOffLineBelowTheOthers)
+{
+    const struct
+    {
+        int32_t Section;
+        std::vector<std::string> Lines;
+    } cases[] = {
+        {1,
+         {"12: Press 'R' to restart game", "36: health: 50.00", "48: life: 3", "72: scores: 0",
+          "84: best scores: 0", "96: sound off"}},
+        {2,
+         {"12: Press 'R' to restart game", "36: life: 3", "60: scores: 0", "72: best scores: 0",
+          "84: sound off"}},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.Section);
+        Section = c.Section;
+        std::vector<std::string> unmuted = c.Lines;
+        unmuted.pop_back();
+        EXPECT_EQ(HudLines(), unmuted);
+        HeadlessPostMessage(WM_KEYUP, 'M', 0);
+        Updates(1);
+        EXPECT_TRUE(SoundMuted);
+        EXPECT_EQ(HudLines(), c.Lines);
+        // Muted, a swing of the bats starts no sound.
+        HeadlessPostMessage(WM_KEYDOWN, VK_LEFT, 0);
+        Updates(1);
+        EXPECT_EQ(LastSoundCount(), 0);
+        HeadlessPostMessage(WM_KEYUP, VK_LEFT, 0);
+        HeadlessPostMessage(WM_KEYUP, 'M', 0);
+        Updates(1);
+        EXPECT_FALSE(SoundMuted);
+        EXPECT_EQ(HudLines(), unmuted);
+        // The M key pressed but not yet released changes nothing.
+        HeadlessPostMessage(WM_KEYDOWN, 'M', 0);
+        Updates(1);
+        EXPECT_FALSE(SoundMuted);
+        HeadlessPostMessage(WM_KEYUP, 'M', 0);
+        HeadlessPostMessage(WM_KEYUP, 'M', 0);
+        Updates(1);
+        EXPECT_FALSE(SoundMuted) << "two releases toggle twice";
     }
     Section = 1;
 }

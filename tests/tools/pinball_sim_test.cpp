@@ -66,7 +66,9 @@ TEST(PinballSim, ReportsTheWholeStateAndTraceLines)
                             "\"live\"",
                             "\"contacts\"",
                             "\"balls_lost\"",
-                            "\"games_over\""})
+                            "\"games_over\"",
+                            "\"sounds\"",
+                            "\"voices\""})
         EXPECT_THAT(run.Out, testing::HasSubstr(key));
     std::ifstream in(trace);
     std::string line;

@@ -127,8 +127,14 @@ void InitSounds()
     }
     if (EngineSound == nullptr || !EngineSound->Open(kSoundVoices))
         return;
+    int64_t totalMs = 0;
     for (int32_t s = 0; s < kSoundCount; ++s)
+    {
         LoadSound(static_cast<TSoundId>(s));
+        totalMs += EngineSound->LengthMs(s);
+    }
+    LogLine("sound: " + std::to_string(kSoundCount) + " sounds loaded, " + std::to_string(totalMs) +
+            " ms in all");
 }
 
 void FreeSounds()

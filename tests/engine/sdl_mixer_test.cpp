@@ -40,7 +40,7 @@ class SoundThroughSdlMixer : public TGameFixture
   protected:
     void SetUp() override
     {
-        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_AUDIODRIVER", Driver(), 1);
         setenv("SDL_DISKAUDIOFILE", (Sounds.Path() / "output.raw").c_str(), 1);
         SoundsDir = Sounds.Path().string() + "/";
         // The engine's log goes to the current folder.
@@ -65,6 +65,10 @@ class SoundThroughSdlMixer : public TGameFixture
     virtual std::vector<std::pair<std::string, std::string>> Replacements()
     {
         return {};
+    }
+    virtual const char *Driver()
+    {
+        return "disk";
     }
 
     // Runs updates at the game's pace, then lets the device play on for a while and closes it.
@@ -120,6 +124,48 @@ TEST_F(SoundThroughSdlMixer, MutedTheGameIsSilent)
     HeadlessPostMessage(WM_KEYDOWN, VK_RIGHT, 0);
     PlayInRealTime(10);
     EXPECT_EQ(OutputPeak(), 0);
+}
+
+TEST_F(SoundThroughSdlMixer, ADeviceThatGoesAwayLeavesTheGameSilentAndPlaying)
+{
+    HeadlessPostMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    Updates(5);
+    Mixer.DeviceRemoved();
+    EXPECT_FALSE(Mixer.IsOpen());
+    HeadlessPostMessage(WM_KEYUP, VK_RIGHT, 0);
+    Updates(10);
+    HeadlessPostMessage(WM_KEYDOWN, VK_LEFT, 0);
+    Updates(1);
+    // The game still plays its sounds, to nobody.
+    ASSERT_EQ(LastSoundCount(), 1);
+    EXPECT_EQ(LastSound(0).Sound, SoundFlipper);
+    const std::string log = Log();
+    EXPECT_EQ(log.find("the audio device is gone"), log.rfind("the audio device is gone"));
+    EXPECT_THAT(log, testing::HasSubstr("sound: the audio device is gone; playing silently"));
+}
+
+class NoAudioDevice : public SoundThroughSdlMixer
+{
+  protected:
+    const char *Driver() override
+    {
+        return "no-such-driver";
+    }
+};
+
+TEST_F(NoAudioDevice, TheGamePlaysSilentlyWithOneLogLine)
+{
+    EXPECT_FALSE(Mixer.IsOpen());
+    HeadlessPostMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    Updates(1);
+    ASSERT_EQ(LastSoundCount(), 1);
+    EXPECT_EQ(LastSound(0).Sound, SoundFlipper);
+    Updates(100);
+    const std::string log = Log();
+    EXPECT_THAT(log,
+                testing::HasSubstr("sound: no audio (Audio target 'no-such-driver' not available); playing "
+                                   "silently"));
+    EXPECT_EQ(log.find("sound: "), log.rfind("sound: ")) << log;
 }
 
 class SilentReplacements : public SoundThroughSdlMixer

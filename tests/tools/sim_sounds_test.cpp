@@ -164,6 +164,31 @@ TEST(SimSounds, EachEventOfPlayStartsItsSound)
     }
 }
 
+TEST(SimSounds, TheFlipperSoundsOncePerPress)
+{
+    const struct
+    {
+        const char *Name;
+        std::string Input;
+        int Swings;
+    } cases[] = {
+        {"held for a second", "10 right-down\n70 right-up\n", 1},
+        {"three presses", "10 left-down\n20 left-up\n30 left-down\n40 left-up\n50 left-down\n", 3},
+        {"one side, then the other while held", "10 left-down\n20 right-down\n30 left-up\n", 2},
+        {"released and pressed between two updates", "10 right-down\n20 right-up\n20 right-down\n", 1},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const std::vector<TUpdate> trace = Play(c.Input, 80);
+        int swings = 0;
+        for (const TUpdate &u : trace)
+            for (const TSound &s : u.Sounds)
+                swings += s.Name == "flipper" ? 1 : 0;
+        EXPECT_EQ(swings, c.Swings);
+    }
+}
+
 TEST(SimSounds, TheLastBallIsHeardAsTheGameOverAndANewBestReplacesIt)
 {
     const std::vector<TUpdate> plain = Play("2 ball 0 -35 0 0\n10 ball 0 -35 0 0\n20 ball 0 -35 0 0\n", 30);

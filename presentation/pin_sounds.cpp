@@ -81,7 +81,8 @@ void LoadSound(TSoundId sound)
     {
         const std::string path = SoundsPath(std::string(SoundNames[sound]) + extension);
         struct stat info = {};
-        if (lstat(path.c_str(), &info) != 0 && errno == ENOENT)
+        // No file, or no sounds folder at all (or a file in its place): nothing to replace.
+        if (lstat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
             continue;
         std::string bytes;
         if (ReadRegularFile(path, kMaxSoundFileBytes, bytes, error) &&

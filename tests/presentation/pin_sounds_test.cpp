@@ -315,6 +315,27 @@ TEST_F(PinSounds, AReplacementIsUsedAndABrokenOneFallsBackWithOneLogLine)
     }
 }
 
+TEST_F(PinSounds, NoSoundsFolderMeansTheBuiltInSoundsWithoutALogLine)
+{
+    const std::string file = (Folder.Path() / "a-file").string();
+    WriteFileText(file, "not a folder");
+    for (const std::string &folder : {(Folder.Path() / "missing").string(), file})
+    {
+        SCOPED_TRACE(folder);
+        SoundsDir = folder;
+        const std::filesystem::path log = Folder.Path() / "log.txt";
+        LogOpen(log.c_str());
+        InitSounds();
+        LogClose();
+        EXPECT_EQ(ReadWholeFile(log).find("built-in"), std::string::npos) << ReadWholeFile(log);
+        for (int32_t s = 0; s < kSoundCount; ++s)
+        {
+            const std::vector<uint8_t> builtIn = SynthesizeSound(s);
+            EXPECT_EQ(Device.Loaded[s], std::string(builtIn.begin(), builtIn.end())) << SoundNames[s];
+        }
+    }
+}
+
 TEST(PinSoundSynth, EveryBuiltInSoundIsAShortClearWav)
 {
     std::set<std::string> names;

@@ -11,6 +11,7 @@
 #include "tools/sim_autoplay.h"
 #include "tools/sim_json.h"
 #include "tools/sim_session.h"
+#include "tools/sim_speed_limit.h"
 
 #include <box2d/box2d.h>
 
@@ -51,6 +52,7 @@ struct TSimOptions
     bool Autoplay = false;
     int64_t Games = 0;
     bool Bench = false;
+    bool SpeedLimit = false;
 };
 
 [[noreturn]] void UsageError(const std::string &message)
@@ -100,6 +102,8 @@ TSimOptions ParseOptions(int argc, char **argv)
         }
         else if (arg == "--bench")
             options.Bench = true;
+        else if (arg == "--speed-limit")
+            options.SpeedLimit = true;
         else if (arg == "--input")
             options.InputFile = next();
         else if (arg == "--data")
@@ -115,6 +119,8 @@ TSimOptions ParseOptions(int argc, char **argv)
     }
     if (options.Games > 0 && !options.Autoplay)
         UsageError("--games needs --autoplay");
+    if (options.SpeedLimit && !options.Autoplay)
+        UsageError("--speed-limit needs --autoplay");
     return options;
 }
 
@@ -329,6 +335,7 @@ int main(int argc, char **argv)
         record << "# keys played by pinball-sim --autoplay --seed " << options.Seed << "\n";
     }
     std::vector<TGameRecord> games;
+    TSpeedLimitProbe probe;
     int64_t gameStart = 0;
     int64_t ballsAtGameStart = 0;
     size_t nextEvent = 0;
@@ -353,7 +360,11 @@ int main(int argc, char **argv)
             player.BeforeUpdate();
         }
         const int64_t gamesOverBefore = GamesOver;
+        if (options.SpeedLimit)
+            probe.BeforeUpdate();
         HeadlessUpdate();
+        if (options.SpeedLimit)
+            probe.AfterUpdate();
         if (trace.is_open())
             trace << GameStateJson(update) << '\n';
         if (options.Games > 0)
@@ -377,6 +388,13 @@ int main(int argc, char **argv)
         state.pop_back();
         state += ",";
         state += GamesJson(games, update);
+        state += "}";
+    }
+    if (options.SpeedLimit)
+    {
+        state.pop_back();
+        state += ",";
+        state += probe.Json();
         state += "}";
     }
     state += "\n";

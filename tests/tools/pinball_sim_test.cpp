@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 namespace
 {
@@ -107,6 +108,7 @@ TEST(PinballSim, BadArgumentsExitWithStatusTwoAndOneLine)
         "--updates -5",
         "--seed x",
         "--frobnicate",
+        "--speed-limit",
         "--input " + (folder.Path() / "missing.txt").string(),
         "--input " + writeInput("bad1.txt", "5 jump\n"),
         "--input " + writeInput("bad2.txt", "0 left-down\n"),
@@ -121,5 +123,35 @@ TEST(PinballSim, BadArgumentsExitWithStatusTwoAndOneLine)
         EXPECT_EQ(run.ExitStatus, 2);
         EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 1) << run.Out;
     }
+}
+
+// The number after "key": in the simulator's JSON.
+double JsonNumber(const std::string &json, const std::string &key)
+{
+    const size_t at = json.find("\"" + key + "\":");
+    return at == std::string::npos ? -1 : std::stod(json.substr(at + key.size() + 3));
+}
+
+TEST(PinballSim, SpeedLimitProbeRebuildsBox2DsVelocitiesAndLeavesPlayAlone)
+{
+    const std::string command = Sim() + " --autoplay --updates 20000 --seed 2 --json -";
+    const TCommandResult plain = RunCommand(command);
+    const TCommandResult probed = RunCommand(command + " --speed-limit");
+    ASSERT_EQ(plain.ExitStatus, 0);
+    ASSERT_EQ(probed.ExitStatus, 0);
+    // The same game, with the probe's object added at the end.
+    ASSERT_GT(plain.Out.size(), 2u);
+    EXPECT_EQ(probed.Out.substr(0, plain.Out.size() - 2), plain.Out.substr(0, plain.Out.size() - 2));
+    EXPECT_THAT(probed.Out, testing::HasSubstr(",\"speed_limit\":{"));
+
+    // Where the limit did not cut, the rebuilt velocity is Box2D's own, to float rounding.
+    EXPECT_GT(JsonNumber(probed.Out, "checked_updates"), 10000);
+    EXPECT_GE(JsonNumber(probed.Out, "worst_mismatch"), 0);
+    EXPECT_LT(JsonNumber(probed.Out, "worst_mismatch"), 1e-3);
+    // Strong strikes exist in such a game, and the limit cuts them to 120.
+    const double limited = JsonNumber(probed.Out, "limited_strikes");
+    EXPECT_GT(limited, 0);
+    EXPECT_LE(limited, JsonNumber(probed.Out, "strikes"));
+    EXPECT_GT(JsonNumber(probed.Out, "max"), 120);
 }
 } // namespace

@@ -63,7 +63,7 @@ int MakePoints(b2Contact *contact, const b2Manifold &manifold, TContactPoint *po
     world.Initialize(&manifold, fixtureA->GetBody()->GetTransform(), fixtureA->GetShape()->m_radius,
                      fixtureB->GetBody()->GetTransform(), fixtureB->GetShape()->m_radius);
     const bool swapped = IsSwapped(contact);
-    const bool polygonCircle = IsPolygonCircle(contact, manifold);
+    const bool polygonCircle = manifold.pointCount > 0 && IsPolygonCircle(contact, manifold);
     for (int i = 0; i < manifold.pointCount; ++i)
     {
         TContactPoint &point = points[i];
@@ -92,8 +92,8 @@ const TContactPoint &WithVelocity(TContactPoint &point)
 // Sensors get no manifold from Box2D 2.4; evaluate one from the current transforms.
 b2Manifold EvaluateSensor(b2Contact *contact)
 {
-    b2Manifold manifold;
-    manifold.pointCount = 0;
+    // Box2D fills in only what a touching pair needs.
+    b2Manifold manifold{};
     contact->Evaluate(&manifold, contact->GetFixtureA()->GetBody()->GetTransform(),
                       contact->GetFixtureB()->GetBody()->GetTransform());
     return manifold;

@@ -1,5 +1,6 @@
 #include "engine/eng_screenshot.h"
 
+#include "engine/eng_file.h"
 #include "engine/eng_gl.h"
 #include "engine/eng_log.h"
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 std::vector<uint8_t> ReadFrame(int width, int height, int components)
 {
@@ -27,6 +29,21 @@ std::vector<uint8_t> ReadFrame(int width, int height, int components)
     return topDown;
 }
 
+std::string FrameTga(int width, int height)
+{
+    const std::vector<uint8_t> pixels = ReadFrame(width, height, 3);
+    std::string tga;
+    if (pixels.empty())
+        return tga;
+    const auto append = [](void *context, void *data, int size) {
+        static_cast<std::string *>(context)->append(static_cast<const char *>(data),
+                                                    static_cast<size_t>(size));
+    };
+    if (stbi_write_tga_to_func(append, &tga, width, height, 3, pixels.data()) == 0)
+        tga.clear();
+    return tga;
+}
+
 bool SaveFrameTga(const char *fileName, int width, int height)
 {
     const std::string name = fileName != nullptr ? fileName : "";
@@ -35,17 +52,31 @@ bool SaveFrameTga(const char *fileName, int width, int height)
         LogLine("screenshot: no file name");
         return false;
     }
-    const std::vector<uint8_t> pixels = ReadFrame(width, height, 3);
-    if (pixels.empty())
+    const std::string tga = FrameTga(width, height);
+    if (tga.empty())
     {
         LogLine("screenshot " + name + " not written: no frame to read");
         return false;
     }
-    errno = 0;
-    if (stbi_write_tga(name.c_str(), width, height, 3, pixels.data()) == 0)
+    std::string error;
+    const int fd = CreateRegularFile(name, error);
+    if (fd < 0)
     {
-        LogLine("screenshot " + name +
-                " not written: " + (errno != 0 ? std::strerror(errno) : "write failed"));
+        LogLine("screenshot " + name + " not written: " + error);
+        return false;
+    }
+    bool written = WriteAllToFile(fd, tga.data(), tga.size());
+    int failure = errno;
+    if (close(fd) != 0 && written)
+    {
+        written = false;
+        failure = errno;
+    }
+    if (!written)
+    {
+        // A partial image is of no use to anyone.
+        unlink(name.c_str());
+        LogLine("screenshot " + name + " not written: " + std::strerror(failure));
         return false;
     }
     LogLine("screenshot " + name + " written");

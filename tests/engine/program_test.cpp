@@ -8,9 +8,11 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -75,11 +77,12 @@ class ProgramRun : public testing::Test
     TTempFolder Temp;
 };
 
-TEST_F(ProgramRun, OffscreenGameWritesItsSettingsDrawsAndQuitsOnSigtermOrSigint)
+TEST_F(ProgramRun, OffscreenGameWritesItsSettingsDrawsAndQuitsOnSigtermSigintOrSighup)
 {
     const fs::path physics = Temp.Path() / "data" / "physics.ini";
     const fs::path system = Temp.Path() / "data" / "system.ini";
-    for (const int signal : {SIGTERM, SIGINT})
+    // SIGHUP: the terminal the game was started from was closed.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
     {
         SCOPED_TRACE(signal);
         fs::remove(physics);
@@ -105,6 +108,71 @@ TEST_F(ProgramRun, OffscreenGameWritesItsSettingsDrawsAndQuitsOnSigtermOrSigint)
         EXPECT_GT(updates, 0);
         EXPECT_GT(frames, 0);
         EXPECT_NE(ReadWholeFile(system).find("[scores]"), std::string::npos);
+    }
+}
+
+// Files planted where the game creates or reads its own (a shared folder such as /tmp as the current
+// folder): nothing outside is written through a link, and nothing holds up the start.
+TEST_F(ProgramRun, PlantedLogAndTextureFilesNeitherRedirectNorHoldUpTheGame)
+{
+    const fs::path victim = Temp.Path() / "victim.txt";
+    const fs::path texture = Temp.Path() / "data" / "textures" / "speeder.png";
+    struct TCase
+    {
+        const char *Name;
+        std::function<void()> Plant;
+        // The one line on stderr, or nothing.
+        const char *Err;
+        // A line of the log, when there is one.
+        const char *Logged;
+    };
+    const TCase cases[] = {
+        {"log.txt linked to another file", [&] { fs::create_symlink(victim, File("log.txt")); },
+         "pinball: log log.txt not written (a symbolic link, not followed); going on without it\n", nullptr},
+        {"log.txt linked to a missing file",
+         [&] { fs::create_symlink(Temp.Path() / "new.txt", File("log.txt")); },
+         "pinball: log log.txt not written (a symbolic link, not followed); going on without it\n", nullptr},
+        {"log.txt a FIFO", [&] { ASSERT_EQ(mkfifo(File("log.txt").c_str(), 0644), 0); },
+         "pinball: log log.txt not written (No such device or address); going on without it\n", nullptr},
+        {"the texture a FIFO",
+         [&] {
+             fs::remove(texture);
+             ASSERT_EQ(mkfifo(texture.c_str(), 0644), 0);
+         },
+         "", "texture data/textures/speeder.png: not a regular file"},
+        {"the texture a link to a device", [&] { fs::create_symlink("/dev/zero", texture); }, "",
+         "texture data/textures/speeder.png: not a regular file"},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        for (const fs::path &path : {File("log.txt"), File("new.txt"), texture})
+            fs::remove(path);
+        fs::create_directories(texture.parent_path());
+        std::ofstream(victim) << "keep me\n";
+        c.Plant();
+        TChild game({Program().string()}, Start({"SDL_VIDEODRIVER=offscreen"}));
+        // With a log, until the first frame is shown; without, until the settings are written.
+        const auto started = [&] {
+            return c.Logged != nullptr
+                       ? ReadWholeFile(File("log.txt")).find("first frame shown") != std::string::npos
+                       : fs::exists(Temp.Path() / "data" / "system.ini");
+        };
+        ASSERT_TRUE(WaitFor(started, 30s)) << ReadWholeFile(File("err.txt"));
+        // Still running: a FIFO would have held it before the settings were written or the window drawn.
+        std::this_thread::sleep_for(200ms);
+        ASSERT_FALSE(game.WaitUntilEnded(0ms)) << ReadWholeFile(File("err.txt"));
+        kill(game.Pid, SIGTERM);
+        EXPECT_EQ(game.Wait(30s), std::optional<int>(0));
+        EXPECT_EQ(ReadWholeFile(File("err.txt")), c.Err);
+        EXPECT_EQ(ReadWholeFile(victim), "keep me\n");
+        EXPECT_FALSE(fs::exists(File("new.txt")));
+        if (c.Logged != nullptr)
+        {
+            EXPECT_NE(ReadWholeFile(File("log.txt")).find(c.Logged), std::string::npos)
+                << ReadWholeFile(File("log.txt"));
+        }
+        fs::remove(File("log.txt"));
     }
 }
 

@@ -1,12 +1,15 @@
+#include "frame/game.h"
 #include "support/child_process.h"
 #include "support/game_fixture.h"
 #include "support/run_command.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -230,6 +233,95 @@ TEST_F(ProgramRun, WindowUnderXvfbIsNamedPinballWith800By600AndEndsOnEscape)
     // would find no window.
     EXPECT_EQ(RunCommand(xdotool + "keydown --window " + window + " Escape").ExitStatus, 0);
     EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadWholeFile(File("err.txt"));
+    kill(server->Pid, SIGTERM);
+    server->Wait(10s);
+}
+
+TEST_F(ProgramRun, PrintScreenNeverWritesThroughAPlantedLinkNorWaitsOnAFifo)
+{
+    if (!fs::exists("/usr/bin/Xvfb") || !HasProgram("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    std::optional<TChild> server;
+    const int display = StartXvfb(server, Temp.Path());
+    ASSERT_GE(display, 0) << ReadWholeFile(File("xvfb-err.txt"));
+    const std::string displayVariable = "DISPLAY=:" + std::to_string(display);
+    const std::string xdotool = displayVariable + " xdotool ";
+    ASSERT_TRUE(WaitFor([&] { return RunCommand(xdotool + "getdisplaygeometry").ExitStatus == 0; }, 30s));
+
+    // Screenshots go to "../screenshots" of the current folder: the game is started in play/.
+    const fs::path play = Temp.Path() / "play";
+    const fs::path shots = Temp.Path() / "screenshots";
+    const fs::path victim = Temp.Path() / "victim.txt";
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(const fs::path &)> Plant; // nullptr: nothing planted
+        const char *Logged;
+    };
+    const TCase cases[] = {
+        {"nothing planted", nullptr, " written"},
+        {"a FIFO", [](const fs::path &shot) { ASSERT_EQ(mkfifo(shot.c_str(), 0644), 0); },
+         " not written: No such device or address"},
+        {"a link to another file", [&](const fs::path &shot) { fs::create_symlink(victim, shot); },
+         " not written: a symbolic link, not followed"},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(shots);
+        fs::create_directories(shots);
+        fs::create_directories(play);
+        std::ofstream(victim) << "keep me\n";
+        // The name holds the minute of the key press: every minute the test might press it in is planted.
+        const std::time_t now = std::time(nullptr);
+        std::vector<fs::path> names;
+        for (int minute = -1; minute <= 3; ++minute)
+        {
+            const std::time_t at = now + 60 * minute;
+            std::tm local{};
+            localtime_r(&at, &local);
+            names.push_back(play / ScreenshotName(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                                  local.tm_hour, local.tm_min));
+            if (c.Plant)
+                c.Plant(names.back());
+        }
+        TChild game({Program().string()}, {.Folder = play,
+                                           .Env = EnvironmentWith({displayVariable}),
+                                           .Out = File("out.txt"),
+                                           .Err = File("err.txt")});
+        const fs::path log = play / "log.txt";
+        ASSERT_TRUE(
+            WaitFor([&] { return ReadWholeFile(log).find("first frame shown") != std::string::npos; }, 30s))
+            << ReadWholeFile(File("err.txt"));
+        std::string window;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const TCommandResult found = RunCommand(xdotool + "search --name '^pinball$'");
+                window = found.Out.substr(0, found.Out.find('\n'));
+                return found.ExitStatus == 0 && !window.empty();
+            },
+            30s));
+        EXPECT_EQ(RunCommand(xdotool + "key --window " + window + " Print").ExitStatus, 0);
+        ASSERT_TRUE(WaitFor([&] { return ReadWholeFile(log).find("screenshot ") != std::string::npos; }, 30s))
+            << ReadWholeFile(log);
+        const std::string logged = ReadWholeFile(log);
+        EXPECT_NE(logged.find(c.Logged), std::string::npos) << logged;
+        // Still answering: Escape ends it.
+        EXPECT_EQ(RunCommand(xdotool + "keydown --window " + window + " Escape").ExitStatus, 0);
+        EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadWholeFile(File("err.txt"));
+        EXPECT_EQ(ReadWholeFile(victim), "keep me\n");
+        if (!c.Plant)
+        {
+            const auto written = std::find_if(names.begin(), names.end(),
+                                              [](const fs::path &name) { return fs::exists(name); });
+            ASSERT_NE(written, names.end());
+            // An 800 x 600 image: the TGA header gives the size.
+            const std::string tga = ReadWholeFile(*written);
+            ASSERT_GT(tga.size(), 18u);
+            EXPECT_EQ(static_cast<uint8_t>(tga[12]) | static_cast<uint8_t>(tga[13]) << 8, 800);
+            EXPECT_EQ(static_cast<uint8_t>(tga[14]) | static_cast<uint8_t>(tga[15]) << 8, 600);
+        }
+    }
     kill(server->Pid, SIGTERM);
     server->Wait(10s);
 }

@@ -9,6 +9,7 @@
 #include <stb/stb_image_write.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -44,27 +45,30 @@ std::string FrameTga(int width, int height)
     return tga;
 }
 
+namespace
+{
+// A screenshot that was asked for and not saved is worth a line on stderr as well as in the log.
+bool NotWritten(const std::string &name, const std::string &reason)
+{
+    const std::string message = "screenshot " + name + " not written: " + reason;
+    LogLine(message);
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.c_str());
+    return false;
+}
+} // namespace
+
 bool SaveFrameTga(const char *fileName, int width, int height)
 {
     const std::string name = fileName != nullptr ? fileName : "";
     if (name.empty())
-    {
-        LogLine("screenshot: no file name");
-        return false;
-    }
+        return NotWritten(name, "no file name");
     const std::string tga = FrameTga(width, height);
     if (tga.empty())
-    {
-        LogLine("screenshot " + name + " not written: no frame to read");
-        return false;
-    }
+        return NotWritten(name, "no frame to read");
     std::string error;
     const int fd = CreateRegularFile(name, error);
     if (fd < 0)
-    {
-        LogLine("screenshot " + name + " not written: " + error);
-        return false;
-    }
+        return NotWritten(name, error);
     bool written = WriteAllToFile(fd, tga.data(), tga.size());
     int failure = errno;
     if (close(fd) != 0 && written)
@@ -76,8 +80,7 @@ bool SaveFrameTga(const char *fileName, int width, int height)
     {
         // A partial image is of no use to anyone.
         unlink(name.c_str());
-        LogLine("screenshot " + name + " not written: " + std::strerror(failure));
-        return false;
+        return NotWritten(name, std::strerror(failure));
     }
     LogLine("screenshot " + name + " written");
     return true;

@@ -310,6 +310,11 @@ TEST_F(ProgramRun, PrintScreenNeverWritesThroughAPlantedLinkNorWaitsOnAFifo)
         EXPECT_EQ(RunCommand(xdotool + "keydown --window " + window + " Escape").ExitStatus, 0);
         EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadWholeFile(File("err.txt"));
         EXPECT_EQ(ReadWholeFile(victim), "keep me\n");
+        // A screenshot not written is reported on stderr too.
+        const std::string err = ReadWholeFile(File("err.txt"));
+        EXPECT_EQ(err.empty(), !c.Plant) << err;
+        EXPECT_EQ(err.find("pinball: screenshot ../screenshots/prototype_") == 0, static_cast<bool>(c.Plant))
+            << err;
         if (!c.Plant)
         {
             const auto written = std::find_if(names.begin(), names.end(),

@@ -35,6 +35,18 @@ bool IsRegular(int fd, std::string &error)
     return true;
 }
 
+// A file with a second name (a hard link planted beside it) may be someone else's file under a name the
+// program writes; it is not truncated.
+bool HasOneName(int fd, std::string &error)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_nlink <= 1)
+        return true;
+    error = "a file with other names (hard links)";
+    errno = EMLINK;
+    return false;
+}
+
 // Closes fd keeping errno as the failure before it set it.
 void CloseKeepingErrno(int fd)
 {
@@ -112,7 +124,7 @@ int CreateRegularFile(const std::string &path, std::string &error, unsigned mode
         error = OpenError(errno);
         return -1;
     }
-    if (!IsRegular(fd, error))
+    if (!IsRegular(fd, error) || !HasOneName(fd, error))
     {
         CloseKeepingErrno(fd);
         return -1;

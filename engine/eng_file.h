@@ -20,7 +20,8 @@ bool ReadRegularFile(const std::string &path, std::size_t maxBytes, std::string 
                      std::string &error);
 
 // Creates path, or truncates it, for writing with the given permissions. A final symbolic link is not
-// followed and anything but a regular file is refused (no blocking on a FIFO). Returns the descriptor
+// followed and anything but a regular file is refused (no blocking on a FIFO), as is a file with more than
+// one name (a planted hard link). Returns the descriptor
 // (close-on-exec), or -1 with the reason in error.
 int CreateRegularFile(const std::string &path, std::string &error, unsigned mode = 0644);
 

@@ -152,7 +152,9 @@ TEST_F(ProgramRun, PlantedLogAndTextureFilesNeitherRedirectNorHoldUpTheGame)
     for (const TCase &c : cases)
     {
         SCOPED_TRACE(c.Name);
-        for (const fs::path &path : {File("log.txt"), File("new.txt"), texture})
+        // The settings too: their writing, after the signal handlers are set, shows the game has started.
+        for (const fs::path &path :
+             {File("log.txt"), File("new.txt"), texture, Temp.Path() / "data" / "system.ini"})
             fs::remove(path);
         fs::create_directories(texture.parent_path());
         std::ofstream(victim) << "keep me\n";

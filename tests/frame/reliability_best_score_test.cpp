@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <regex>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -116,6 +119,30 @@ TEST(ReliabilityBestScore, ALockFileThatIsNotARegularFileIsLeftAloneAndTheScoreS
         EXPECT_FALSE(fs::exists(victim.string() + ".new"));
         EXPECT_NE(ReadWholeFile(folder.Path() / "log.txt").find("system.ini.lock"), std::string::npos);
     }
+}
+
+TEST(ReliabilityBestScore, ALockNeverReleasedDelaysTheSaveButDoesNotStopIt)
+{
+    // Another copy stopped (SIGSTOP) while it held the lock: the game over waits a moment, then saves anyway.
+    TTempFolder folder;
+    const fs::path data = folder.Path() / "data";
+    fs::create_directory(data);
+    const int lock = open((data / "system.ini.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+
+    const TChildRun run = RunChild(
+        {BuiltProgram("pinball-sim"), "--autoplay", "--games", "1", "--data", data.string(), "--json", "-"},
+        {.Folder = folder.Path()});
+    close(lock);
+
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitStatus, 0) << Describe(run);
+    const std::vector<long> scores = GameScores(run.Out);
+    ASSERT_EQ(scores.size(), 1u);
+    EXPECT_EQ(BestOnFile(data / "system.ini"), scores[0]);
+    EXPECT_NE(ReadWholeFile(folder.Path() / "log.txt").find("system.ini.lock is held by another game"),
+              std::string::npos);
 }
 
 // The game with its settings in a temporary folder, ending games by dropping the ball three times.

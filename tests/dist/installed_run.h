@@ -106,9 +106,14 @@ inline fs::path FreshHome(const fs::path &folder)
 }
 
 // The environment a desktop session gives: a home and a path, no XDG variables (so the defaults apply).
+// The sanitizer options of a sanitizer build pass through.
 inline std::vector<std::string> UserEnvironment(const fs::path &home, const std::vector<std::string> &extra)
 {
     std::vector<std::string> env = {"HOME=" + home.string(), "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+    for (const std::string &variable : EnvironmentWith({}))
+        for (const char *prefix : {"ASAN_OPTIONS=", "UBSAN_OPTIONS=", "LSAN_OPTIONS="})
+            if (variable.rfind(prefix, 0) == 0)
+                env.push_back(variable);
     env.insert(env.end(), extra.begin(), extra.end());
     return env;
 }

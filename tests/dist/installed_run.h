@@ -164,21 +164,29 @@ inline void ExpectInstalledGamePlays(const fs::path &program, const fs::path &pr
                                      .Out = work / "out.txt",
                                      .Err = work / "err.txt",
                                      .Unprivileged = true});
+    const fs::path log = home / ".local/state/pinball/log.txt";
+    const auto describe = [&] {
+        return "log:\n" + ReadWholeFile(log) + "stderr:\n" + ReadWholeFile(work / "err.txt");
+    };
+    // Bounded generously: a sanitizer build on a loaded machine takes a while to show its window.
     std::string window;
     ASSERT_TRUE(WaitFor(
         [&] {
+            if (game.WaitUntilEnded(0ms))
+                return true;
             const TCommandResult found = RunCommand(xdotool + "search --name '^pinball$'");
             window = found.Out.substr(0, found.Out.find('\n'));
             return found.ExitStatus == 0 && !window.empty();
         },
-        60s))
-        << ReadWholeFile(work / "err.txt");
-    const fs::path log = home / ".local/state/pinball/log.txt";
+        120s))
+        << describe();
+    ASSERT_FALSE(game.Exited) << "exit status " << game.ExitStatus << ", signal " << game.Signal << "\n"
+                              << describe();
     ASSERT_TRUE(
-        WaitFor([&] { return ReadWholeFile(log).find("first frame shown") != std::string::npos; }, 60s))
-        << ReadWholeFile(log) << ReadWholeFile(work / "err.txt");
+        WaitFor([&] { return ReadWholeFile(log).find("first frame shown") != std::string::npos; }, 120s))
+        << describe();
     EXPECT_EQ(RunCommand(xdotool + "keydown --window " + window + " Escape").ExitStatus, 0);
-    EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadWholeFile(work / "err.txt");
+    EXPECT_EQ(game.Wait(60s), std::optional<int>(0)) << describe();
 
     for (const TSettingsKey &key : SettingsKeys())
     {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace
@@ -66,6 +68,31 @@ TEST_F(InstalledGame, RunsAsAUserWithAFreshHomeAndKeepsItsFilesInTheXdgFolders)
 TEST_F(InstalledGame, ASettingsFileTheUserCannotWriteEndsTheStartUpWithOneLine)
 {
     ExpectReadOnlySettingsStop(Program(), Prefix(), Temp.Path());
+}
+
+// A file where the log folder should be: one line says so, and the game plays on without a log.
+TEST_F(InstalledGame, AFileInPlaceOfTheLogFolderLeavesTheGameRunningWithoutALog)
+{
+    const fs::path home = FreshHome(Temp.Path() / "home");
+    {
+        std::ofstream(home / ".local") << "not a folder";
+    }
+    GiveToChildUser(home / ".local");
+    TChild game({Program().string()}, {.Folder = Prefix(),
+                                       .Env = UserEnvironment(home, {"SDL_VIDEODRIVER=offscreen"}),
+                                       .Out = Temp.Path() / "out.txt",
+                                       .Err = Temp.Path() / "err.txt",
+                                       .Unprivileged = true});
+    const fs::path system = home / ".config/pinball/system.ini";
+    ASSERT_TRUE(
+        WaitFor([&] { return HasKey(ReadWholeFile(system), "scores", "max") || game.WaitUntilEnded(0ms); },
+                std::chrono::seconds(120)));
+    ASSERT_FALSE(game.Exited) << ReadWholeFile(Temp.Path() / "err.txt");
+    kill(game.Pid, SIGTERM);
+    EXPECT_EQ(game.Wait(std::chrono::seconds(60)), std::optional<int>(0));
+    EXPECT_EQ(ReadWholeFile(Temp.Path() / "err.txt"),
+              "pinball: no log is kept: " + (home / ".local").string() + ": not a folder\n");
+    EXPECT_EQ(ReadWholeFile(home / ".local"), "not a folder");
 }
 
 TEST_F(InstalledGame, PrintPathsNamesTheModeAndEveryFolder)

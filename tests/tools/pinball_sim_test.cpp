@@ -159,6 +159,8 @@ TEST(PinballSim, SpeedLimitProbeRebuildsBox2DsVelocitiesAndLeavesPlayAlone)
     EXPECT_GT(limited, 0);
     EXPECT_LE(limited, JsonNumber(probed.Out, "strikes"));
     EXPECT_GT(JsonNumber(probed.Out, "max"), 120);
+}
+
 // Hostile input files: each ends the run at once with status 2 and one short line naming the problem.
 TEST(PinballSim, HostileInputFilesEndAtOnceWithOneLine)
 {

@@ -2,6 +2,7 @@
 
 #include "engine/eng_file.h"
 #include "engine/eng_log.h"
+#include "engine/eng_paths.h"
 #include "engine/eng_sound.h"
 #include "frame/ini_params.h"
 #include "presentation/pin_sound_synth.h"
@@ -104,7 +105,7 @@ void LoadSound(TSoundId sound)
 
 std::string SoundsPath(const std::string &fileName)
 {
-    std::string folder = SoundsDir.empty() ? ExecutableDir() + "data/sounds/" : SoundsDir;
+    std::string folder = SoundsDir.empty() ? DataFile("sounds/") : SoundsDir;
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     return folder + fileName;

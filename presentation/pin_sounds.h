@@ -47,8 +47,8 @@ struct TSoundStart
 
 // True while the M key has silenced the game; reset at InitSounds.
 extern bool SoundMuted;
-// The folder of replacement sounds, with a trailing separator; empty: "data/sounds/" in the executable's
-// folder.
+// The folder of replacement sounds, with a trailing separator; empty: "sounds/" in the read-only data folder
+// (DataFile).
 extern std::string SoundsDir;
 // SoundsDir (or its default) + fileName.
 std::string SoundsPath(const std::string &fileName);

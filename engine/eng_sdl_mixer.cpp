@@ -8,12 +8,29 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <dlfcn.h>
 
 namespace
 {
 constexpr int kFrequency = 44100;
 constexpr int kChannels = 2;
 constexpr int kBufferFrames = 512;
+
+void IgnoreAlsaError(const char *, int, const char *, int, const char *, ...)
+{
+}
+
+// ALSA prints every failed step of opening a missing card on stderr; SDL's own error, which names the
+// reason, goes to the log instead.
+void QuietAlsa()
+{
+    using THandler = void (*)(const char *, int, const char *, int, const char *, ...);
+    void *alsa = dlopen("libasound.so.2", RTLD_LAZY);
+    if (alsa == nullptr)
+        return;
+    if (auto setHandler = reinterpret_cast<int (*)(THandler)>(dlsym(alsa, "snd_lib_error_set_handler")))
+        setHandler(IgnoreAlsaError);
+}
 
 int Clamp255(float value)
 {
@@ -42,6 +59,7 @@ TSdlMixerSound::~TSdlMixerSound()
 bool TSdlMixerSound::Open(int voices)
 {
     Close();
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     {
         LogLine(std::string("sound: no audio (") + SDL_GetError() + "); playing silently");

@@ -12,8 +12,8 @@
 namespace
 {
 // Points the game's settings, data, log and screenshots at the folders of this run and creates the per-user
-// folders an installed copy writes into.
-void UseProgramPaths(const TProgramPaths &paths)
+// folders an installed copy writes into. False when the log's folder cannot be made (already reported).
+bool UseProgramPaths(const TProgramPaths &paths)
 {
     SettingsDir = paths.SettingsDir;
     PhysicsSettingsFile = paths.SettingsPrefix + "physics.ini";
@@ -26,7 +26,11 @@ void UseProgramPaths(const TProgramPaths &paths)
     if (!paths.ConfigDir.empty())
         CreateFolders(paths.ConfigDir, error);
     if (!paths.StateDir.empty() && !CreateFolders(paths.StateDir, error))
+    {
         std::fprintf(stderr, "pinball: no log is kept: %s\n", error.c_str());
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -43,8 +47,8 @@ int main(int argc, char **argv)
     }
     if (!paths.Error.empty())
         FatalError(paths.Error);
-    UseProgramPaths(paths);
-    exInit(&Engine, paths.LogFile.c_str(), 0);
+    // An empty log name: the reason there is no log was given above, once.
+    exInit(&Engine, UseProgramPaths(paths) ? paths.LogFile.c_str() : "", 0);
     GameMain();
     exFree();
     return 0;

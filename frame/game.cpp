@@ -2,6 +2,7 @@
 
 #include "engine/eng_engine.h"
 #include "engine/eng_gl.h"
+#include "engine/eng_log.h"
 #include "frame/ini_params.h"
 #include "frame/pin_game.h"
 #include "physics/eng_box2d.h"
@@ -22,11 +23,14 @@
 bool LeftPressed = false;
 bool RightPressed = false;
 float Zoom = 0;
+bool Paused = false;
+std::optional<bool> FullscreenChoice;
 std::string PhysicsSettingsFile = "data/physics.ini";
 std::string SystemSettingsFile = "data/system.ini";
 std::optional<uint64_t> FixedRandomSeed;
 
 constexpr int32_t kKeyR = 0x52;
+constexpr int32_t kKeyP = 0x50;
 
 void GameOpen()
 {
@@ -57,6 +61,9 @@ void OnInit()
     else
         RandomSeed(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     EngineWindow->SetMode(0, 800, 600, 32, 75);
+    Paused = false;
+    if (FullscreenChoice.value_or(SystemParams.window.fullscreen))
+        EngineWindow->SetFullscreen(true);
     if (GLAvailable())
     {
         glClearColor(0, 0, 0, 0);
@@ -74,6 +81,8 @@ void OnUpdate()
 {
     if (EngineInput->KeyDown(VK_ESCAPE))
         Engine->Quit();
+    if (Paused)
+        return;
     if (CameraMoving)
     {
         ScrollStep();
@@ -109,11 +118,10 @@ float ToSingle(double value)
         return -std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
 }
-} // namespace
 
-void OnRender()
+// The table, the ball and the particles in the world's view.
+void DrawTable()
 {
-    EngineRender->Clear(true, true, false);
     glColor4f(1, 1, 1, 1);
     EngineRender->Set2DView(0, 0, static_cast<float>(EngineWindow->Width()),
                             static_cast<float>(EngineWindow->Height()));
@@ -130,7 +138,19 @@ void OnRender()
     DrawBall(Ball);
     if (SystemParams.draw.particles)
         ParticleManager->DrawAll();
+}
+} // namespace
 
+void OnRender()
+{
+    EngineRender->Clear(true, true, false);
+    if (GLAvailable())
+        DrawTable();
+    DrawHud();
+}
+
+void DrawHud()
+{
     HudBegin();
     HudTextLine("Press 'R' to restart game");
     HudSkipLine();
@@ -140,7 +160,25 @@ void OnRender()
     HudSkipLine();
     HudIntLine(Scores, "scores");
     HudFloatLine("best scores", 0, ToSingle(BestScores));
+    if (Paused)
+    {
+        HudSkipLine();
+        HudTextLine("paused");
+    }
 }
+
+void ToggleFullscreen()
+{
+    const bool fullscreen = !EngineWindow->Fullscreen();
+    EngineWindow->SetFullscreen(fullscreen);
+    if (EngineWindow->Fullscreen() != fullscreen)
+        return;
+    SystemParams.window.fullscreen = fullscreen;
+    if (!WriteSettingBool(SystemSettingsFile, "window", "fullscreen", fullscreen))
+        LogLine("settings: the fullscreen choice is not kept: " +
+                UnableToWriteMessage(SettingsPath(SystemSettingsFile)));
+}
+
 
 std::string ScreenshotName(int year, int month, int day, int hour, int minute)
 {
@@ -159,23 +197,41 @@ void SaveScreenshotNow()
         ScreenshotName(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
     EngineRender->SaveScreenshot(name.c_str());
 }
+
+// Bit 30 of a key message: the key was already down (an auto-repeat).
+bool IsFirstPress(int32_t lParam)
+{
+    return (static_cast<uint32_t>(lParam) & (1u << 30)) == 0;
+}
 } // namespace
 
-void OnMessage(int32_t message, int32_t wParam, int32_t)
+void OnMessage(int32_t message, int32_t wParam, int32_t lParam)
 {
     switch (message)
     {
+    case WM_ACTIVATE:
+        if (wParam == WA_INACTIVE)
+            Paused = true;
+        break;
     case WM_KEYDOWN:
         if (wParam == VK_LEFT)
             LeftPressed = true;
         else if (wParam == VK_RIGHT)
             RightPressed = true;
+        else if (IsFirstPress(lParam) &&
+                 (wParam == VK_F11 || (wParam == VK_RETURN && EngineInput->KeyDown(VK_MENU))))
+            ToggleFullscreen();
         break;
     case WM_KEYUP:
         if (wParam == VK_SNAPSHOT)
             SaveScreenshotNow();
         else if (wParam == kKeyR)
+        {
             RestartGame();
+            Paused = false;
+        }
+        else if (wParam == kKeyP)
+            Paused = !Paused;
         else if (wParam == VK_LEFT)
             LeftPressed = false;
         else if (wParam == VK_RIGHT)

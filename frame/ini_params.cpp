@@ -321,6 +321,7 @@ void LoadSystemSettings(const std::string &fileName)
     s.debug_mode.debug_log = ReadOrWriteBool(file, "debug_mode", "debug_log", defaults.debug_mode.debug_log);
     s.draw.particles = ReadOrWriteBool(file, "draw", "particles", defaults.draw.particles);
     s.scores.max = ReadOrWriteFloat(file, "scores", "max", defaults.scores.max);
+    s.window.fullscreen = ReadOrWriteBool(file, "window", "fullscreen", defaults.window.fullscreen);
 }
 
 bool WriteSettingFloat(const std::string &fileName, const std::string &section, const std::string &key,
@@ -328,4 +329,11 @@ bool WriteSettingFloat(const std::string &fileName, const std::string &section, 
 {
     TIniFile file(SettingsPath(fileName));
     return file.WriteString(section, key, FormatSettingFloat(value, LocaleDecimalSeparator()));
+}
+
+bool WriteSettingBool(const std::string &fileName, const std::string &section, const std::string &key,
+                      bool value)
+{
+    TIniFile file(SettingsPath(fileName));
+    return file.WriteString(section, key, value ? "1" : "0");
 }

@@ -53,6 +53,10 @@ struct TSystemParams
     {
         double max = 0;
     } scores;
+    struct
+    {
+        bool fullscreen = false;
+    } window;
 };
 
 extern TPhysicsParams PhysicsParams;
@@ -89,5 +93,8 @@ bool ParseSettingBool(const std::string &text, bool &value);
 // Writes one key with a float value into SettingsDir + fileName; false when the file cannot be written.
 bool WriteSettingFloat(const std::string &fileName, const std::string &section, const std::string &key,
                        double value);
+// The same for a boolean key, written as 0 or 1.
+bool WriteSettingBool(const std::string &fileName, const std::string &section, const std::string &key,
+                      bool value);
 // The message of a failed write: "Unable to write to <full path>".
 std::string UnableToWriteMessage(const std::string &fullPath);

@@ -6,8 +6,10 @@
 #include <charconv>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 int32_t HudLine = 0;
+std::vector<std::string> HudText;
 
 namespace
 {
@@ -15,9 +17,15 @@ namespace
 constexpr float kLineLeft = 8;
 constexpr float kLineHeight = 12;
 
+// Set while HudTextOf runs.
+bool OnlyListing = false;
+
 void NextLine(const std::string &text)
 {
     ++HudLine;
+    HudText.push_back(text);
+    if (OnlyListing)
+        return;
     EngineRender->TextOut(0, text.c_str(), kLineLeft, kLineHeight * static_cast<float>(HudLine));
 }
 } // namespace
@@ -25,12 +33,18 @@ void NextLine(const std::string &text)
 void HudBegin()
 {
     HudLine = 0;
-    glDisable(GL_DEPTH_TEST);
+    HudText.clear();
+    if (OnlyListing)
+        return;
+    const bool drawing = GLAvailable();
+    if (drawing)
+        glDisable(GL_DEPTH_TEST);
     EngineTextures->BindTexture(0);
     EngineRender->SetRenderMode(0);
     EngineRender->Set2DView(0, 0, static_cast<float>(EngineWindow->Width()),
                             static_cast<float>(EngineWindow->Height()));
-    glColor3f(1, 0, 0);
+    if (drawing)
+        glColor3f(1, 0, 0);
 }
 
 void HudTextLine(const char *text)
@@ -51,6 +65,19 @@ void HudFloatLine(const char *name, int32_t decimals, float value)
 void HudSkipLine()
 {
     ++HudLine;
+}
+
+std::vector<std::string> HudTextOf(void (*compose)())
+{
+    const int32_t line = HudLine;
+    std::vector<std::string> drawn = std::move(HudText);
+    OnlyListing = true;
+    compose();
+    OnlyListing = false;
+    std::vector<std::string> listed = std::move(HudText);
+    HudText = std::move(drawn);
+    HudLine = line;
+    return listed;
 }
 
 // std::to_chars always writes the "C" forms, whatever the process locale.

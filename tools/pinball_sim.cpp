@@ -4,6 +4,7 @@
 #include "engine/eng_headless.h"
 #include "frame/game.h"
 #include "frame/ini_params.h"
+#include "frame/pin_command_line.h"
 #include "frame/pin_game.h"
 #include "physics/eng_box2d.h"
 #include "physics/pin_ball.h"
@@ -12,6 +13,7 @@
 #include "tools/sim_json.h"
 #include "tools/sim_session.h"
 
+#include <CLI/CLI.hpp>
 #include <box2d/box2d.h>
 
 #include <algorithm>
@@ -35,6 +37,8 @@ struct TSimEvent
     int64_t Update;
     std::string Name;
     float Args[4];
+    // The key of key-down and key-up, the button message of mouse-down and mouse-up.
+    int32_t Key = 0;
 };
 
 struct TSimOptions
@@ -59,6 +63,43 @@ struct TSimOptions
     std::exit(kUsageError);
 }
 
+constexpr const char *kInputHelp = R"(Input file events (UPDATE is the update they come before, from 1; # starts a comment):
+  UPDATE left-down | left-up | right-down | right-up    a flipper input (the arrow keys)
+  UPDATE restart                                         R released
+  UPDATE escape                                          Escape held (the game quits)
+  UPDATE ball X Y VX VY                                  put the ball there with that velocity
+  UPDATE key-down NAME | key-up NAME                     a key as the window delivers it: left, right,
+                                                         up, down, escape, return, space, alt, ctrl,
+                                                         shift, tab, print, a-z, 0-9, f1-f12
+  UPDATE mouse-down left|right | mouse-up left|right     a mouse button as the window delivers it
+  UPDATE focus-lost | focus-gained                       the window loses or gets the keyboard focus)";
+
+// The virtual key of a key name of the input file, 0 for an unknown name.
+int32_t KeyByName(const std::string &name)
+{
+    static const std::pair<const char *, int32_t> kNamed[] = {
+        {"left", VK_LEFT},     {"right", VK_RIGHT}, {"up", VK_UP},     {"down", VK_DOWN},
+        {"escape", VK_ESCAPE}, {"return", VK_RETURN}, {"enter", VK_RETURN}, {"space", 0x20},
+        {"alt", VK_MENU},      {"ctrl", 0x11},      {"shift", 0x10},   {"tab", 0x09},
+        {"backspace", 0x08},   {"print", VK_SNAPSHOT},
+    };
+    for (const auto &[keyName, key] : kNamed)
+        if (name == keyName)
+            return key;
+    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z')
+        return 'A' + (name[0] - 'a');
+    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9')
+        return name[0];
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f')
+    {
+        int number = 0;
+        const auto result = std::from_chars(name.data() + 1, name.data() + name.size(), number);
+        if (result.ec == std::errc() && result.ptr == name.data() + name.size() && number >= 1 && number <= 12)
+            return 0x70 + number - 1;
+    }
+    return 0;
+}
+
 template <typename T> T ParseNumber(const std::string &text, const char *what)
 {
     T value{};
@@ -68,51 +109,67 @@ template <typename T> T ParseNumber(const std::string &text, const char *what)
     return value;
 }
 
+// Every option as the simulator has always read it: values are checked by ParseNumber with the same
+// messages, a repeated option takes its last value.
 TSimOptions ParseOptions(int argc, char **argv)
 {
     TSimOptions options;
-    for (int i = 1; i < argc; ++i)
+    CLI::App app("Runs the pinball game without a window, update by update, and reports its state as JSON.",
+                 "pinball-sim");
+    app.set_help_flag("-h,--help", "Print this help and exit");
+    app.set_version_flag("--version", std::string("pinball-sim ") + GameVersion(), "Print the version and exit");
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.footer(kInputHelp);
+    std::string updates, games, seed;
+    CLI::Option *updatesOption = app.add_option("--updates", updates, "Number of updates to run (default 600; with --games, an upper bound)")
+        ->type_name("N");
+    app.add_option("--input", options.InputFile, "Events to deliver, one per line: UPDATE EVENT [ARGS]")
+        ->type_name("FILE");
+    app.add_option("--data", options.DataDir,
+                   "Settings folder (physics.ini, system.ini); default: a temporary folder")
+        ->type_name("DIR");
+    CLI::Option *seedOption = app.add_option("--seed", seed, "Seed of the random numbers (default 1)")->type_name("N");
+    app.add_option("--json", options.JsonFile, "Write the final state as JSON to FILE (- for stdout)")
+        ->type_name("FILE");
+    app.add_option("--trace", options.TraceFile, "Write the state after every update, one JSON line each")
+        ->type_name("FILE");
+    app.add_option("--frame", options.FrameFile, "Draw the last frame offscreen and save it as a TGA file")
+        ->type_name("FILE");
+    app.add_flag("--autoplay", options.Autoplay, "Let the built-in player work the flippers");
+    CLI::Option *gamesOption = app.add_option("--games", games, "With --autoplay: play N whole games and report each")->type_name("N");
+    app.add_option("--record", options.RecordFile, "With --autoplay: write the player's keys as an input file")
+        ->type_name("FILE");
+    app.add_flag("--bench", options.Bench,
+                 "Measure the cost of an update against a bare physics step and print the medians");
+    try
     {
-        const std::string arg = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc)
-                UsageError("option " + arg + " needs a value");
-            return argv[++i];
-        };
-        if (arg == "--updates")
-        {
-            options.Updates = ParseNumber<int64_t>(next(), "--updates");
-            if (options.Updates < 0)
-                UsageError("--updates must not be negative");
-            options.UpdatesGiven = true;
-        }
-        else if (arg == "--record")
-            options.RecordFile = next();
-        else if (arg == "--frame")
-            options.FrameFile = next();
-        else if (arg == "--autoplay")
-            options.Autoplay = true;
-        else if (arg == "--games")
-        {
-            options.Games = ParseNumber<int64_t>(next(), "--games");
-            if (options.Games < 1)
-                UsageError("--games must be at least 1");
-        }
-        else if (arg == "--bench")
-            options.Bench = true;
-        else if (arg == "--input")
-            options.InputFile = next();
-        else if (arg == "--data")
-            options.DataDir = next();
-        else if (arg == "--seed")
-            options.Seed = ParseNumber<uint64_t>(next(), "--seed");
-        else if (arg == "--json")
-            options.JsonFile = next();
-        else if (arg == "--trace")
-            options.TraceFile = next();
-        else
-            UsageError("unknown option '" + arg + "'");
+        app.parse(argc, argv);
     }
+    catch (const CLI::Success &done)
+    {
+        std::exit(app.exit(done));
+    }
+    catch (const CLI::ParseError &error)
+    {
+        std::string message = error.what();
+        std::replace(message.begin(), message.end(), '\n', ' ');
+        UsageError(message);
+    }
+    if (updatesOption->count() > 0)
+    {
+        options.Updates = ParseNumber<int64_t>(updates, "--updates");
+        if (options.Updates < 0)
+            UsageError("--updates must not be negative");
+        options.UpdatesGiven = true;
+    }
+    if (gamesOption->count() > 0)
+    {
+        options.Games = ParseNumber<int64_t>(games, "--games");
+        if (options.Games < 1)
+            UsageError("--games must be at least 1");
+    }
+    if (seedOption->count() > 0)
+        options.Seed = ParseNumber<uint64_t>(seed, "--seed");
     if (options.Games > 0 && !options.Autoplay)
         UsageError("--games needs --autoplay");
     return options;
@@ -145,8 +202,29 @@ std::vector<TSimEvent> ReadEvents(const std::string &fileName)
         int argCount = 0;
         if (name == "ball")
             argCount = 4;
+        else if (name == "key-down" || name == "key-up")
+        {
+            std::string keyName;
+            if (!(words >> keyName))
+                UsageError("event '" + name + "' needs a key name at " + where);
+            event.Key = KeyByName(keyName);
+            if (event.Key == 0)
+                UsageError("unknown key '" + keyName + "' at " + where);
+        }
+        else if (name == "mouse-down" || name == "mouse-up")
+        {
+            std::string button;
+            words >> button;
+            const bool down = name == "mouse-down";
+            if (button == "left")
+                event.Key = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+            else if (button == "right")
+                event.Key = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+            else
+                UsageError("event '" + name + "' needs left or right at " + where);
+        }
         else if (name != "left-down" && name != "left-up" && name != "right-down" && name != "right-up" &&
-                 name != "restart" && name != "escape")
+                 name != "restart" && name != "escape" && name != "focus-lost" && name != "focus-gained")
             UsageError("unknown event '" + name + "' at " + where);
         for (int a = 0; a < argCount; ++a)
         {
@@ -179,6 +257,17 @@ void Deliver(const TSimEvent &event)
         HeadlessPostMessage(WM_KEYUP, 'R', 0);
     else if (event.Name == "escape")
         HeadlessSetKey(VK_ESCAPE, true);
+    // Repeat count 1, and for a release bits 30 and 31, as the window's key messages carry.
+    else if (event.Name == "key-down")
+        HeadlessPostInput(WM_KEYDOWN, event.Key, 1);
+    else if (event.Name == "key-up")
+        HeadlessPostInput(WM_KEYUP, event.Key, static_cast<int32_t>(0xC0000001u));
+    else if (event.Name == "mouse-down" || event.Name == "mouse-up")
+        HeadlessPostInput(event.Key, 0, 0);
+    else if (event.Name == "focus-lost")
+        HeadlessPostInput(WM_ACTIVATE, WA_INACTIVE, 0);
+    else if (event.Name == "focus-gained")
+        HeadlessPostInput(WM_ACTIVATE, WA_ACTIVE, 0);
     else if (event.Name == "ball")
     {
         Ball.Body->SetTransform(b2Vec2(event.Args[0], event.Args[1]), Ball.Body->GetAngle());

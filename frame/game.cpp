@@ -118,10 +118,11 @@ float ToSingle(double value)
         return -std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
 }
+} // namespace
 
-// The table, the ball and the particles in the world's view.
-void DrawTable()
+void OnRender()
 {
+    EngineRender->Clear(true, true, false);
     glColor4f(1, 1, 1, 1);
     EngineRender->Set2DView(0, 0, static_cast<float>(EngineWindow->Width()),
                             static_cast<float>(EngineWindow->Height()));
@@ -138,14 +139,7 @@ void DrawTable()
     DrawBall(Ball);
     if (SystemParams.draw.particles)
         ParticleManager->DrawAll();
-}
-} // namespace
 
-void OnRender()
-{
-    EngineRender->Clear(true, true, false);
-    if (GLAvailable())
-        DrawTable();
     DrawHud();
 }
 
@@ -178,7 +172,6 @@ void ToggleFullscreen()
         LogLine("settings: the fullscreen choice is not kept: " +
                 UnableToWriteMessage(SettingsPath(SystemSettingsFile)));
 }
-
 
 std::string ScreenshotName(int year, int month, int day, int hour, int minute)
 {

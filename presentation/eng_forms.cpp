@@ -36,15 +36,12 @@ void HudBegin()
     HudText.clear();
     if (OnlyListing)
         return;
-    const bool drawing = GLAvailable();
-    if (drawing)
-        glDisable(GL_DEPTH_TEST);
+    glDisable(GL_DEPTH_TEST);
     EngineTextures->BindTexture(0);
     EngineRender->SetRenderMode(0);
     EngineRender->Set2DView(0, 0, static_cast<float>(EngineWindow->Width()),
                             static_cast<float>(EngineWindow->Height()));
-    if (drawing)
-        glColor3f(1, 0, 0);
+    glColor3f(1, 0, 0);
 }
 
 void HudTextLine(const char *text)

@@ -6,8 +6,7 @@
 
 // The text overlay: lines 12 pixels apart in the top-left corner, in red.
 extern int32_t HudLine;
-// The lines drawn since the last HudBegin, in order (skipped lines left out). Without an OpenGL context the
-// helpers only fill this list, so tools can report the overlay without drawing it.
+// The lines drawn since the last HudBegin, in order (skipped lines left out).
 extern std::vector<std::string> HudText;
 
 void HudBegin();

@@ -45,6 +45,7 @@ const TKey kKeys[] = {
     {"system.ini", "debug_mode", "debug_log", "0"},
     {"system.ini", "draw", "particles", "1"},
     {"system.ini", "scores", "max", "0"},
+    {"system.ini", "window", "fullscreen", "0"},
 };
 
 std::string BinaryBytes()

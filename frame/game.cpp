@@ -191,6 +191,14 @@ void SaveScreenshotNow()
     EngineRender->SaveScreenshot(name.c_str());
 }
 
+void SetPaused(bool paused)
+{
+    if (paused == Paused)
+        return;
+    Paused = paused;
+    LogLine(paused ? "play paused" : "play resumed");
+}
+
 // Bit 30 of a key message: the key was already down (an auto-repeat).
 bool IsFirstPress(int32_t lParam)
 {
@@ -204,7 +212,7 @@ void OnMessage(int32_t message, int32_t wParam, int32_t lParam)
     {
     case WM_ACTIVATE:
         if (wParam == WA_INACTIVE)
-            Paused = true;
+            SetPaused(true);
         break;
     case WM_KEYDOWN:
         if (wParam == VK_LEFT)
@@ -221,10 +229,10 @@ void OnMessage(int32_t message, int32_t wParam, int32_t lParam)
         else if (wParam == kKeyR)
         {
             RestartGame();
-            Paused = false;
+            SetPaused(false);
         }
         else if (wParam == kKeyP)
-            Paused = !Paused;
+            SetPaused(!Paused);
         else if (wParam == VK_LEFT)
             LeftPressed = false;
         else if (wParam == VK_RIGHT)

@@ -316,8 +316,9 @@ class TSdlEngine : public TEngine
         hooks.Render = [&frames] {
             // Screenshots keep the frame's own size: that frame is drawn once more, offscreen.
             if (!State->PendingScreenshots.empty() &&
-                CaptureLogicalFrame(State->ModeWidth, State->ModeHeight, [] { Call(kCallbackRender); },
-                                    State->PendingScreenshots))
+                CaptureLogicalFrame(
+                    State->ModeWidth, State->ModeHeight, [] { Call(kCallbackRender); },
+                    State->PendingScreenshots))
                 State->PendingScreenshots.clear();
             PresentBegin(State->Window.Window, State->ModeWidth, State->ModeHeight, State->Shown);
             Call(kCallbackRender);

@@ -6,7 +6,8 @@
 
 // SDL's video system and one window with a current OpenGL context: compatibility profile for immediate-mode
 // drawing, 32-bit colour, a depth buffer and no stencil buffer, double-buffered, no vertical sync (the window
-// back end asks for it where the display can pace the frames). Shared by the window back end and the headless back end's offscreen context.
+// back end asks for it where the display can pace the frames). Shared by the window back end and the headless
+// back end's offscreen context.
 struct TSdlGLWindow
 {
     SDL_Window *Window = nullptr;

@@ -1,7 +1,6 @@
 #include "frame/pin_command_line.h"
 
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 
 #ifndef PINBALL_VERSION
@@ -39,7 +38,8 @@ int ParseGameCommandLine(int argc, const char *const *argv, TGameOptions &option
     app.footer(kKeysAndFiles);
     bool fullscreen = false;
     bool windowed = false;
-    CLI::Option *fullscreenFlag = app.add_flag("--fullscreen", fullscreen, "Start fullscreen (this run only)");
+    CLI::Option *fullscreenFlag =
+        app.add_flag("--fullscreen", fullscreen, "Start fullscreen (this run only)");
     app.add_flag("--windowed", windowed, "Start in a window (this run only)")->excludes(fullscreenFlag);
     try
     {

@@ -13,9 +13,9 @@
 #include "tools/sim_json.h"
 #include "tools/sim_session.h"
 
-#include <CLI/CLI.hpp>
 #include <box2d/box2d.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -63,7 +63,8 @@ struct TSimOptions
     std::exit(kUsageError);
 }
 
-constexpr const char *kInputHelp = R"(Input file events (UPDATE is the update they come before, from 1; # starts a comment):
+constexpr const char *kInputHelp =
+    R"(Input file events (UPDATE is the update they come before, from 1; # starts a comment):
   UPDATE left-down | left-up | right-down | right-up    a flipper input (the arrow keys)
   UPDATE restart                                         R released
   UPDATE escape                                          Escape held (the game quits)
@@ -78,9 +79,9 @@ constexpr const char *kInputHelp = R"(Input file events (UPDATE is the update th
 int32_t KeyByName(const std::string &name)
 {
     static const std::pair<const char *, int32_t> kNamed[] = {
-        {"left", VK_LEFT},     {"right", VK_RIGHT}, {"up", VK_UP},     {"down", VK_DOWN},
-        {"escape", VK_ESCAPE}, {"return", VK_RETURN}, {"enter", VK_RETURN}, {"space", 0x20},
-        {"alt", VK_MENU},      {"ctrl", 0x11},      {"shift", 0x10},   {"tab", 0x09},
+        {"left", VK_LEFT},     {"right", VK_RIGHT},    {"up", VK_UP},        {"down", VK_DOWN},
+        {"escape", VK_ESCAPE}, {"return", VK_RETURN},  {"enter", VK_RETURN}, {"space", 0x20},
+        {"alt", VK_MENU},      {"ctrl", 0x11},         {"shift", 0x10},      {"tab", 0x09},
         {"backspace", 0x08},   {"print", VK_SNAPSHOT},
     };
     for (const auto &[keyName, key] : kNamed)
@@ -94,7 +95,8 @@ int32_t KeyByName(const std::string &name)
     {
         int number = 0;
         const auto result = std::from_chars(name.data() + 1, name.data() + name.size(), number);
-        if (result.ec == std::errc() && result.ptr == name.data() + name.size() && number >= 1 && number <= 12)
+        if (result.ec == std::errc() && result.ptr == name.data() + name.size() && number >= 1 &&
+            number <= 12)
             return 0x70 + number - 1;
     }
     return 0;
@@ -117,18 +119,22 @@ TSimOptions ParseOptions(int argc, char **argv)
     CLI::App app("Runs the pinball game without a window, update by update, and reports its state as JSON.",
                  "pinball-sim");
     app.set_help_flag("-h,--help", "Print this help and exit");
-    app.set_version_flag("--version", std::string("pinball-sim ") + GameVersion(), "Print the version and exit");
+    app.set_version_flag("--version", std::string("pinball-sim ") + GameVersion(),
+                         "Print the version and exit");
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.footer(kInputHelp);
     std::string updates, games, seed;
-    CLI::Option *updatesOption = app.add_option("--updates", updates, "Number of updates to run (default 600; with --games, an upper bound)")
-        ->type_name("N");
+    CLI::Option *updatesOption =
+        app.add_option("--updates", updates,
+                       "Number of updates to run (default 600; with --games, an upper bound)")
+            ->type_name("N");
     app.add_option("--input", options.InputFile, "Events to deliver, one per line: UPDATE EVENT [ARGS]")
         ->type_name("FILE");
     app.add_option("--data", options.DataDir,
                    "Settings folder (physics.ini, system.ini); default: a temporary folder")
         ->type_name("DIR");
-    CLI::Option *seedOption = app.add_option("--seed", seed, "Seed of the random numbers (default 1)")->type_name("N");
+    CLI::Option *seedOption =
+        app.add_option("--seed", seed, "Seed of the random numbers (default 1)")->type_name("N");
     app.add_option("--json", options.JsonFile, "Write the final state as JSON to FILE (- for stdout)")
         ->type_name("FILE");
     app.add_option("--trace", options.TraceFile, "Write the state after every update, one JSON line each")
@@ -136,8 +142,11 @@ TSimOptions ParseOptions(int argc, char **argv)
     app.add_option("--frame", options.FrameFile, "Draw the last frame offscreen and save it as a TGA file")
         ->type_name("FILE");
     app.add_flag("--autoplay", options.Autoplay, "Let the built-in player work the flippers");
-    CLI::Option *gamesOption = app.add_option("--games", games, "With --autoplay: play N whole games and report each")->type_name("N");
-    app.add_option("--record", options.RecordFile, "With --autoplay: write the player's keys as an input file")
+    CLI::Option *gamesOption =
+        app.add_option("--games", games, "With --autoplay: play N whole games and report each")
+            ->type_name("N");
+    app.add_option("--record", options.RecordFile,
+                   "With --autoplay: write the player's keys as an input file")
         ->type_name("FILE");
     app.add_flag("--bench", options.Bench,
                  "Measure the cost of an update against a bare physics step and print the medians");

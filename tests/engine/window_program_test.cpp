@@ -58,7 +58,10 @@ class WindowProgram : public testing::Test
 
     TChildStart Start(const std::vector<std::string> &env) const
     {
-        return {.Folder = Temp.Path(), .Env = EnvironmentWith(env), .Out = File("out.txt"), .Err = File("err.txt")};
+        return {.Folder = Temp.Path(),
+                .Env = EnvironmentWith(env),
+                .Out = File("out.txt"),
+                .Err = File("err.txt")};
     }
 
     TTempFolder Temp;
@@ -70,7 +73,7 @@ TEST_F(WindowProgram, CommandLineAnswersWithoutOpeningAWindow)
     {
         std::vector<std::string> Args;
         int Status;
-        const char *Out;       // expected in stdout
+        const char *Out; // expected in stdout
         bool OneLineOnStderr;
     };
     const TCase cases[] = {

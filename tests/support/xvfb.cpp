@@ -67,7 +67,8 @@ bool ParseXwd(const std::string &bytes, TXImage &image)
         return false;
     const size_t pixelsAt = static_cast<size_t>(headerSize) + static_cast<size_t>(colours) * 12;
     const size_t pixelBytes = bitsPerPixel / 8;
-    if (bytesPerLine < width * pixelBytes || pixelsAt + static_cast<size_t>(bytesPerLine) * height > bytes.size())
+    if (bytesPerLine < width * pixelBytes ||
+        pixelsAt + static_cast<size_t>(bytesPerLine) * height > bytes.size())
         return false;
     image.Width = static_cast<int>(width);
     image.Height = static_cast<int>(height);

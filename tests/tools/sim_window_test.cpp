@@ -29,7 +29,8 @@ std::string WithoutUpdate(const std::string &line)
     return comma == std::string::npos ? line : line.substr(comma);
 }
 
-TSimRun RunSim(const TTempFolder &folder, const std::string &input, int updates, const std::string &extra = "")
+TSimRun RunSim(const TTempFolder &folder, const std::string &input, int updates,
+               const std::string &extra = "")
 {
     const auto inputFile = folder.Path() / "input.txt";
     const auto trace = folder.Path() / "trace.jsonl";
@@ -140,7 +141,8 @@ TEST(SimWindow, HeldInputsAreSharedByTheKeyAndTheMouseOfASide)
         TTempFolder folder;
         const TSimRun run = RunSim(folder, c.Events, 10);
         ASSERT_EQ(run.ExitStatus, 0);
-        EXPECT_TRUE(Has(run.Json, std::string("\"left_pressed\":") + (c.Left ? "true" : "false"))) << run.Json;
+        EXPECT_TRUE(Has(run.Json, std::string("\"left_pressed\":") + (c.Left ? "true" : "false")))
+            << run.Json;
         EXPECT_TRUE(Has(run.Json, std::string("\"right_pressed\":") + (c.Right ? "true" : "false")));
     }
 }
@@ -185,8 +187,9 @@ TEST(SimWindow, F11AndAltEnterToggleFullscreenAndKeepTheChoice)
 TEST(SimWindow, BadKeyAndButtonEventsExitWithStatusTwoAndOneLine)
 {
     TTempFolder folder;
-    for (const char *events : {"5 key-down\n", "5 key-down nosuchkey\n", "5 key-up f13\n", "5 key-down left x\n",
-                               "5 mouse-down middle\n", "5 mouse-up\n", "5 focus-lost now\n"})
+    for (const char *events :
+         {"5 key-down\n", "5 key-down nosuchkey\n", "5 key-up f13\n", "5 key-down left x\n",
+          "5 mouse-down middle\n", "5 mouse-up\n", "5 focus-lost now\n"})
     {
         SCOPED_TRACE(events);
         std::ofstream(folder.Path() / "bad.txt") << events;

@@ -34,7 +34,8 @@ bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds t
     return true;
 }
 
-// The game copied into a temporary folder with an empty data folder, so that it writes its settings there.
+// The game copied into game/ of a temporary folder with an empty data folder, so that it writes its settings
+// there and its screenshots into screenshots/ beside it.
 class WindowProgram : public testing::Test
 {
   protected:
@@ -42,13 +43,19 @@ class WindowProgram : public testing::Test
     {
         const fs::path built = BuiltProgram("pinball");
         ASSERT_TRUE(fs::exists(built)) << built << " is not built";
-        fs::copy_file(built, Temp.Path() / "pinball");
-        fs::create_directories(Temp.Path() / "data");
+        fs::create_directories(Folder() / "data");
+        fs::create_directories(Temp.Path() / "screenshots");
+        fs::copy_file(built, Folder() / "pinball");
+    }
+
+    fs::path Folder() const
+    {
+        return Temp.Path() / "game";
     }
 
     fs::path File(const char *name) const
     {
-        return Temp.Path() / name;
+        return Folder() / name;
     }
 
     std::string Log() const
@@ -58,10 +65,8 @@ class WindowProgram : public testing::Test
 
     TChildStart Start(const std::vector<std::string> &env) const
     {
-        return {.Folder = Temp.Path(),
-                .Env = EnvironmentWith(env),
-                .Out = File("out.txt"),
-                .Err = File("err.txt")};
+        return {
+            .Folder = Folder(), .Env = EnvironmentWith(env), .Out = File("out.txt"), .Err = File("err.txt")};
     }
 
     TTempFolder Temp;
@@ -88,7 +93,7 @@ TEST_F(WindowProgram, CommandLineAnswersWithoutOpeningAWindow)
     {
         SCOPED_TRACE(c.Args.front());
         fs::remove(File("log.txt"));
-        std::vector<std::string> args = {(Temp.Path() / "pinball").string()};
+        std::vector<std::string> args = {(Folder() / "pinball").string()};
         args.insert(args.end(), c.Args.begin(), c.Args.end());
         // No display at all: a window would end the program with status 1.
         TChild game(args, Start({}));
@@ -162,7 +167,7 @@ TEST_F(WindowProgram, UnderXvfbTheFrameScalesGoesFullscreenPausesAndEndsOnEscape
     const std::string displayVariable = "DISPLAY=:" + std::to_string(display);
     const std::string xdotool = displayVariable + " xdotool ";
     ASSERT_TRUE(WaitFor([&] { return RunCommand(xdotool + "getdisplaygeometry").ExitStatus == 0; }, 30s));
-    TChild game({(Temp.Path() / "pinball").string()}, Start({displayVariable}));
+    TChild game({(Folder() / "pinball").string()}, Start({displayVariable}));
     std::string window;
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -178,6 +183,11 @@ TEST_F(WindowProgram, UnderXvfbTheFrameScalesGoesFullscreenPausesAndEndsOnEscape
     };
     const auto waitForLog = [&](const std::string &line, size_t after) {
         return WaitFor([&] { return Log().find(line, after) != std::string::npos; }, 30s);
+    };
+    // The settings are written just after the log line of the change.
+    const auto settingKept = [&](const std::string &text) {
+        return WaitFor([&] { return ReadWholeFile(File("data/system.ini")).find(text) != std::string::npos; },
+                       30s);
     };
     // A few frames after a change, so that the screen shows it.
     const auto capture = [&] {
@@ -209,17 +219,33 @@ TEST_F(WindowProgram, UnderXvfbTheFrameScalesGoesFullscreenPausesAndEndsOnEscape
     EXPECT_EQ(middle.Left, small.Left + 100);
     EXPECT_EQ(middle.Width(), small.Width());
     EXPECT_LT(middle.Right, 900);
+    // Print Screen still saves the 800 x 600 frame, as drawn.
+    mark = Log().size();
+    send("key --window " + window + " Print");
+    ASSERT_TRUE(waitForLog(".tga written", mark)) << Log();
+    std::vector<fs::path> shots;
+    for (const auto &entry : fs::directory_iterator(Temp.Path() / "screenshots"))
+        shots.push_back(entry.path());
+    ASSERT_EQ(shots.size(), 1u);
+    const std::string tga = ReadWholeFile(shots.front());
+    ASSERT_GT(tga.size(), 18u);
+    const auto word = [&](size_t at) {
+        return static_cast<uint8_t>(tga[at]) | static_cast<uint8_t>(tga[at + 1]) << 8;
+    };
+    EXPECT_EQ(word(12), 800);
+    EXPECT_EQ(word(14), 600);
+    EXPECT_GT(std::count_if(tga.begin() + 18, tga.end(), [](char c) { return c != 0; }), 1000);
 
     // F11 to fullscreen and back; the last choice is kept in the settings.
     mark = Log().size();
     send("key --window " + window + " F11");
     ASSERT_TRUE(waitForLog("fullscreen: on", mark)) << Log();
     EXPECT_TRUE(waitForLog("window 1600 x 1200", mark)) << Log();
-    EXPECT_NE(ReadWholeFile(File("data/system.ini")).find("[window]\nfullscreen=1"), std::string::npos);
+    EXPECT_TRUE(settingKept("[window]\nfullscreen=1"));
     mark = Log().size();
     send("key --window " + window + " F11");
     ASSERT_TRUE(waitForLog("fullscreen: off", mark)) << Log();
-    EXPECT_NE(ReadWholeFile(File("data/system.ini")).find("[window]\nfullscreen=0"), std::string::npos);
+    EXPECT_TRUE(settingKept("[window]\nfullscreen=0"));
     send("windowsize --sync " + window + " 800 600");
     send("windowmove --sync " + window + " 0 0");
 

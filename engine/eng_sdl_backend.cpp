@@ -262,6 +262,15 @@ void PumpEvents()
         case TSdlEventResult::Message:
             MapMousePosition(message);
             Deliver(message);
+            // SDL stops sending gamepad events to a window without the focus: what a pad held is let go
+            // rather than held until the focus comes back.
+            if (message.Message == WM_ACTIVATE && message.WParam == WA_INACTIVE)
+            {
+                padMessages.clear();
+                State->Gamepads.ReleaseAll(padMessages);
+                for (const TEngineMessage &release : padMessages)
+                    Deliver(release);
+            }
             break;
         case TSdlEventResult::Ignored:
             break;

@@ -18,7 +18,8 @@ class TGamepadInputs
 
     // Appends the messages a controller event gives (button, axis or removal); false for other events.
     bool Translate(const SDL_Event &event, std::vector<TEngineMessage> &messages);
-    // The messages that release everything every pad holds (the end of the game, a reset of the pads).
+    // The messages that release everything every pad holds (the window lost the focus and hears no more of
+    // the pads until it is back).
     void ReleaseAll(std::vector<TEngineMessage> &messages);
 
   private:

@@ -167,12 +167,14 @@ TEST_F(SdlWindow, FocusKeysAndGamepadsReachTheGameThroughTheWindowsEvents)
     Script[100] = {PadAxis(7, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0)};
     Script[110] = {PadButton(SDL_CONTROLLERBUTTONDOWN, 7, SDL_CONTROLLER_BUTTON_LEFTSHOULDER)};
     Script[120] = {PadRemoved(7)};
-    Script[130] = {PadButton(SDL_CONTROLLERBUTTONDOWN, 8, SDL_CONTROLLER_BUTTON_BACK)};
+    Script[130] = {PadButton(SDL_CONTROLLERBUTTONDOWN, 9, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER)};
+    Script[140] = {WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST)};
+    Script[150] = {PadButton(SDL_CONTROLLERBUTTONDOWN, 8, SDL_CONTROLLER_BUTTON_BACK)};
     Play(400);
 
     // Back quits: no update runs after the pass that delivered it.
-    ASSERT_GE(Seen.size(), 129u) << ReadWholeFile(Folder / "log.txt");
-    ASSERT_LE(Seen.size(), 135u) << ReadWholeFile(Folder / "log.txt");
+    ASSERT_GE(Seen.size(), 149u) << ReadWholeFile(Folder / "log.txt");
+    ASSERT_LE(Seen.size(), 155u) << ReadWholeFile(Folder / "log.txt");
     const auto at = [](int update) { return Seen[static_cast<size_t>(update - 1)]; };
     struct TCase
     {
@@ -180,11 +182,23 @@ TEST_F(SdlWindow, FocusKeysAndGamepadsReachTheGameThroughTheWindowsEvents)
         bool Paused, Left, Right;
     };
     const TCase cases[] = {
-        {9, false, false, false},  {15, true, false, false},   {25, true, false, false},
-        {29, true, false, false},  {35, false, false, false},  {45, true, false, false},
-        {55, false, false, false}, {65, false, true, false},   {79, false, true, false},
-        {85, false, false, false}, {95, false, false, true},   {105, false, false, false},
-        {115, false, true, false}, {125, false, false, false},
+        {9, false, false, false},
+        {15, true, false, false},
+        {25, true, false, false},
+        {29, true, false, false},
+        {35, false, false, false},
+        {45, true, false, false},
+        {55, false, false, false},
+        {65, false, true, false},
+        {79, false, true, false},
+        {85, false, false, false},
+        {95, false, false, true},
+        {105, false, false, false},
+        {115, false, true, false},
+        {125, false, false, false},
+        {135, false, false, true},
+        // Losing the focus lets go of what a pad held.
+        {145, true, false, false},
     };
     for (const TCase &c : cases)
     {

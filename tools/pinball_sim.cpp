@@ -75,9 +75,12 @@ constexpr const char *kInputHelp =
   UPDATE mouse-down left|right | mouse-up left|right     a mouse button as the window delivers it
   UPDATE focus-lost | focus-gained                       the window loses or gets the keyboard focus)";
 
-// The virtual key of a key name of the input file, 0 for an unknown name.
-int32_t KeyByName(const std::string &name)
+// The virtual key of a key name of the input file (in any case), 0 for an unknown name.
+int32_t KeyByName(std::string name)
 {
+    for (char &c : name)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     static const std::pair<const char *, int32_t> kNamed[] = {
         {"left", VK_LEFT},     {"right", VK_RIGHT},    {"up", VK_UP},        {"down", VK_DOWN},
         {"escape", VK_ESCAPE}, {"return", VK_RETURN},  {"enter", VK_RETURN}, {"space", 0x20},

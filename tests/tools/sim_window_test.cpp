@@ -168,6 +168,7 @@ TEST(SimWindow, F11AndAltEnterToggleFullscreenAndKeepTheChoice)
     };
     const TCase cases[] = {
         {"F11", "2 key-down f11\n3 key-up f11\n", true},
+        {"F11 named in capitals", "2 key-down F11\n", true},
         {"F11 twice", "2 key-down f11\n3 key-up f11\n4 key-down f11\n", false},
         {"Alt+Enter", "2 key-down alt\n3 key-down return\n4 key-up return\n5 key-up alt\n", true},
         {"Enter alone", "3 key-down return\n4 key-up return\n", false},

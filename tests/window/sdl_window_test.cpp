@@ -1,6 +1,10 @@
 // The game in the SDL window back end of this process, under an Xvfb the test starts: SDL events pushed
 // into the window's queue go through the same translation as a real window's (focus, keys, gamepads).
 #include "engine/eng_engine.h"
+#include "engine/eng_gl.h"
+#include "engine/eng_screenshot.h"
+#include "engine/eng_sdl_common.h"
+#include "engine/eng_sdl_present.h"
 #include "frame/game.h"
 #include "frame/ini_params.h"
 #include "frame/pin_game.h"
@@ -82,6 +86,7 @@ struct TSeen
 {
     bool Paused, Left, Right;
     float BallX, BallY, FlipperAngle;
+    int Width, Height;
 };
 
 // Events pushed before given updates, and the game's state seen after each one.
@@ -93,7 +98,11 @@ void ScriptedUpdate()
     const int64_t next = static_cast<int64_t>(Seen.size()) + 1;
     OnUpdate();
     const b2Vec2 ball = Ball.Body->GetPosition();
-    Seen.push_back({Paused, LeftPressed, RightPressed, ball.x, ball.y, Flippers[0].Joint->GetJointAngle()});
+    Seen.push_back({Paused, LeftPressed, RightPressed, ball.x, ball.y, Flippers[0].Joint->GetJointAngle(),
+                    EngineWindow->Width(), EngineWindow->Height()});
+    // The window resized by its user: the game goes on seeing its 800 x 600 frame.
+    if (next == 5)
+        SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 1000, 600);
     // Pushed now, polled before the next update as a window's events are.
     if (const auto events = Script.find(next + 1); events != Script.end())
         for (SDL_Event event : events->second)
@@ -207,6 +216,11 @@ TEST_F(SdlWindow, FocusKeysAndGamepadsReachTheGameThroughTheWindowsEvents)
         EXPECT_EQ(at(c.Update).Left, c.Left);
         EXPECT_EQ(at(c.Update).Right, c.Right);
     }
+    for (const TSeen &seen : Seen)
+    {
+        EXPECT_EQ(seen.Width, 800);
+        EXPECT_EQ(seen.Height, 600);
+    }
     // Paused from update 15 to 29 at least: nothing of play moves.
     for (int update = 15; update < 30; ++update)
     {
@@ -218,5 +232,60 @@ TEST_F(SdlWindow, FocusKeysAndGamepadsReachTheGameThroughTheWindowsEvents)
     const std::string log = ReadWholeFile(Folder / "log.txt");
     EXPECT_NE(log.find("gamepad 7 unplugged"), std::string::npos) << log;
     EXPECT_NE(log.find("play paused"), std::string::npos);
+    EXPECT_NE(log.find("window 1000 x 600"), std::string::npos);
+}
+
+// The window's presentation with a real OpenGL context (SDL's offscreen driver): whatever the window held
+// before, the bars end up black, and the game's drawing (here a white clear) covers the frame's rectangle
+// and nothing else.
+TEST(SdlPresent, BarsAreBlackAndTheFrameLandsInItsRectangle)
+{
+    struct TCase
+    {
+        int Width, Height;
+    };
+    const TCase cases[] = {{800, 600}, {1920, 1080}, {1000, 600}, {640, 480}, {700, 900}};
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    std::string error;
+    ASSERT_TRUE(SdlStartVideo(error)) << error;
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
+        TSdlGLWindow window;
+        ASSERT_TRUE(SdlCreateGLWindow(window, "present", c.Width, c.Height, error)) << error;
+        glViewport(0, 0, c.Width, c.Height);
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        TPresentRect rect;
+        PresentBegin(window.Window, 800, 600, rect);
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        PresentEnd();
+        const std::vector<uint8_t> pixels = ReadFrame(c.Width, c.Height, 3);
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(c.Width) * c.Height * 3);
+        EXPECT_EQ(rect.Width == c.Width || rect.Height == c.Height, true);
+        size_t white = 0, black = 0;
+        bool inside = true;
+        for (int y = 0; y < c.Height; ++y)
+            for (int x = 0; x < c.Width; ++x)
+            {
+                const uint8_t *p = &pixels[(static_cast<size_t>(y) * c.Width + x) * 3];
+                // Rows are top first here; the rectangle is counted from the bottom.
+                const int fromBottom = c.Height - 1 - y;
+                const bool inFrame = x >= rect.X && x < rect.X + rect.Width && fromBottom >= rect.Y &&
+                                     fromBottom < rect.Y + rect.Height;
+                if (p[0] == 255 && p[1] == 255 && p[2] == 255)
+                    ++white;
+                else if (p[0] == 0 && p[1] == 0 && p[2] == 0)
+                    ++black;
+                if ((p[0] == 255 && p[1] == 255 && p[2] == 255) != inFrame)
+                    inside = false;
+            }
+        EXPECT_EQ(white, static_cast<size_t>(rect.Width) * rect.Height);
+        EXPECT_EQ(white + black, static_cast<size_t>(c.Width) * c.Height);
+        EXPECT_TRUE(inside);
+        SdlDestroyGLWindow(window);
+    }
+    SdlStopVideo();
 }
 } // namespace

@@ -38,5 +38,6 @@ void DrawHud();
 // F11 and Alt+Enter: fullscreen on or off, kept in the settings as [window] fullscreen.
 void ToggleFullscreen();
 
-// "../screenshots/prototype_<year>.<month>.<day>-<hour>.<minute>.tga" for the given local time.
+// ScreenshotFolder + "prototype_<year>.<month>.<day>-<hour>.<minute>.tga" for the given local time
+// ("../screenshots/" unless the program chose another folder).
 std::string ScreenshotName(int year, int month, int day, int hour, int minute);

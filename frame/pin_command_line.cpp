@@ -16,12 +16,12 @@ constexpr const char *kKeysAndFiles = R"(Keys:
   P                        pause and resume; the game also pauses when its window loses the
                            focus or is minimised, and resumes only on P
   F11, Alt+Enter           fullscreen on and off (kept in data/system.ini)
-  Print Screen             save the 800 x 600 frame into ../screenshots/
+  Print Screen             save the 800 x 600 frame into the screenshot folder
   Escape                   quit (gamepad: Back)
 
-Files (beside the program):
-  data/system.ini          display and debug settings, the best score, [window] fullscreen
-  data/physics.ini         the physics of the table
+Files (pinball --print-paths shows where this copy keeps them):
+  system.ini               display and debug settings, the best score, [window] fullscreen
+  physics.ini              the physics of the table
   log.txt                  the log of the last run)";
 } // namespace
 
@@ -41,6 +41,10 @@ int ParseGameCommandLine(int argc, const char *const *argv, TGameOptions &option
     CLI::Option *fullscreenFlag =
         app.add_flag("--fullscreen", fullscreen, "Start fullscreen (this run only)");
     app.add_flag("--windowed", windowed, "Start in a window (this run only)")->excludes(fullscreenFlag);
+    app.add_flag(
+        "--print-paths", options.PrintPaths,
+        "Print the folders the game reads its data from and writes its settings, log and screenshots "
+        "to, and exit");
     try
     {
         app.parse(argc, argv);

@@ -8,6 +8,8 @@ struct TGameOptions
 {
     // --fullscreen (true) or --windowed (false) for this run; the settings decide when not given.
     std::optional<bool> Fullscreen;
+    // --print-paths: print where this copy reads and writes its files, and exit.
+    bool PrintPaths = false;
 };
 
 constexpr int kRunGame = -1;

@@ -2,6 +2,7 @@
 // window, and reports the state as JSON.
 #include "engine/eng_engine.h"
 #include "engine/eng_headless.h"
+#include "engine/eng_screenshot.h"
 #include "frame/game.h"
 #include "frame/ini_params.h"
 #include "frame/pin_command_line.h"
@@ -10,8 +11,11 @@
 #include "physics/pin_ball.h"
 #include "physics/pin_contact_listener.h"
 #include "tools/sim_autoplay.h"
+#include "tools/sim_input.h"
 #include "tools/sim_json.h"
+#include "tools/sim_output.h"
 #include "tools/sim_session.h"
+#include "tools/sim_speed_limit.h"
 
 #include <box2d/box2d.h>
 
@@ -21,9 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -31,15 +32,6 @@
 namespace
 {
 constexpr int kUsageError = 2;
-
-struct TSimEvent
-{
-    int64_t Update;
-    std::string Name;
-    float Args[4];
-    // The key of key-down and key-up, the button message of mouse-down and mouse-up.
-    int32_t Key = 0;
-};
 
 struct TSimOptions
 {
@@ -55,12 +47,22 @@ struct TSimOptions
     bool Autoplay = false;
     int64_t Games = 0;
     bool Bench = false;
+    bool SpeedLimit = false;
 };
 
 [[noreturn]] void UsageError(const std::string &message)
 {
     std::fprintf(stderr, "pinball-sim: %s\n", message.c_str());
     std::exit(kUsageError);
+}
+
+template <typename T> T ParseNumber(const std::string &text, const char *what)
+{
+    T value{};
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size())
+        UsageError(std::string("invalid ") + what + ": '" + text + "'");
+    return value;
 }
 
 constexpr const char *kInputHelp =
@@ -74,45 +76,6 @@ constexpr const char *kInputHelp =
                                                          shift, tab, print, a-z, 0-9, f1-f12
   UPDATE mouse-down left|right | mouse-up left|right     a mouse button as the window delivers it
   UPDATE focus-lost | focus-gained                       the window loses or gets the keyboard focus)";
-
-// The virtual key of a key name of the input file (in any case), 0 for an unknown name.
-int32_t KeyByName(std::string name)
-{
-    for (char &c : name)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    static const std::pair<const char *, int32_t> kNamed[] = {
-        {"left", VK_LEFT},     {"right", VK_RIGHT},    {"up", VK_UP},        {"down", VK_DOWN},
-        {"escape", VK_ESCAPE}, {"return", VK_RETURN},  {"enter", VK_RETURN}, {"space", 0x20},
-        {"alt", VK_MENU},      {"ctrl", 0x11},         {"shift", 0x10},      {"tab", 0x09},
-        {"backspace", 0x08},   {"print", VK_SNAPSHOT},
-    };
-    for (const auto &[keyName, key] : kNamed)
-        if (name == keyName)
-            return key;
-    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z')
-        return 'A' + (name[0] - 'a');
-    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9')
-        return name[0];
-    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f')
-    {
-        int number = 0;
-        const auto result = std::from_chars(name.data() + 1, name.data() + name.size(), number);
-        if (result.ec == std::errc() && result.ptr == name.data() + name.size() && number >= 1 &&
-            number <= 12)
-            return 0x70 + number - 1;
-    }
-    return 0;
-}
-
-template <typename T> T ParseNumber(const std::string &text, const char *what)
-{
-    T value{};
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size())
-        UsageError(std::string("invalid ") + what + ": '" + text + "'");
-    return value;
-}
 
 // Every option as the simulator has always read it: values are checked by ParseNumber with the same
 // messages, a repeated option takes its last value.
@@ -140,17 +103,21 @@ TSimOptions ParseOptions(int argc, char **argv)
         app.add_option("--seed", seed, "Seed of the random numbers (default 1)")->type_name("N");
     app.add_option("--json", options.JsonFile, "Write the final state as JSON to FILE (- for stdout)")
         ->type_name("FILE");
-    app.add_option("--trace", options.TraceFile, "Write the state after every update, one JSON line each")
+    app.add_option("--trace", options.TraceFile,
+                   "Write the state after every update, one JSON line each (- for stdout)")
         ->type_name("FILE");
-    app.add_option("--frame", options.FrameFile, "Draw the last frame offscreen and save it as a TGA file")
+    app.add_option("--frame", options.FrameFile,
+                   "Draw the last frame offscreen and save it as a TGA file (- for stdout)")
         ->type_name("FILE");
     app.add_flag("--autoplay", options.Autoplay, "Let the built-in player work the flippers");
     CLI::Option *gamesOption =
         app.add_option("--games", games, "With --autoplay: play N whole games and report each")
             ->type_name("N");
     app.add_option("--record", options.RecordFile,
-                   "With --autoplay: write the player's keys as an input file")
+                   "With --autoplay: write the player's keys as an input file (- for stdout)")
         ->type_name("FILE");
+    app.add_flag("--speed-limit", options.SpeedLimit,
+                 "With --autoplay: measure what Box2D's speed limit takes from the ball");
     app.add_flag("--bench", options.Bench,
                  "Measure the cost of an update against a bare physics step and print the medians");
     try
@@ -184,75 +151,9 @@ TSimOptions ParseOptions(int argc, char **argv)
         options.Seed = ParseNumber<uint64_t>(seed, "--seed");
     if (options.Games > 0 && !options.Autoplay)
         UsageError("--games needs --autoplay");
+    if (options.SpeedLimit && !options.Autoplay)
+        UsageError("--speed-limit needs --autoplay");
     return options;
-}
-
-std::vector<TSimEvent> ReadEvents(const std::string &fileName)
-{
-    std::ifstream in(fileName);
-    if (!in)
-        UsageError("cannot read input file '" + fileName + "'");
-    std::vector<TSimEvent> events;
-    std::string line;
-    int lineNumber = 0;
-    while (std::getline(in, line))
-    {
-        ++lineNumber;
-        line = line.substr(0, line.find('#'));
-        std::istringstream words(line);
-        std::string updateText, name;
-        if (!(words >> updateText))
-            continue;
-        const std::string where = fileName + ":" + std::to_string(lineNumber);
-        TSimEvent event{};
-        event.Update = ParseNumber<int64_t>(updateText, ("update number at " + where).c_str());
-        if (event.Update < 1)
-            UsageError("update numbers start at 1 at " + where);
-        if (!(words >> name))
-            UsageError("missing event at " + where);
-        event.Name = name;
-        int argCount = 0;
-        if (name == "ball")
-            argCount = 4;
-        else if (name == "key-down" || name == "key-up")
-        {
-            std::string keyName;
-            if (!(words >> keyName))
-                UsageError("event '" + name + "' needs a key name at " + where);
-            event.Key = KeyByName(keyName);
-            if (event.Key == 0)
-                UsageError("unknown key '" + keyName + "' at " + where);
-        }
-        else if (name == "mouse-down" || name == "mouse-up")
-        {
-            std::string button;
-            words >> button;
-            const bool down = name == "mouse-down";
-            if (button == "left")
-                event.Key = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-            else if (button == "right")
-                event.Key = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-            else
-                UsageError("event '" + name + "' needs left or right at " + where);
-        }
-        else if (name != "left-down" && name != "left-up" && name != "right-down" && name != "right-up" &&
-                 name != "restart" && name != "escape" && name != "focus-lost" && name != "focus-gained")
-            UsageError("unknown event '" + name + "' at " + where);
-        for (int a = 0; a < argCount; ++a)
-        {
-            std::string text;
-            if (!(words >> text))
-                UsageError("event '" + name + "' needs 4 numbers at " + where);
-            event.Args[a] = ParseNumber<float>(text, ("number at " + where).c_str());
-        }
-        std::string extra;
-        if (words >> extra)
-            UsageError("unexpected '" + extra + "' at " + where);
-        events.push_back(event);
-    }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const TSimEvent &a, const TSimEvent &b) { return a.Update < b.Update; });
-    return events;
 }
 
 void Deliver(const TSimEvent &event)
@@ -302,22 +203,39 @@ struct TTempDir
     }
 };
 
-void WriteText(const std::string &fileName, const std::string &text)
+// The four outputs, opened before the run starts.
+struct TSimOutputs
 {
-    if (fileName == "-")
+    TSimOutput Json, Trace, Record, Frame;
+
+    // A path that cannot be opened ends the program at once with status 2.
+    void Open(const TSimOptions &options)
     {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-        return;
+        const std::pair<TSimOutput *, const std::string *> outputs[] = {{&Json, &options.JsonFile},
+                                                                        {&Trace, &options.TraceFile},
+                                                                        {&Record, &options.RecordFile},
+                                                                        {&Frame, &options.FrameFile}};
+        for (const auto &[output, path] : outputs)
+            if (!path->empty() && !output->Open(*path))
+                UsageError("cannot write " + QuoteWord(*path) + ": " + output->Error());
     }
-    std::ofstream out(fileName, std::ios::binary);
-    out << text;
-    if (!out)
+
+    // Closes them all; the first that could not be written whole is reported with one line, and false.
+    bool Close()
     {
-        std::fprintf(stderr, "pinball-sim: cannot write '%s'\n", fileName.c_str());
-        std::exit(1);
+        bool complete = true;
+        for (TSimOutput *output : {&Json, &Trace, &Record, &Frame})
+            if (!output->Close() && complete)
+            {
+                const std::string name =
+                    output->Path() == "-" ? "the standard output" : QuoteWord(output->Path());
+                std::fprintf(stderr, "pinball-sim: cannot write %s: %s\n", name.c_str(),
+                             output->Error().c_str());
+                complete = false;
+            }
+        return complete;
     }
-}
+};
 
 // One finished game of a --games run.
 struct TGameRecord
@@ -394,8 +312,12 @@ int main(int argc, char **argv)
     const TSimOptions options = ParseOptions(argc, argv);
     if (options.Bench)
         return RunBenchMode();
-    const std::vector<TSimEvent> events =
-        options.InputFile.empty() ? std::vector<TSimEvent>{} : ReadEvents(options.InputFile);
+    std::vector<TSimEvent> events;
+    std::string inputError;
+    if (!options.InputFile.empty() && !ReadEvents(options.InputFile, events, inputError))
+        UsageError(inputError);
+    TSimOutputs outputs;
+    outputs.Open(options);
 
     TTempDir temp;
     std::string dataDir = options.DataDir;
@@ -411,25 +333,12 @@ int main(int argc, char **argv)
         dataDir = pattern;
     }
 
-    std::ofstream trace;
-    if (!options.TraceFile.empty())
-    {
-        trace.open(options.TraceFile, std::ios::binary);
-        if (!trace)
-            UsageError("cannot write trace file '" + options.TraceFile + "'");
-    }
-
     StartSession(dataDir, options.Seed, !options.FrameFile.empty());
     TAutoplay player(options.Seed);
-    std::ofstream record;
-    if (!options.RecordFile.empty())
-    {
-        record.open(options.RecordFile, std::ios::binary);
-        if (!record)
-            UsageError("cannot write record file '" + options.RecordFile + "'");
-        record << "# keys played by pinball-sim --autoplay --seed " << options.Seed << "\n";
-    }
+    outputs.Record.Write("# keys played by pinball-sim --autoplay --seed " + std::to_string(options.Seed) +
+                         "\n");
     std::vector<TGameRecord> games;
+    TSpeedLimitProbe probe;
     int64_t gameStart = 0;
     int64_t ballsAtGameStart = 0;
     size_t nextEvent = 0;
@@ -449,14 +358,20 @@ int main(int argc, char **argv)
             Deliver(events[nextEvent]);
         if (options.Autoplay)
         {
-            if (record.is_open())
-                player.OnKey = [&](const char *event) { record << update << ' ' << event << '\n'; };
+            if (outputs.Record.IsOpen())
+                player.OnKey = [&](const char *event) {
+                    outputs.Record.Write(std::to_string(update) + ' ' + event + '\n');
+                };
             player.BeforeUpdate();
         }
         const int64_t gamesOverBefore = GamesOver;
+        if (options.SpeedLimit)
+            probe.BeforeUpdate();
         HeadlessUpdate();
-        if (trace.is_open())
-            trace << GameStateJson(update) << '\n';
+        if (options.SpeedLimit)
+            probe.AfterUpdate();
+        if (outputs.Trace.IsOpen())
+            outputs.Trace.Write(GameStateJson(update) + '\n');
         if (options.Games > 0)
         {
             const bool over = GamesOver != gamesOverBefore;
@@ -480,14 +395,23 @@ int main(int argc, char **argv)
         state += GamesJson(games, update);
         state += "}";
     }
+    if (options.SpeedLimit)
+    {
+        state.pop_back();
+        state += ",";
+        state += probe.Json();
+        state += "}";
+    }
     state += "\n";
-    if (!options.FrameFile.empty())
+    if (outputs.Frame.IsOpen())
     {
         HeadlessRender();
-        EngineRender->SaveScreenshot(options.FrameFile.c_str());
+        const std::string tga = FrameTga(EngineWindow->Width(), EngineWindow->Height());
+        if (tga.empty())
+            outputs.Frame.Fail("no frame to read");
+        outputs.Frame.Write(tga);
     }
     StopSession();
-    if (!options.JsonFile.empty())
-        WriteText(options.JsonFile, state);
-    return 0;
+    outputs.Json.Write(state);
+    return outputs.Close() ? 0 : 1;
 }

@@ -22,12 +22,13 @@ void UseProgramPaths(const TProgramPaths &paths)
     DataFolder = paths.DataDir;
     ScreenshotFolder = paths.ScreenshotDir;
     CreateScreenshotFolder = paths.CreateScreenshotDir;
+    // A folder that cannot be made is reported where it matters: a settings folder ends the start-up at the
+    // first write with "Unable to write to", a log folder makes the engine say it goes on without a log.
     std::string error;
-    // A settings folder that cannot be made ends the start-up at the first write with "Unable to write to".
     if (!paths.ConfigDir.empty())
         CreateFolders(paths.ConfigDir, error);
-    if (!paths.StateDir.empty() && !CreateFolders(paths.StateDir, error))
-        std::fprintf(stderr, "pinball: no log is kept: %s\n", error.c_str());
+    if (!paths.StateDir.empty())
+        CreateFolders(paths.StateDir, error);
 }
 } // namespace
 

@@ -288,7 +288,7 @@ bool ReadOrWriteBool(TIniFile &file, const std::string &section, const std::stri
 namespace
 {
 // How long a write of the system settings waits for another game to finish its own.
-constexpr std::chrono::milliseconds kBestScoreLockWait(3000);
+constexpr std::chrono::milliseconds kSettingsLockWait(3000);
 
 // An exclusive flock on "<path>.lock", released when the object goes. Without the lock (no room for the
 // file, a link or a FIFO in its place, a holder that does not let go) the write goes on unguarded, logged.
@@ -302,7 +302,7 @@ class TSettingsLock
         Fd = OpenLockFile(lockPath, error);
         if (Fd < 0)
             LogLine("settings: no lock " + lockPath + " (" + error + "); writing without it");
-        else if (!LockExclusively(Fd, kBestScoreLockWait))
+        else if (!LockExclusively(Fd, kSettingsLockWait))
             LogLine("settings: " + lockPath + " is held by another game; writing without it");
     }
     ~TSettingsLock()
@@ -361,6 +361,7 @@ void LoadSystemSettings(const std::string &fileName)
     s.debug_mode.debug_log = ReadOrWriteBool(file, "debug_mode", "debug_log", defaults.debug_mode.debug_log);
     s.draw.particles = ReadOrWriteBool(file, "draw", "particles", defaults.draw.particles);
     s.scores.max = ReadOrWriteFloat(file, "scores", "max", defaults.scores.max);
+    s.window.fullscreen = ReadOrWriteBool(file, "window", "fullscreen", defaults.window.fullscreen);
 }
 
 bool WriteSettingFloat(const std::string &fileName, const std::string &section, const std::string &key,
@@ -393,4 +394,14 @@ bool RaiseBestScore(const std::string &fileName, double score, double &best)
     }
     best = std::max(best, onFile);
     return written;
+}
+
+bool WriteSettingBool(const std::string &fileName, const std::string &section, const std::string &key,
+                      bool value)
+{
+    const std::string path = SettingsPath(fileName);
+    // The same lock as the best score's: another game's write of its best score is not lost to this one.
+    TSettingsLock lock(path);
+    TIniFile file(path);
+    return file.WriteString(section, key, value ? "1" : "0");
 }

@@ -3,17 +3,17 @@
 #include "engine/eng_paths.h"
 #include "frame/game.h"
 #include "frame/ini_params.h"
+#include "frame/pin_command_line.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace
 {
 // Points the game's settings, data, log and screenshots at the folders of this run and creates the per-user
-// folders an installed copy writes into. False when the log's folder cannot be made (already reported).
-bool UseProgramPaths(const TProgramPaths &paths)
+// folders an installed copy writes into.
+void UseProgramPaths(const TProgramPaths &paths)
 {
     SettingsDir = paths.SettingsDir;
     PhysicsSettingsFile = paths.SettingsPrefix + "physics.ini";
@@ -21,24 +21,25 @@ bool UseProgramPaths(const TProgramPaths &paths)
     DataFolder = paths.DataDir;
     ScreenshotFolder = paths.ScreenshotDir;
     CreateScreenshotFolder = paths.CreateScreenshotDir;
+    // A folder that cannot be made is reported where it matters: a settings folder ends the start-up at the
+    // first write with "Unable to write to", a log folder makes the engine say it goes on without a log.
     std::string error;
-    // A settings folder that cannot be made ends the start-up at the first write with "Unable to write to".
     if (!paths.ConfigDir.empty())
         CreateFolders(paths.ConfigDir, error);
-    if (!paths.StateDir.empty() && !CreateFolders(paths.StateDir, error))
-    {
-        std::fprintf(stderr, "pinball: no log is kept: %s\n", error.c_str());
-        return false;
-    }
-    return true;
+    if (!paths.StateDir.empty())
+        CreateFolders(paths.StateDir, error);
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
+    TGameOptions options;
+    if (const int status = ParseGameCommandLine(argc, argv, options); status != kRunGame)
+        return status;
+    FullscreenChoice = options.Fullscreen;
     const std::string exeDir = ExecutableDir();
     const TProgramPaths paths = FindProgramPaths("pinball", exeDir, PINBALL_DATA_FROM_BIN, std::getenv);
-    if (argc > 1 && std::strcmp(argv[1], "--print-paths") == 0)
+    if (options.PrintPaths)
     {
         if (!paths.Error.empty())
             FatalError(paths.Error);
@@ -47,8 +48,8 @@ int main(int argc, char **argv)
     }
     if (!paths.Error.empty())
         FatalError(paths.Error);
-    // An empty log name: the reason there is no log was given above, once.
-    exInit(&Engine, UseProgramPaths(paths) ? paths.LogFile.c_str() : "", 0);
+    UseProgramPaths(paths);
+    exInit(&Engine, paths.LogFile.c_str(), 0);
     GameMain();
     exFree();
     return 0;

@@ -55,6 +55,9 @@ const char *const kSystemDefaults = "[debug_mode]\n"
                                     "[scores]\n"
                                     "max=0\n"
                                     "\n"
+                                    "[window]\n"
+                                    "fullscreen=0\n"
+                                    "\n"
                                     "[sound]\n"
                                     "enabled=1\n"
                                     "volume=80\n";
@@ -236,7 +239,8 @@ TEST(IniParamsTest, FirstRunWritesEveryKeyInOrder)
 
     EXPECT_EQ(ReadWholeFile(folder.Physics()), kPhysicsDefaults);
     EXPECT_EQ(ReadWholeFile(folder.System()), kSystemDefaults);
-    EXPECT_EQ(FolderEntries(folder.Data()), (std::vector<std::string>{"physics.ini", "system.ini"}));
+    EXPECT_EQ(FolderEntries(folder.Data()),
+              (std::vector<std::string>{"physics.ini", "system.ini", "system.ini.lock"}));
     EXPECT_EQ(PhysicsParams.world.gravity_y, -18.8);
     EXPECT_EQ(PhysicsParams.ball.mass, 4);
     EXPECT_EQ(PhysicsParams.map.holes_kickforce, 300);
@@ -401,9 +405,9 @@ TEST(IniParamsTest, WriteSettingFloatWritesTheBestScore)
     EXPECT_EQ(SystemParams.scores.max, 1234);
     ASSERT_TRUE(WriteSettingFloat("data/system.ini", "scores", "max", 2147483647));
     EXPECT_EQ(ReadWholeFile(folder.System()),
-              "[scores]\nmax=2147483647\n\n[debug_mode]\ndebug_draw=1\ndebug_log=0\n\n[draw]\nparticles=1\n"
-              "\n[sound]\nenabled=1\nvolume=80\n");
-    EXPECT_EQ(FolderEntries(folder.Data()), std::vector<std::string>{"system.ini"});
+              "[scores]\nmax=2147483647\n\n[debug_mode]\ndebug_draw=1\ndebug_log=0\n\n[draw]\nparticles=1\n\n"
+              "[window]\nfullscreen=0\n\n[sound]\nenabled=1\nvolume=80\n");
+    EXPECT_EQ(FolderEntries(folder.Data()), (std::vector<std::string>{"system.ini", "system.ini.lock"}));
 }
 
 TEST(IniParamsTest, WriteSettingFloatReportsFailureAndKeepsTheOldFile)
@@ -483,7 +487,7 @@ TEST(IniParamsTest, DefaultThatCannotBeWrittenEndsTheStartUp)
         EXPECT_EQ(ReadWholeFile(folder.Physics()), before);
         if (std::filesystem::exists(folder.Data()))
         {
-            const auto entries = FolderEntries(folder.Data());
+            const auto entries = EntriesBesidesTheLock(folder.Data());
             EXPECT_LE(entries.size(), 1u);
         }
     }

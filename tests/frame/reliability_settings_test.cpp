@@ -45,6 +45,7 @@ const TKey kKeys[] = {
     {"system.ini", "debug_mode", "debug_log", "0"},
     {"system.ini", "draw", "particles", "1"},
     {"system.ini", "scores", "max", "0"},
+    {"system.ini", "window", "fullscreen", "0"},
     {"system.ini", "sound", "enabled", "1"},
     {"system.ini", "sound", "volume", "80"},
 };
@@ -325,8 +326,10 @@ TEST(ReliabilitySettings, SettingsWithAByteOrderMarkKeepTheirFirstSection)
 {
     // As a Windows editor saves them: a UTF-8 byte-order mark, CR LF line ends, every key present.
     TSimFolder folder;
-    const std::string system = "\xEF\xBB\xBF[debug_mode]\r\ndebug_draw=0\r\ndebug_log=0\r\n\r\n[draw]\r\n"
-                               "particles=1\r\n\r\n[scores]\r\nmax=5\r\n";
+    const std::string system =
+        "\xEF\xBB\xBF[debug_mode]\r\ndebug_draw=0\r\ndebug_log=0\r\n\r\n[draw]\r\n"
+        "particles=1\r\n\r\n[window]\r\nfullscreen=0\r\n\r\n[sound]\r\nenabled=1\r\nvolume=80\r\n"
+        "\r\n[scores]\r\nmax=5\r\n";
     WriteFileText(folder.Data() / "system.ini", system);
 
     ExpectCleanRun(folder.Play(folder.Data()), folder);
@@ -424,7 +427,7 @@ TEST(ReliabilitySettings, SettingsThatCannotBeWrittenEndTheStartUpWithOneLine)
         EXPECT_EQ(ReadWholeFile(folder.Data() / "system.ini"), systemBefore);
         if (fs::exists(folder.Data()))
         {
-            EXPECT_LE(FolderEntries(folder.Data()).size(), 2u);
+            EXPECT_LE(EntriesBesidesTheLock(folder.Data()).size(), 2u);
         }
     }
 }

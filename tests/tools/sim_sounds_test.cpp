@@ -176,6 +176,8 @@ TEST(SimSounds, TheFlipperSoundsOncePerPress)
         {"three presses", "10 left-down\n20 left-up\n30 left-down\n40 left-up\n50 left-down\n", 3},
         {"one side, then the other while held", "10 left-down\n20 right-down\n30 left-up\n", 2},
         {"released and pressed between two updates", "10 right-down\n20 right-up\n20 right-down\n", 1},
+        {"muted by the M key", "2 key-up m\n10 right-down\n", 0},
+        {"muted and unmuted again", "2 key-up m\n5 key-up m\n10 right-down\n", 1},
     };
     for (const auto &c : cases)
     {

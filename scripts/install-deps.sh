@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ make pkg-config
     libbox2d-dev libsdl2-dev libgl-dev libgl1-mesa-dri libpng-dev zlib1g-dev libstb-dev fonts-dejavu-core
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool x11-utils locales
+    xvfb xauth xdotool x11-utils libxdamage-dev locales
     clang-14 libclang-rt-14-dev clang-format git
 )
 

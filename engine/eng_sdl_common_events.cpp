@@ -1,4 +1,5 @@
 #include "engine/eng_engine.h"
+#include "engine/eng_keys.h"
 #include "engine/eng_sdl_events.h"
 
 namespace
@@ -55,6 +56,7 @@ constexpr TKeyName kPositionKeys[] = {
     {SDL_SCANCODE_KP_MINUS, 0x6D},
     {SDL_SCANCODE_KP_PERIOD, 0x6E},
     {SDL_SCANCODE_KP_DIVIDE, 0x6F},
+    {SDL_SCANCODE_F3, VK_F3},
     {SDL_SCANCODE_NUMLOCKCLEAR, 0x90},
     {SDL_SCANCODE_SCROLLLOCK, 0x91},
     {SDL_SCANCODE_SEMICOLON, 0xBA},

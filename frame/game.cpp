@@ -2,6 +2,7 @@
 
 #include "engine/eng_engine.h"
 #include "engine/eng_gl.h"
+#include "engine/eng_keys.h"
 #include "frame/ini_params.h"
 #include "frame/pin_game.h"
 #include "physics/eng_box2d.h"
@@ -9,6 +10,7 @@
 #include "physics/pin_ball.h"
 #include "physics/pin_contact_listener.h"
 #include "physics/pin_flipper.h"
+#include "presentation/eng_debug_draw.h"
 #include "presentation/eng_forms.h"
 #include "presentation/eng_particles.h"
 #include "table/pin_map.h"
@@ -22,6 +24,7 @@
 bool LeftPressed = false;
 bool RightPressed = false;
 float Zoom = 0;
+bool DebugViewShown = false;
 std::string PhysicsSettingsFile = "data/physics.ini";
 std::string SystemSettingsFile = "data/system.ini";
 std::optional<uint64_t> FixedRandomSeed;
@@ -130,6 +133,8 @@ void OnRender()
     DrawBall(Ball);
     if (SystemParams.draw.particles)
         ParticleManager->DrawAll();
+    if (DebugViewShown && DebugDraw != nullptr)
+        DebugDraw->Render();
 
     HudBegin();
     HudTextLine("Press 'R' to restart game");
@@ -176,6 +181,8 @@ void OnMessage(int32_t message, int32_t wParam, int32_t)
             SaveScreenshotNow();
         else if (wParam == kKeyR)
             RestartGame();
+        else if (wParam == VK_F3)
+            DebugViewShown = !DebugViewShown;
         else if (wParam == VK_LEFT)
             LeftPressed = false;
         else if (wParam == VK_RIGHT)

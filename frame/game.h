@@ -9,6 +9,8 @@ extern bool LeftPressed;
 extern bool RightPressed;
 // Set to -1 at the start of every frame; the scale is 9 + Zoom pixels per world unit.
 extern float Zoom;
+// True while Box2D's view of the shapes is shown over the frame; F3 switches it, off at start.
+extern bool DebugViewShown;
 
 // The settings files, relative to the settings folder (SettingsDir).
 extern std::string PhysicsSettingsFile;

@@ -69,9 +69,13 @@ void StepWorld()
     World->Step(static_cast<double>(TimeStep), StepIterations, StepIterations);
     if (ContactListener != nullptr)
         ContactListener->AfterStep(World);
-    // Drawing needs a current OpenGL context; headless runs without one skip it.
-    if (GLAvailable())
+    // Box2D hands its view of the shapes to DebugDraw, which keeps it for the F3 view. Only a game with an
+    // OpenGL context can show it; headless runs without one skip it.
+    if (GLAvailable() && DebugDraw != nullptr)
+    {
+        DebugDraw->Clear();
         World->DebugDraw();
+    }
 }
 
 TBodyTag *BodyTag(const b2Body *body)

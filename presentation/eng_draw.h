@@ -4,6 +4,8 @@
 
 #include <box2d/b2_math.h>
 
+#include <vector>
+
 class b2Fixture;
 
 // The drawing primitives of the table, the ball and the flippers, in world units under the current
@@ -11,6 +13,9 @@ class b2Fixture;
 
 // One closed line loop through the polygon shape's vertices, placed by the body transform.
 void DrawPolygonShape(const b2Fixture *shape, const b2Transform &transform);
+// Appends the polygon shape's closed outline, placed by the body transform, as separate segments (x, y
+// pairs, two per edge) for one GL_LINES draw of many outlines in one colour: the same pixels as its loop.
+void AppendPolygonEdges(const b2Fixture *shape, const b2Transform &transform, std::vector<float> &segments);
 // 361 one-pixel points at whole degrees on the circle shape, placed by the body transform.
 void DrawCircleShape(const b2Fixture *shape, const b2Transform &transform);
 // A segment from (x, y) of the given length at the angle in degrees.

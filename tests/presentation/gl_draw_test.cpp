@@ -136,12 +136,16 @@ TEST_F(DrawPrimitives, CircleIs361PointsAroundTheWorldCentre)
         DrawCircleShape(fixture, fixture->GetBody()->GetTransform());
 
         const std::vector<TGlCall> &calls = GlCalls();
-        ASSERT_EQ(GlCallNames(), ArrayDraw({"glPushMatrix", "glTranslatef", "glPointSize"}, {"glPopMatrix"}));
+        // The transform is read to leave out points that fall on an already lit pixel; the recorder's
+        // all-zero matrices leave all 361.
+        ASSERT_EQ(GlCallNames(), ArrayDraw({"glPushMatrix", "glTranslatef", "glPointSize", "glGetFloatv",
+                                            "glGetFloatv", "glGetIntegerv"},
+                                           {"glPopMatrix"}));
         EXPECT_NEAR(calls[1].Args[0], c.Centre.x, kTolerance);
         EXPECT_NEAR(calls[1].Args[1], c.Centre.y, kTolerance);
         EXPECT_EQ(calls[1].Args[2], 0);
         EXPECT_EQ(calls[2].Args[0], 1.0f);
-        EXPECT_EQ(calls[5].Args, (std::vector<float>{GL_POINTS, 0, 361}));
+        EXPECT_EQ(calls[8].Args, (std::vector<float>{GL_POINTS, 0, 361}));
 
         const std::vector<TGlVertex> points = GlVertices();
         ASSERT_EQ(points.size(), 361u);

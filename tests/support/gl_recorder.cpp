@@ -1,5 +1,6 @@
 #include "support/gl_recorder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
@@ -530,6 +531,9 @@ extern "C"
         if (name == GL_CURRENT_COLOR)
             for (int i = 0; i < 4; ++i)
                 values[i] = Recorder().Colour[static_cast<size_t>(i)];
+        // The recorder keeps no matrices: it reports all-zero ones.
+        else if (name == GL_MODELVIEW_MATRIX || name == GL_PROJECTION_MATRIX)
+            std::fill(values, values + 16, 0.0f);
         else
             values[0] = 0;
     }

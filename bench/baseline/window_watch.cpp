@@ -1,5 +1,6 @@
 // Starts a program and reports, from the X server's own events, when its window was mapped and when the
-// first frame was drawn into it (the first damage to the mapped window), in seconds since the exec.
+// first frame was drawn into it (the first damage after which the window holds a pixel that is not black:
+// the map itself damages the window too), in seconds since the exec.
 // Usage: window_watch WINDOW_NAME TIMEOUT_SECONDS PROGRAM [ARGS...]
 // Prints one line "PID MAPPED DRAWN" ("PID - -" on a timeout) as soon as it knows, then stays until the
 // program ends so that the caller can read its figures and end it; exits with the program's status.
@@ -44,6 +45,25 @@ int Wait(pid_t child)
     {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// True when the window shows anything but black.
+bool ShowsSomething(Display *display, Window window)
+{
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.width <= 0 ||
+        attributes.height <= 0)
+        return false;
+    XImage *image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+    bool seen = false;
+    for (int y = 0; y < image->height && !seen; ++y)
+        for (int x = 0; x < image->width && !seen; ++x)
+            seen = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+    XDestroyImage(image);
+    return seen;
 }
 
 // Ignores errors on windows that vanish while they are looked at.
@@ -93,6 +113,7 @@ int main(int argc, char **argv)
     }
 
     Window watched = 0;
+    Damage damage = 0;
     double mapped = -1, drawn = -1;
     while (drawn < 0)
     {
@@ -104,12 +125,17 @@ int main(int argc, char **argv)
             {
                 mapped = Now() - start;
                 watched = event.xmap.window;
-                XDamageCreate(display, watched, XDamageReportNonEmpty);
+                damage = XDamageCreate(display, watched, XDamageReportNonEmpty);
                 XSync(display, False);
             }
-            else if (event.type == damageEvent + XDamageNotify && watched != 0 &&
+            else if (event.type == damageEvent + XDamageNotify && watched != 0 && drawn < 0 &&
                      reinterpret_cast<XDamageNotifyEvent *>(&event)->drawable == watched)
-                drawn = Now() - start;
+            {
+                // Take the damage so that the next drawing reports again, then look.
+                XDamageSubtract(display, damage, None, None);
+                if (ShowsSomething(display, watched))
+                    drawn = Now() - start;
+            }
         }
         const double left = timeout - (Now() - start);
         if (drawn >= 0 || left <= 0)

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -141,7 +142,14 @@ int main(int argc, char **argv)
         if (drawn >= 0 || left <= 0)
             break;
         pollfd fd{ConnectionNumber(display), POLLIN, 0};
-        poll(&fd, 1, static_cast<int>(left * 1000) + 1);
+        poll(&fd, 1, std::min(100, static_cast<int>(left * 1000) + 1));
+        // A program that ends before it shows a frame ends the wait.
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child)
+        {
+            std::printf("%d - -\n", static_cast<int>(child));
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
     }
     if (drawn >= 0)
         std::printf("%d %.4f %.4f\n", static_cast<int>(child), mapped, drawn);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace
@@ -40,6 +41,11 @@ const TFrameCase kCases[] = {
     {"lower_lit", 8889, ""},            // lower part with most of its lights on
     {"plain_gate_open", 1134, "plain"}, // direction lines and particles switched off in the settings
 };
+
+void PrintTo(const TFrameCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
 
 struct TImage
 {

@@ -81,8 +81,11 @@ run() {
     local watch_pid=$WATCH_PID
     if ! read -r -t 40 pid mapped drawn <&"${WATCH[0]}" || [ "$drawn" = "-" ]; then
         echo "measure_game: no frame from $name" >&2
-        [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null
-        wait "$watch_pid" 2>/dev/null || true
+        if [ -n "${pid:-}" ]; then
+            stop "$pid" "$watch_pid"
+        else
+            wait "$watch_pid" 2>/dev/null || true
+        fi
         return 1
     fi
     if [ "$mode" = measure ]; then
@@ -101,7 +104,23 @@ run() {
         awk -v d="$drawn" -v t1="$t1" -v t2="$t2" -v w1="$w1" -v w2="$w2" -v hz="$(getconf CLK_TCK)" \
             -v hwm="$hwm" 'BEGIN { printf "%s %.4f %d\n", d, (t2 - t1) / hz / (w2 - w1), hwm }'
     fi
-    kill -TERM "$pid" 2>/dev/null || true
+    stop "$pid" "$watch_pid"
+}
+
+# Ends the program (TERM, then KILL after 10 s) and waits for its watcher. While the watcher runs, the
+# program is not reaped yet, so its id still names it.
+stop() {
+    local pid=$1 watch_pid=$2
+    if kill -0 "$watch_pid" 2>/dev/null; then
+        kill -TERM "$pid" 2>/dev/null || true
+    fi
+    for ((i = 0; i < 100; i++)); do
+        kill -0 "$watch_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$watch_pid" 2>/dev/null; then
+        kill -KILL "$pid" 2>/dev/null || true
+    fi
     wait "$watch_pid" 2>/dev/null || true
 }
 

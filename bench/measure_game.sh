@@ -30,7 +30,7 @@ while getopts "r:t:s:e:" option; do
     case $option in
     r) rounds=$OPTARG ;;
     t) seconds=$OPTARG ;;
-    s) settings=$(realpath "$OPTARG") ;;
+    s) settings=$(realpath -m "$OPTARG") ;;
     e) game_env+=("$OPTARG") ;;
     *) sed -n '2,24p' "$0" >&2; exit 2 ;;
     esac
@@ -40,6 +40,10 @@ build=$(realpath "${1:-BUILD}")
 for program in pinball empty_window window_watch; do
     [ -x "$build/$program" ] || { echo "measure_game: $build/$program is missing (build it first)" >&2; exit 2; }
 done
+if [ -n "$settings" ] && ! compgen -G "$settings/*.ini" >/dev/null; then
+    echo "measure_game: no *.ini files in $settings" >&2
+    exit 2
+fi
 settle=3 # seconds after the first frame before a stretch starts
 
 work=$(mktemp -d)

@@ -1,22 +1,36 @@
-# The two commands of the README: `make run` and `make test`.
+# The two commands of the README: `make run` and `make test`; `make package` builds the Debian package.
 BUILD ?= BUILD
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: deps configure build run test asan format-check clean
+.PHONY: deps configure build run package test asan format-check clean
 
+# Everything the tests need (install-deps.sh run and package install smaller groups).
 deps:
-	./scripts/install-deps.sh
+	./scripts/install-deps.sh test
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	$(CONFIGURE)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The game reads its texture relative to the current directory, so it starts from the build folder.
-run: build
+# ---- run and package: only what the game needs, root only when a package is missing ----
+# Builds the game and its data, nothing else, and starts it from the build folder (portable mode).
+run:
+	./scripts/install-deps.sh run
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS) --target pinball
 	cd $(BUILD) && ./pinball
+
+# The .deb in $(BUILD): install it with `apt install ./$(BUILD)/pinball_*.deb`.
+package:
+	./scripts/install-deps.sh package
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS) --target pinball pinball-sim pinball_data
+	cd $(BUILD) && cpack -G DEB
+# ---- end of run and package ----
 
 # The whole suite on the Release build, then again on a sanitizer build (any report fails), then each
 # fuzz target for a bounded time.

@@ -87,6 +87,12 @@ class TEngineTextures
     virtual int CreateTexture(const char *name, int internalFormat, int format, int width, int height,
                               const uint32_t *pixels, uint8_t flagA, uint8_t flagB, int valueC) = 0;
     virtual void BindTexture(int texture) = 0;
+    // True when texture is still the number held under name with the pixels last given for it (no context
+    // was replaced since); an engine that cannot tell says false.
+    virtual bool HoldsTexture(const char *, int)
+    {
+        return false;
+    }
 };
 
 // The engine and the four sub-interfaces the game uses; set by exInit, cleared by exFree.

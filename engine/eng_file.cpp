@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -27,9 +29,35 @@ bool IsRegular(int fd, std::string &error)
     if (!S_ISREG(st.st_mode))
     {
         error = S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file";
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return false;
     }
     return true;
+}
+
+// A file with a second name (a hard link planted beside it) may be someone else's file under a name the
+// program writes; it is not truncated.
+bool HasOneName(int fd, std::string &error)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_nlink <= 1)
+        return true;
+    error = "a file with other names (hard links)";
+    errno = EMLINK;
+    return false;
+}
+
+// Closes fd keeping errno as the failure before it set it.
+void CloseKeepingErrno(int fd)
+{
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+}
+
+std::string OpenError(int error)
+{
+    return error == ELOOP ? "a symbolic link, not followed" : std::strerror(error);
 }
 } // namespace
 
@@ -43,7 +71,7 @@ int OpenRegularFileForReading(const std::string &path, std::string &error)
     }
     if (!IsRegular(fd, error))
     {
-        close(fd);
+        CloseKeepingErrno(fd);
         return -1;
     }
     RestoreBlocking(fd);
@@ -76,11 +104,12 @@ bool ReadRegularFile(const std::string &path, std::size_t maxBytes, std::string 
         if (contents.size() + static_cast<std::size_t>(n) > maxBytes)
         {
             error = "larger than " + std::to_string(maxBytes) + " bytes";
+            errno = EFBIG;
             break;
         }
         contents.append(buffer, static_cast<std::size_t>(n));
     }
-    close(fd);
+    CloseKeepingErrno(fd);
     contents.clear();
     return false;
 }
@@ -92,18 +121,18 @@ int CreateRegularFile(const std::string &path, std::string &error, unsigned mode
                         static_cast<mode_t>(mode));
     if (fd < 0)
     {
-        error = errno == ELOOP ? "a symbolic link, not followed" : std::strerror(errno);
+        error = OpenError(errno);
         return -1;
     }
-    if (!IsRegular(fd, error))
+    if (!IsRegular(fd, error) || !HasOneName(fd, error))
     {
-        close(fd);
+        CloseKeepingErrno(fd);
         return -1;
     }
     if (ftruncate(fd, 0) != 0)
     {
         error = std::strerror(errno);
-        close(fd);
+        CloseKeepingErrno(fd);
         return -1;
     }
     RestoreBlocking(fd);
@@ -123,4 +152,58 @@ bool WriteAllToFile(int fd, const char *data, std::size_t size)
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+int OpenLockFile(const std::string &path, std::string &error, unsigned mode)
+{
+    const int fd =
+        open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0)
+    {
+        error = OpenError(errno);
+        return -1;
+    }
+    if (!IsRegular(fd, error))
+    {
+        CloseKeepingErrno(fd);
+        return -1;
+    }
+    RestoreBlocking(fd);
+    return fd;
+}
+
+bool LockExclusively(int fd, std::chrono::milliseconds timeout)
+{
+    // Polled rather than blocking: a holder that was stopped (SIGSTOP) must not freeze the caller.
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;)
+    {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+int OpenOutputFile(const std::string &path, std::string &error)
+{
+    // No O_TRUNC: only a regular file is truncated, below.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+    {
+        error = errno == ENXIO ? "a pipe without a reader" : std::strerror(errno);
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0))
+    {
+        error = std::strerror(errno);
+        CloseKeepingErrno(fd);
+        return -1;
+    }
+    RestoreBlocking(fd);
+    return fd;
 }

@@ -74,6 +74,12 @@ int GLCreateTexture(const char *name, int internalFormat, int format, int width,
     return static_cast<int>(texture);
 }
 
+bool GLHoldsTexture(const char *name, int texture)
+{
+    const auto found = Textures.find(name != nullptr ? name : "");
+    return found != Textures.end() && texture > 0 && found->second == static_cast<GLuint>(texture);
+}
+
 void GLBindTexture(int texture)
 {
     if (texture <= 0)

@@ -15,6 +15,8 @@ void GLSet2DView(float x, float y, float w, float h);
 // number, so reloading a texture does not leak one. Returns the texture number, or 0 when refused (logged).
 int GLCreateTexture(const char *name, int internalFormat, int format, int width, int height,
                     const uint32_t *pixels, uint8_t flagA, uint8_t flagB, int valueC);
+// True when the current context holds texture under name.
+bool GLHoldsTexture(const char *name, int texture);
 // Texture 0 disables texturing; any other number enables it with that texture.
 void GLBindTexture(int texture);
 // Deletes the textures and the font atlas of the current context; called before the context is destroyed.

@@ -212,8 +212,7 @@ class THeadlessTextures : public TEngineTextures
     int CreateTexture(const char *name, int internalFormat, int format, int width, int height,
                       const uint32_t *pixels, uint8_t flagA, uint8_t flagB, int valueC) override
     {
-        // Only the latest calls are kept: every restart loads the texture again, and a long run must not keep
-        // a copy of every image.
+        // Only the latest calls are kept: a long run must not keep a copy of every image.
         if (State->TextureCalls.size() >= kMaxTextureRecords)
             State->TextureCalls.erase(State->TextureCalls.begin());
         THeadlessTexture &record = State->TextureCalls.emplace_back();
@@ -241,6 +240,14 @@ class THeadlessTextures : public TEngineTextures
     {
         if (HasContext())
             GLBindTexture(texture);
+    }
+
+    bool HoldsTexture(const char *name, int texture) override
+    {
+        if (HasContext())
+            return GLHoldsTexture(name, texture);
+        const auto found = State->FakeTextures.find(name != nullptr ? name : "");
+        return found != State->FakeTextures.end() && found->second == texture;
     }
 };
 } // namespace

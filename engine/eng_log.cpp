@@ -1,8 +1,12 @@
 #include "engine/eng_log.h"
 
+#include "engine/eng_file.h"
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace
 {
@@ -13,8 +17,24 @@ std::chrono::steady_clock::time_point OpenedAt;
 void LogOpen(const char *fileName)
 {
     LogClose();
-    LogFile = std::fopen(fileName, "w");
     OpenedAt = std::chrono::steady_clock::now();
+    const std::string name = fileName != nullptr ? fileName : "";
+    // The log often lands in a shared folder (the current one): a link planted there must not redirect it,
+    // and a FIFO must not hold up the start.
+    std::string error;
+    const int fd = CreateRegularFile(name, error);
+    if (fd >= 0)
+        LogFile = fdopen(fd, "w");
+    if (LogFile == nullptr)
+    {
+        if (fd >= 0)
+        {
+            error = "out of memory";
+            close(fd);
+        }
+        std::fprintf(stderr, "%s: log %s not written (%s); going on without it\n",
+                     program_invocation_short_name, name.c_str(), error.c_str());
+    }
 }
 
 void LogClose()

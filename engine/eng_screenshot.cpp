@@ -1,5 +1,6 @@
 #include "engine/eng_screenshot.h"
 
+#include "engine/eng_file.h"
 #include "engine/eng_gl.h"
 #include "engine/eng_log.h"
 
@@ -8,8 +9,10 @@
 #include <stb/stb_image_write.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 std::vector<uint8_t> ReadFrame(int width, int height, int components)
 {
@@ -27,26 +30,57 @@ std::vector<uint8_t> ReadFrame(int width, int height, int components)
     return topDown;
 }
 
+std::string FrameTga(int width, int height)
+{
+    const std::vector<uint8_t> pixels = ReadFrame(width, height, 3);
+    std::string tga;
+    if (pixels.empty())
+        return tga;
+    const auto append = [](void *context, void *data, int size) {
+        static_cast<std::string *>(context)->append(static_cast<const char *>(data),
+                                                    static_cast<size_t>(size));
+    };
+    if (stbi_write_tga_to_func(append, &tga, width, height, 3, pixels.data()) == 0)
+        tga.clear();
+    return tga;
+}
+
+namespace
+{
+// A screenshot that was asked for and not saved is worth a line on stderr as well as in the log.
+bool NotWritten(const std::string &name, const std::string &reason)
+{
+    const std::string message = "screenshot " + name + " not written: " + reason;
+    LogLine(message);
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.c_str());
+    return false;
+}
+} // namespace
+
 bool SaveFrameTga(const char *fileName, int width, int height)
 {
     const std::string name = fileName != nullptr ? fileName : "";
     if (name.empty())
+        return NotWritten(name, "no file name");
+    const std::string tga = FrameTga(width, height);
+    if (tga.empty())
+        return NotWritten(name, "no frame to read");
+    std::string error;
+    const int fd = CreateRegularFile(name, error);
+    if (fd < 0)
+        return NotWritten(name, error);
+    bool written = WriteAllToFile(fd, tga.data(), tga.size());
+    int failure = errno;
+    if (close(fd) != 0 && written)
     {
-        LogLine("screenshot: no file name");
-        return false;
+        written = false;
+        failure = errno;
     }
-    const std::vector<uint8_t> pixels = ReadFrame(width, height, 3);
-    if (pixels.empty())
+    if (!written)
     {
-        LogLine("screenshot " + name + " not written: no frame to read");
-        return false;
-    }
-    errno = 0;
-    if (stbi_write_tga(name.c_str(), width, height, 3, pixels.data()) == 0)
-    {
-        LogLine("screenshot " + name +
-                " not written: " + (errno != 0 ? std::strerror(errno) : "write failed"));
-        return false;
+        // A partial image is of no use to anyone.
+        unlink(name.c_str());
+        return NotWritten(name, std::strerror(failure));
     }
     LogLine("screenshot " + name + " written");
     return true;

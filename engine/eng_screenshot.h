@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Reads the back buffer of the current context: width x height pixels of the given number of components
 // (3: RGB, 4: RGBA), rows top first.
 std::vector<uint8_t> ReadFrame(int width, int height, int components);
-// Writes the back buffer as a TGA file. The folder must exist (it is not created); a failure is logged and
-// reported by the result.
+// The back buffer encoded as a TGA file (RGB); empty when there is no frame to read.
+std::string FrameTga(int width, int height);
+// Writes the back buffer as a TGA file. The folder must exist (it is not created). The file is created
+// without following a final symbolic link and only as a regular file (a FIFO in its place is refused at
+// once); a failure is logged, leaves no partial file and is reported by the result.
 bool SaveFrameTga(const char *fileName, int width, int height);

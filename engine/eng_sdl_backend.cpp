@@ -23,7 +23,7 @@ namespace
 constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
 
-// Set by SIGINT and SIGTERM; the main loop ends as on Quit.
+// Set by SIGINT, SIGTERM and SIGHUP (the terminal closed); the main loop ends as on Quit.
 volatile std::sig_atomic_t QuitSignal = 0;
 
 void OnQuitSignal(int)
@@ -53,6 +53,7 @@ struct TSdlState
     std::vector<std::string> PendingScreenshots;
     struct sigaction PreviousInt = {};
     struct sigaction PreviousTerm = {};
+    struct sigaction PreviousHup = {};
 };
 
 TSdlState *State = nullptr;
@@ -314,6 +315,11 @@ class TSdlTextures : public TEngineTextures
         if (GLAvailable())
             GLBindTexture(texture);
     }
+
+    bool HoldsTexture(const char *name, int texture) override
+    {
+        return GLAvailable() && GLHoldsTexture(name, texture);
+    }
 };
 
 // Without an explicit SDL_VIDEODRIVER, SDL would fall back to its offscreen driver when there is no display
@@ -345,12 +351,17 @@ void InstallSignalHandlers()
     action.sa_flags = 0;
     sigaction(SIGINT, &action, &State->PreviousInt);
     sigaction(SIGTERM, &action, &State->PreviousTerm);
+    sigaction(SIGHUP, &action, &State->PreviousHup);
+    // Started under nohup, hang-ups stay ignored.
+    if (State->PreviousHup.sa_handler == SIG_IGN && (State->PreviousHup.sa_flags & SA_SIGINFO) == 0)
+        sigaction(SIGHUP, &State->PreviousHup, nullptr);
 }
 
 void RestoreSignalHandlers()
 {
     sigaction(SIGINT, &State->PreviousInt, nullptr);
     sigaction(SIGTERM, &State->PreviousTerm, nullptr);
+    sigaction(SIGHUP, &State->PreviousHup, nullptr);
 }
 } // namespace
 

@@ -3,6 +3,8 @@
 #include "engine/eng_engine.h"
 #include "engine/eng_gl.h"
 #include "engine/eng_keys.h"
+#include "engine/eng_log.h"
+#include "engine/eng_paths.h"
 #include "frame/ini_params.h"
 #include "frame/pin_game.h"
 #include "physics/eng_box2d.h"
@@ -149,7 +151,7 @@ void OnRender()
 
 std::string ScreenshotName(int year, int month, int day, int hour, int minute)
 {
-    return "../screenshots/prototype_" + std::to_string(year) + "." + std::to_string(month) + "." +
+    return ScreenshotFolder + "prototype_" + std::to_string(year) + "." + std::to_string(month) + "." +
            std::to_string(day) + "-" + std::to_string(hour) + "." + std::to_string(minute) + ".tga";
 }
 
@@ -162,6 +164,9 @@ void SaveScreenshotNow()
     localtime_r(&now, &local);
     const std::string name =
         ScreenshotName(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
+    std::string error;
+    if (!PrepareScreenshotFolder(error))
+        LogLine("screenshot: cannot create the folder " + error);
     EngineRender->SaveScreenshot(name.c_str());
 }
 } // namespace

@@ -29,5 +29,6 @@ void OnRender();
 void OnMessage(int32_t message, int32_t wParam, int32_t lParam);
 void OnFree();
 
-// "../screenshots/prototype_<year>.<month>.<day>-<hour>.<minute>.tga" for the given local time.
+// ScreenshotFolder + "prototype_<year>.<month>.<day>-<hour>.<minute>.tga" for the given local time
+// ("../screenshots/" unless the program chose another folder).
 std::string ScreenshotName(int year, int month, int day, int hour, int minute);

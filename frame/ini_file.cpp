@@ -1,5 +1,6 @@
 #include "frame/ini_file.h"
 
+#include "engine/eng_file.h"
 #include "engine/eng_log.h"
 
 #include <cerrno>
@@ -58,6 +59,12 @@ std::size_t FindIn(const std::string &text, char c, std::size_t begin, std::size
     return found == nullptr ? std::string::npos : static_cast<const char *>(found) - text.data();
 }
 
+// Some editors begin a UTF-8 file with a byte-order mark; it is kept in the file and skipped in reading.
+std::size_t ByteOrderMarkSize(const std::string &text)
+{
+    return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+}
+
 bool EndsWithBlankLine(const std::string &text)
 {
     // text ends with a line break; look at the line before it.
@@ -67,49 +74,6 @@ bool EndsWithBlankLine(const std::string &text)
     std::size_t end = last;
     Trim(text, begin, end);
     return begin == end;
-}
-
-bool ReadWhole(int fd, std::string &text)
-{
-    struct stat st;
-    if (fstat(fd, &st) != 0)
-        return false;
-    // Folders, pipes and devices are not settings files; they read as empty.
-    if (!S_ISREG(st.st_mode))
-        return true;
-    if (static_cast<unsigned long long>(st.st_size) > TIniFile::kMaxFileSize)
-        return false;
-    text.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[16384];
-    for (;;)
-    {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        // The file may have grown since fstat.
-        if (text.size() + static_cast<std::size_t>(n) > TIniFile::kMaxFileSize)
-            return false;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
-bool WriteAll(int fd, const std::string &text)
-{
-    std::size_t done = 0;
-    while (done < text.size())
-    {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // The file a write replaces: the file itself, or the file a symbolic link in its place points to.
@@ -177,23 +141,13 @@ void SyncFolder(const std::string &folder)
 TIniFile::TIniFile(std::string fileName) : FileNameValue(std::move(fileName))
 {
     RemoveStaleTemporaries(WriteTarget(FileNameValue));
-    // O_NONBLOCK: opening a FIFO put in place of the file must not wait for a writer.
-    const int fd = open(FileNameValue.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-    {
-        Writable = errno == ENOENT;
-        if (!Writable)
-            LogLine("settings: cannot read " + FileNameValue + ": " + std::strerror(errno));
+    // Only a regular file is read, without waiting on a FIFO put in its place.
+    std::string error;
+    if (ReadRegularFile(FileNameValue, kMaxFileSize, Text, error))
         return;
-    }
-    if (!ReadWhole(fd, Text))
-    {
-        LogLine("settings: cannot read " + FileNameValue + " (unreadable or larger than " +
-                std::to_string(kMaxFileSize) + " bytes); it is left untouched");
-        Text.clear();
-        Writable = false;
-    }
-    close(fd);
+    Writable = errno == ENOENT;
+    if (!Writable)
+        LogLine("settings: cannot read " + FileNameValue + " (" + error + "); it is left untouched");
 }
 
 TIniFile::TEntry TIniFile::Find(const std::string &section, const std::string &key) const
@@ -201,7 +155,7 @@ TIniFile::TEntry TIniFile::Find(const std::string &section, const std::string &k
     TEntry entry;
     bool inSection = false;
     bool inFirstSection = false;
-    std::size_t pos = 0;
+    std::size_t pos = ByteOrderMarkSize(Text);
     while (pos < Text.size())
     {
         const std::size_t newline = FindIn(Text, '\n', pos, Text.size());
@@ -291,10 +245,11 @@ bool TIniFile::WriteString(const std::string &section, const std::string &key, c
     }
     else
     {
-        if (!text.empty() && text.back() != '\n')
+        const std::size_t start = ByteOrderMarkSize(text);
+        if (text.size() > start && text.back() != '\n')
             text += eol;
         // One blank line between sections.
-        if (!text.empty() && !EndsWithBlankLine(text))
+        if (text.size() > start && !EndsWithBlankLine(text))
             text += eol;
         text += "[" + section + "]" + eol + key + "=" + value + eol;
     }
@@ -338,7 +293,7 @@ bool TIniFile::Save(const std::string &text) const
         return false;
     if (exists)
         fchmod(fd, st.st_mode & 07777);
-    bool ok = WriteAll(fd, text) && fsync(fd) == 0;
+    bool ok = WriteAllToFile(fd, text.data(), text.size()) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     ok = ok && rename(temp.c_str(), target.c_str()) == 0;
     if (!ok)

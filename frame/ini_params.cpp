@@ -1,9 +1,12 @@
 #include "frame/ini_params.h"
 
+#include "engine/eng_file.h"
 #include "engine/eng_log.h"
 #include "frame/ini_file.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -328,4 +331,62 @@ bool WriteSettingFloat(const std::string &fileName, const std::string &section, 
 {
     TIniFile file(SettingsPath(fileName));
     return file.WriteString(section, key, FormatSettingFloat(value, LocaleDecimalSeparator()));
+}
+
+namespace
+{
+// How long a game over waits for another game to finish its own write of the best score.
+constexpr std::chrono::milliseconds kBestScoreLockWait(3000);
+
+// An exclusive flock on "<path>.lock", released when the object goes. Without the lock (no room for the
+// file, a link or a FIFO in its place, a holder that does not let go) the write goes on unguarded, logged.
+class TSettingsLock
+{
+  public:
+    explicit TSettingsLock(const std::string &path)
+    {
+        const std::string lockPath = path + ".lock";
+        std::string error;
+        Fd = OpenLockFile(lockPath, error);
+        if (Fd < 0)
+            LogLine("settings: no lock " + lockPath + " (" + error + "); writing without it");
+        else if (!LockExclusively(Fd, kBestScoreLockWait))
+            LogLine("settings: " + lockPath + " is held by another game; writing without it");
+    }
+    ~TSettingsLock()
+    {
+        if (Fd >= 0)
+            close(Fd);
+    }
+    TSettingsLock(const TSettingsLock &) = delete;
+    TSettingsLock &operator=(const TSettingsLock &) = delete;
+
+  private:
+    int Fd = -1;
+};
+} // namespace
+
+bool RaiseBestScore(const std::string &fileName, double score, double &best)
+{
+    const std::string path = SettingsPath(fileName);
+    TSettingsLock lock(path);
+    // Read again under the lock: another game may have written a higher best since the start-up.
+    TIniFile file(path);
+    double onFile = -kUnbounded;
+    const char separator = LocaleDecimalSeparator();
+    if (file.ValueExists("scores", "max"))
+    {
+        double value = 0;
+        if (ParseSettingFloat(file.ReadString("scores", "max", ""), separator, value))
+            onFile = value;
+    }
+    bool written = true;
+    if (score > onFile)
+    {
+        written = file.WriteString("scores", "max", FormatSettingFloat(score, separator));
+        if (written)
+            onFile = score;
+    }
+    best = std::max(best, onFile);
+    return written;
 }

@@ -89,5 +89,10 @@ bool ParseSettingBool(const std::string &text, bool &value);
 // Writes one key with a float value into SettingsDir + fileName; false when the file cannot be written.
 bool WriteSettingFloat(const std::string &fileName, const std::string &section, const std::string &key,
                        double value);
+// Raises [scores] max in SettingsDir + fileName to score unless the file already holds as much, holding an
+// exclusive lock on "<file>.lock" beside it while it reads and writes, so that games sharing the folder never
+// lower the best on disk. best becomes the larger of itself and what the file holds afterwards. False when
+// the score was higher than the file's and could not be written (best is then not raised to it).
+bool RaiseBestScore(const std::string &fileName, double score, double &best);
 // The message of a failed write: "Unable to write to <full path>".
 std::string UnableToWriteMessage(const std::string &fullPath);

@@ -80,14 +80,16 @@ void SaveBestScore()
 {
     if (!(static_cast<double>(Scores) > BestScores))
         return;
-    if (!WriteSettingFloat(SystemSettingsFile, "scores", "max", Scores))
+    // Compared with the file, not only with the best known at start-up: another game sharing the settings
+    // may have saved a higher one since. A score that could not be saved does not become the best, so a
+    // later game that beats the file is still saved.
+    if (!RaiseBestScore(SystemSettingsFile, Scores, BestScores))
     {
         // A best score that could not be saved must not end the game: report it and play on.
         const std::string message = UnableToWriteMessage(SettingsPath(SystemSettingsFile));
         LogLine(message);
         std::fprintf(stderr, "%s\n", message.c_str());
     }
-    BestScores = Scores;
 }
 
 void ApplySectionRules()

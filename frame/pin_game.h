@@ -28,7 +28,8 @@ constexpr float kBallStartY = -23;
 void SetupGame();
 void LoseBall();
 void RestartGame();
-// Saves Scores as the best score when strictly higher; a failed write is reported and play goes on.
+// Saves Scores as the best score when strictly higher than the best known and the best on disk (which may
+// have been raised by another game since the start-up); a failed write is reported and play goes on.
 void SaveBestScore();
 // Up and down rules on the ball's position after the step.
 void ApplySectionRules();

@@ -21,7 +21,9 @@ std::chrono::steady_clock::duration *StepTimeTotal = nullptr;
 
 namespace
 {
-// Creation number of the next shape, kept in the fixture's user data; orders the shapes of a contact pair.
+// A shape's user data holds its creation number, shifted left by one, and in bit 0 whether the game treats
+// it as a sensor. The number orders the shapes of a contact pair.
+constexpr uintptr_t kSensorBit = 1;
 uintptr_t NextShapeNumber = 1;
 
 b2Fixture *FinishShape(b2Body *body, const TShapeDef &def, const b2Shape &shape)
@@ -32,7 +34,7 @@ b2Fixture *FinishShape(b2Body *body, const TShapeDef &def, const b2Shape &shape)
     fd.friction = def.friction;
     fd.restitution = def.restitution;
     fd.isSensor = def.isSensor;
-    fd.userData.pointer = NextShapeNumber++;
+    fd.userData.pointer = (NextShapeNumber++ << 1) | (def.isSensor ? kSensorBit : 0);
     return body->CreateFixture(&fd);
 }
 } // namespace
@@ -192,6 +194,14 @@ void ApplyImpulse(b2Body *body, const b2Vec2 &impulse, const b2Vec2 &point)
     body->ApplyLinearImpulse(impulse, point, true);
 }
 
+namespace
+{
+uintptr_t ShapeData(const b2Fixture *shape)
+{
+    return const_cast<b2Fixture *>(shape)->GetUserData().pointer;
+}
+} // namespace
+
 b2Body *ShapeBody(const b2Fixture *shape)
 {
     return const_cast<b2Fixture *>(shape)->GetBody();
@@ -199,12 +209,24 @@ b2Body *ShapeBody(const b2Fixture *shape)
 
 bool IsSensor(const b2Fixture *shape)
 {
-    return shape->IsSensor();
+    return (ShapeData(shape) & kSensorBit) != 0 || shape->IsSensor();
 }
 
 void SetSensor(b2Fixture *shape, bool sensor)
 {
-    shape->SetSensor(sensor);
+    uintptr_t &data = shape->GetUserData().pointer;
+    data = sensor ? data | kSensorBit : data & ~kSensorBit;
+    // Box2D 2.4 reads a fixture's sensor flag in every step, so turning a solid fixture into a sensor would
+    // drop the collision of contacts that are touching now. It stays solid to Box2D instead, and the contact
+    // bridge disables the contacts that begin while the shape is a sensor. A sensor turned solid becomes
+    // solid to Box2D; the bridge keeps its earlier contacts passing.
+    if (!sensor)
+        shape->SetSensor(false);
+}
+
+uintptr_t ShapeNumber(const b2Fixture *shape)
+{
+    return ShapeData(shape) >> 1;
 }
 
 float ShapeRestitution(const b2Fixture *shape)

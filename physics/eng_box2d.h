@@ -79,9 +79,12 @@ void ApplyImpulse(b2Body *body, const b2Vec2 &impulse, const b2Vec2 &point);
 
 b2Body *ShapeBody(const b2Fixture *shape);
 bool IsSensor(const b2Fixture *shape);
-// Changes the sensor flag of a live shape. A contact that touched while the shape was a sensor keeps
-// passing through until it ends.
+// Changes the sensor flag of a live shape. The change applies to contacts that begin afterwards: a contact
+// keeps the solidity it began with until it ends (a ball resting on a shape that turns into a sensor keeps
+// resting on it, one crossing a sensor that turns solid keeps passing).
 void SetSensor(b2Fixture *shape, bool sensor);
+// The shape's creation number (0 for fixtures made without these helpers).
+uintptr_t ShapeNumber(const b2Fixture *shape);
 float ShapeRestitution(const b2Fixture *shape);
 float CircleRadius(const b2Fixture *shape);
 // Writes a circle's radius in place; collision honours it from the next step on.

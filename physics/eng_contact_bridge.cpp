@@ -1,12 +1,21 @@
 #include "physics/eng_contact_bridge.h"
 
+#include "physics/eng_box2d.h"
+
 #include <box2d/box2d.h>
 
 namespace
 {
-bool IsSensorContact(const b2Contact *contact)
+// Box2D itself treats the contact as a sensor's: no manifold, no PreSolve, no collision.
+bool IsBox2DSensorContact(const b2Contact *contact)
 {
     return contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor();
+}
+
+// One of the shapes is a sensor for the game (Box2D may still see it solid, see SetSensor).
+bool IsSensorContact(const b2Contact *contact)
+{
+    return IsSensor(contact->GetFixtureA()) || IsSensor(contact->GetFixtureB());
 }
 
 // Box2D leaves a contact alone in a step when neither of its bodies is awake and dynamic or kinematic.
@@ -15,16 +24,33 @@ bool IsActive(const b2Body *body)
     return body->IsAwake() && body->GetType() != b2_staticBody;
 }
 
-// The creation number the shape helpers keep in the fixture's user data (0 for other fixtures).
-uintptr_t ShapeNumber(const b2Fixture *shape)
-{
-    return const_cast<b2Fixture *>(shape)->GetUserData().pointer;
-}
-
 // Box2D orders a pair by its own proxy ids and shape types; the game's order is the order of creation.
 bool IsSwapped(const b2Contact *contact)
 {
     return ShapeNumber(contact->GetFixtureB()) < ShapeNumber(contact->GetFixtureA());
+}
+
+// Box2D 2.4 gives every point between a polygon (always fixture A) and a circle the id 0. Its manifold says
+// which feature the circle touches: the local point is the touched vertex itself, or else the centre of the
+// touched edge, whose normal is the local normal.
+uint32_t PolygonFeatureId(const b2Contact *contact, const b2Manifold &manifold)
+{
+    const auto *polygon = static_cast<const b2PolygonShape *>(contact->GetFixtureA()->GetShape());
+    for (int i = 0; i < polygon->m_count; ++i)
+        if (manifold.localPoint == polygon->m_vertices[i])
+            return CornerPointId(i);
+    int edge = 0;
+    for (int i = 1; i < polygon->m_count; ++i)
+        if (b2Dot(manifold.localNormal, polygon->m_normals[i]) >
+            b2Dot(manifold.localNormal, polygon->m_normals[edge]))
+            edge = i;
+    return EdgePointId(edge);
+}
+
+bool IsPolygonCircle(const b2Contact *contact, const b2Manifold &manifold)
+{
+    return contact->GetFixtureA()->GetType() == b2Shape::e_polygon &&
+           contact->GetFixtureB()->GetType() == b2Shape::e_circle && manifold.type == b2Manifold::e_faceA;
 }
 
 // The points of a manifold in the game's pair order. The velocities are filled in just before each point
@@ -37,6 +63,7 @@ int MakePoints(b2Contact *contact, const b2Manifold &manifold, TContactPoint *po
     world.Initialize(&manifold, fixtureA->GetBody()->GetTransform(), fixtureA->GetShape()->m_radius,
                      fixtureB->GetBody()->GetTransform(), fixtureB->GetShape()->m_radius);
     const bool swapped = IsSwapped(contact);
+    const bool polygonCircle = manifold.pointCount > 0 && IsPolygonCircle(contact, manifold);
     for (int i = 0; i < manifold.pointCount; ++i)
     {
         TContactPoint &point = points[i];
@@ -48,7 +75,7 @@ int MakePoints(b2Contact *contact, const b2Manifold &manifold, TContactPoint *po
         point.separation = world.separations[i];
         point.friction = contact->GetFriction();
         point.restitution = contact->GetRestitution();
-        point.id = manifold.points[i].id.key;
+        point.id = polygonCircle ? PolygonFeatureId(contact, manifold) : manifold.points[i].id.key;
     }
     return manifold.pointCount;
 }
@@ -65,8 +92,8 @@ const TContactPoint &WithVelocity(TContactPoint &point)
 // Sensors get no manifold from Box2D 2.4; evaluate one from the current transforms.
 b2Manifold EvaluateSensor(b2Contact *contact)
 {
-    b2Manifold manifold;
-    manifold.pointCount = 0;
+    // Box2D fills in only what a touching pair needs.
+    b2Manifold manifold{};
     contact->Evaluate(&manifold, contact->GetFixtureA()->GetBody()->GetTransform(),
                       contact->GetFixtureB()->GetBody()->GetTransform());
     return manifold;
@@ -103,26 +130,24 @@ void TContactBridge::Report(TTrackedContact &tracked, const b2Manifold &manifold
 {
     TContactPoint points[b2_maxManifoldPoints];
     const int count = MakePoints(tracked.Contact, manifold, points);
+    const auto contains = [](const TContactPoint *list, int n, uint32_t id) {
+        for (int i = 0; i < n; ++i)
+            if (list[i].id == id)
+                return true;
+        return false;
+    };
+    for (int j = 0; j < tracked.PointCount; ++j)
+        if (!contains(points, count, tracked.Points[j].id))
+            Remove(WithVelocity(tracked.Points[j]));
     // Box2D may evaluate a contact again within a step (at a time of impact); lasting points are reported
     // once per step.
     const bool persistDue = tracked.ReportedStep != StepNumber;
     for (int i = 0; i < count; ++i)
     {
-        bool kept = false;
-        for (int j = 0; j < tracked.PointCount && !kept; ++j)
-            kept = tracked.Points[j].id == points[i].id;
-        if (!kept)
+        if (!contains(tracked.Points, tracked.PointCount, points[i].id))
             Add(WithVelocity(points[i]));
         else if (persistDue)
             Persist(WithVelocity(points[i]));
-    }
-    for (int j = 0; j < tracked.PointCount; ++j)
-    {
-        bool kept = false;
-        for (int i = 0; i < count && !kept; ++i)
-            kept = points[i].id == tracked.Points[j].id;
-        if (!kept)
-            Remove(WithVelocity(tracked.Points[j]));
     }
     for (int i = 0; i < count; ++i)
         tracked.Points[i] = points[i];
@@ -136,10 +161,9 @@ void TContactBridge::BeginContact(b2Contact *contact)
     // same address (the listener was detached meanwhile) and is dropped unreported.
     if (TTrackedContact *stale = Find(contact))
         Untrack(stale);
-    const bool sensor = IsSensorContact(contact);
-    TTrackedContact *tracked = Track(contact, sensor);
-    // A solid contact's points follow at once in PreSolve.
-    if (tracked != nullptr && sensor)
+    TTrackedContact *tracked = Track(contact, IsSensorContact(contact));
+    // Other contacts' points follow at once in PreSolve.
+    if (tracked != nullptr && IsBox2DSensorContact(contact))
         Report(*tracked, EvaluateSensor(contact));
 }
 
@@ -157,14 +181,13 @@ void TContactBridge::PreSolve(b2Contact *contact, const b2Manifold *)
 {
     TTrackedContact *tracked = Find(contact);
     if (tracked == nullptr)
-        tracked = Track(contact, false);
-    if (tracked == nullptr)
-        return;
-    // Box2D 2.4 reads the sensor flag in every step; the game expects a contact to keep the solidity it
-    // began with, so one that began as a sensor passes through until it ends.
-    if (tracked->Sensor)
+        tracked = Track(contact, IsSensorContact(contact));
+    // Box2D 2.4 enables every contact again before this call. One that began while a shape was a sensor
+    // passes through until it ends, whatever the shapes are now.
+    if (tracked != nullptr ? tracked->Sensor : IsSensorContact(contact))
         contact->SetEnabled(false);
-    Report(*tracked, *contact->GetManifold());
+    if (tracked != nullptr)
+        Report(*tracked, *contact->GetManifold());
 }
 
 void TContactBridge::AfterStep(b2World *)
@@ -173,8 +196,9 @@ void TContactBridge::AfterStep(b2World *)
     {
         TTrackedContact &tracked = Tracked[i];
         b2Contact *contact = tracked.Contact;
-        // Solid contacts reported in PreSolve; sensor contacts that began in this step were reported then.
-        if (!IsSensorContact(contact) || tracked.ReportedStep == StepNumber)
+        // Contacts with a manifold reported in PreSolve; sensor contacts that began in this step were
+        // reported then.
+        if (!IsBox2DSensorContact(contact) || tracked.ReportedStep == StepNumber)
             continue;
         if (!IsActive(contact->GetFixtureA()->GetBody()) && !IsActive(contact->GetFixtureB()->GetBody()))
             continue;

@@ -1,6 +1,7 @@
 #include "presentation/mytex.h"
 
 #include "engine/eng_engine.h"
+#include "engine/eng_file.h"
 #include "engine/eng_log.h"
 
 #include <png.h>
@@ -9,6 +10,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -125,14 +128,11 @@ void StoreSamples(const TPngRead &read, const std::vector<uint8_t> &bytes, TPngI
 }
 } // namespace
 
-bool DecodePng(const std::string &fileName, TPngImage &image, std::string &error)
+namespace
 {
-    FILE *file = std::fopen(fileName.c_str(), "rb");
-    if (file == nullptr)
-    {
-        error = std::strerror(errno);
-        return false;
-    }
+// Decodes the PNG file open as file, which it closes.
+bool DecodePngFile(FILE *file, TPngImage &image, std::string &error)
+{
     png_byte signature[8];
     const size_t signatureBytes = std::fread(signature, 1, sizeof signature, file);
     if (signatureBytes < sizeof signature)
@@ -182,6 +182,55 @@ bool DecodePng(const std::string &fileName, TPngImage &image, std::string &error
     return true;
 }
 
+// Opens a texture file without blocking on a FIFO or a device; only a regular file is accepted.
+FILE *OpenTextureFile(const std::string &fileName, struct stat &st, std::string &error)
+{
+    const int fd = OpenRegularFileForReading(fileName, error);
+    if (fd < 0)
+        return nullptr;
+    FILE *file = fstat(fd, &st) == 0 ? fdopen(fd, "rb") : nullptr;
+    if (file == nullptr)
+    {
+        error = std::strerror(errno);
+        close(fd);
+    }
+    return file;
+}
+
+// The texture made from a file's content: a restart loads the same file again, and decoding a large image
+// takes more than a second. The file is taken as unchanged while its path, identity, size and modification
+// time are; the engine must still hold the texture under its name.
+struct TLoadedTexture
+{
+    std::string FileName;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = -1;
+    timespec Modified{};
+    uint8_t FlagA = 0, FlagB = 0;
+    int ValueC = 0;
+    int Width = 0, Height = 0;
+    int Texture = 0;
+
+    bool Matches(const std::string &fileName, const struct stat &st, uint8_t flagA, uint8_t flagB,
+                 int valueC) const
+    {
+        return Texture != 0 && FileName == fileName && Device == st.st_dev && Inode == st.st_ino &&
+               Size == st.st_size && Modified.tv_sec == st.st_mtim.tv_sec &&
+               Modified.tv_nsec == st.st_mtim.tv_nsec && FlagA == flagA && FlagB == flagB && ValueC == valueC;
+    }
+};
+
+TLoadedTexture LastLoaded;
+} // namespace
+
+bool DecodePng(const std::string &fileName, TPngImage &image, std::string &error)
+{
+    struct stat st;
+    FILE *file = OpenTextureFile(fileName, st, error);
+    return file != nullptr && DecodePngFile(file, image, error);
+}
+
 std::vector<uint32_t> TexturePixels(const TPngImage &image)
 {
     const bool alpha = image.ColorType == 4 || image.ColorType == 6;
@@ -210,13 +259,26 @@ int LoadTexture(const char *fileName, int *width, int *height, int *bitsPerPixel
 {
     TPngImage image;
     std::string error;
-    if (!DecodePng(fileName, image, error))
+    struct stat st;
+    FILE *file = OpenTextureFile(fileName, st, error);
+    if (file != nullptr && LastLoaded.Matches(fileName, st, flagA, flagB, valueC) &&
+        EngineTextures->HoldsTexture(fileName, LastLoaded.Texture))
+    {
+        std::fclose(file);
+        *width = LastLoaded.Width;
+        *height = LastLoaded.Height;
+        *bitsPerPixel = 32;
+        return LastLoaded.Texture;
+    }
+    if (file == nullptr || !DecodePngFile(file, image, error))
     {
         LogLine(std::string("texture ") + fileName + ": " + error);
         return 0;
     }
     if (image.ColorType == 3)
         return 0;
+    LogLine(std::string("texture ") + fileName + " decoded (" + std::to_string(image.Width) + " x " +
+            std::to_string(image.Height) + ")");
 
     const std::vector<uint32_t> pixels = TexturePixels(image);
     const int imageWidth = image.Width;
@@ -227,6 +289,9 @@ int LoadTexture(const char *fileName, int *width, int *height, int *bitsPerPixel
     *width = imageWidth;
     *height = imageHeight;
     *bitsPerPixel = 32;
-    return EngineTextures->CreateTexture(fileName, kGlRgba8, kGlRgba, imageWidth, imageHeight, pixels.data(),
-                                         flagA, flagB, valueC);
+    const int texture = EngineTextures->CreateTexture(fileName, kGlRgba8, kGlRgba, imageWidth, imageHeight,
+                                                      pixels.data(), flagA, flagB, valueC);
+    LastLoaded = TLoadedTexture{fileName, st.st_dev, st.st_ino,  st.st_size,  st.st_mtim, flagA,
+                                flagB,    valueC,    imageWidth, imageHeight, texture};
+    return texture;
 }

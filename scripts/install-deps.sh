@@ -1,15 +1,38 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the game, its tests and its tools need, skipping those already present.
-# Runs as root, or through sudo when started by another user.
+# Installs the Debian 12 packages a group of tasks needs, skipping those already present:
+#   run      building and running the game
+#   package  the same, plus what `make package` needs to build the .deb
+#   test     everything: also the tests, the tools and the comma locale (the default)
+# Root is needed only when something is missing: then it runs apt-get as root, or through sudo; without
+# either it names the missing packages and the command that installs them.
 set -euo pipefail
 
-packages=(
+group="${1:-test}"
+
+# ---- package groups ----
+run_packages=(
     cmake ninja-build g++ make pkg-config
-    libbox2d-dev libsdl2-dev libgl-dev libgl1-mesa-dri libpng-dev zlib1g-dev libstb-dev fonts-dejavu-core
+    libbox2d-dev libsdl2-dev libsdl2-mixer-dev libcli11-dev libgl-dev libgl1-mesa-dri libpng-dev zlib1g-dev
+    libstb-dev fonts-dejavu-core
+)
+package_packages=(dpkg-dev file)
+test_packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils libxdamage-dev locales
     clang-14 libclang-rt-14-dev clang-format git
+    desktop-file-utils appstream groff-base
 )
+# ---- end of package groups ----
+
+case "$group" in
+run) packages=("${run_packages[@]}") ;;
+package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+*)
+    echo "usage: $0 [run|package|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -18,12 +41,26 @@ for p in "${packages[@]}"; do
     fi
 done
 
+# The settings tests need a locale whose decimal separator is a comma.
+need_locale=0
+if [ "$group" = test ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; then
+    need_locale=1
+fi
+
+if [ ${#missing[@]} -eq 0 ] && [ "$need_locale" -eq 0 ]; then
+    exit 0
+fi
+
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
     if command -v sudo >/dev/null 2>&1; then
         sudo_cmd=(sudo)
     else
-        echo "install-deps: not root and sudo is not available" >&2
+        if [ ${#missing[@]} -gt 0 ]; then
+            echo "install-deps: missing ${missing[*]}; as root run: apt-get install ${missing[*]}" >&2
+        else
+            echo "install-deps: the de_DE.UTF-8 locale is missing; as root run: localedef -i de_DE -f UTF-8 de_DE.UTF-8" >&2
+        fi
         exit 1
     fi
 fi
@@ -34,8 +71,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The settings tests need a locale whose decimal separator is a comma.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; then
+if [ "$need_locale" -eq 1 ]; then
     echo "install-deps: generating de_DE.UTF-8"
     if [ -f /etc/locale.gen ]; then
         "${sudo_cmd[@]}" sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen

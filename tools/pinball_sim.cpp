@@ -2,6 +2,7 @@
 // window, and reports the state as JSON.
 #include "engine/eng_engine.h"
 #include "engine/eng_headless.h"
+#include "engine/eng_screenshot.h"
 #include "frame/game.h"
 #include "frame/ini_params.h"
 #include "frame/pin_game.h"
@@ -9,8 +10,11 @@
 #include "physics/pin_ball.h"
 #include "physics/pin_contact_listener.h"
 #include "tools/sim_autoplay.h"
+#include "tools/sim_input.h"
 #include "tools/sim_json.h"
+#include "tools/sim_output.h"
 #include "tools/sim_session.h"
+#include "tools/sim_speed_limit.h"
 
 #include <box2d/box2d.h>
 
@@ -19,9 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -29,13 +30,6 @@
 namespace
 {
 constexpr int kUsageError = 2;
-
-struct TSimEvent
-{
-    int64_t Update;
-    std::string Name;
-    float Args[4];
-};
 
 struct TSimOptions
 {
@@ -51,6 +45,7 @@ struct TSimOptions
     bool Autoplay = false;
     int64_t Games = 0;
     bool Bench = false;
+    bool SpeedLimit = false;
 };
 
 [[noreturn]] void UsageError(const std::string &message)
@@ -100,6 +95,8 @@ TSimOptions ParseOptions(int argc, char **argv)
         }
         else if (arg == "--bench")
             options.Bench = true;
+        else if (arg == "--speed-limit")
+            options.SpeedLimit = true;
         else if (arg == "--input")
             options.InputFile = next();
         else if (arg == "--data")
@@ -115,54 +112,9 @@ TSimOptions ParseOptions(int argc, char **argv)
     }
     if (options.Games > 0 && !options.Autoplay)
         UsageError("--games needs --autoplay");
+    if (options.SpeedLimit && !options.Autoplay)
+        UsageError("--speed-limit needs --autoplay");
     return options;
-}
-
-std::vector<TSimEvent> ReadEvents(const std::string &fileName)
-{
-    std::ifstream in(fileName);
-    if (!in)
-        UsageError("cannot read input file '" + fileName + "'");
-    std::vector<TSimEvent> events;
-    std::string line;
-    int lineNumber = 0;
-    while (std::getline(in, line))
-    {
-        ++lineNumber;
-        line = line.substr(0, line.find('#'));
-        std::istringstream words(line);
-        std::string updateText, name;
-        if (!(words >> updateText))
-            continue;
-        const std::string where = fileName + ":" + std::to_string(lineNumber);
-        TSimEvent event{};
-        event.Update = ParseNumber<int64_t>(updateText, ("update number at " + where).c_str());
-        if (event.Update < 1)
-            UsageError("update numbers start at 1 at " + where);
-        if (!(words >> name))
-            UsageError("missing event at " + where);
-        event.Name = name;
-        int argCount = 0;
-        if (name == "ball")
-            argCount = 4;
-        else if (name != "left-down" && name != "left-up" && name != "right-down" && name != "right-up" &&
-                 name != "restart" && name != "escape")
-            UsageError("unknown event '" + name + "' at " + where);
-        for (int a = 0; a < argCount; ++a)
-        {
-            std::string text;
-            if (!(words >> text))
-                UsageError("event '" + name + "' needs 4 numbers at " + where);
-            event.Args[a] = ParseNumber<float>(text, ("number at " + where).c_str());
-        }
-        std::string extra;
-        if (words >> extra)
-            UsageError("unexpected '" + extra + "' at " + where);
-        events.push_back(event);
-    }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const TSimEvent &a, const TSimEvent &b) { return a.Update < b.Update; });
-    return events;
 }
 
 void Deliver(const TSimEvent &event)
@@ -201,22 +153,39 @@ struct TTempDir
     }
 };
 
-void WriteText(const std::string &fileName, const std::string &text)
+// The four outputs, opened before the run starts.
+struct TSimOutputs
 {
-    if (fileName == "-")
+    TSimOutput Json, Trace, Record, Frame;
+
+    // A path that cannot be opened ends the program at once with status 2.
+    void Open(const TSimOptions &options)
     {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-        return;
+        const std::pair<TSimOutput *, const std::string *> outputs[] = {{&Json, &options.JsonFile},
+                                                                        {&Trace, &options.TraceFile},
+                                                                        {&Record, &options.RecordFile},
+                                                                        {&Frame, &options.FrameFile}};
+        for (const auto &[output, path] : outputs)
+            if (!path->empty() && !output->Open(*path))
+                UsageError("cannot write " + QuoteWord(*path) + ": " + output->Error());
     }
-    std::ofstream out(fileName, std::ios::binary);
-    out << text;
-    if (!out)
+
+    // Closes them all; the first that could not be written whole is reported with one line, and false.
+    bool Close()
     {
-        std::fprintf(stderr, "pinball-sim: cannot write '%s'\n", fileName.c_str());
-        std::exit(1);
+        bool complete = true;
+        for (TSimOutput *output : {&Json, &Trace, &Record, &Frame})
+            if (!output->Close() && complete)
+            {
+                const std::string name =
+                    output->Path() == "-" ? "the standard output" : QuoteWord(output->Path());
+                std::fprintf(stderr, "pinball-sim: cannot write %s: %s\n", name.c_str(),
+                             output->Error().c_str());
+                complete = false;
+            }
+        return complete;
     }
-}
+};
 
 // One finished game of a --games run.
 struct TGameRecord
@@ -293,8 +262,12 @@ int main(int argc, char **argv)
     const TSimOptions options = ParseOptions(argc, argv);
     if (options.Bench)
         return RunBenchMode();
-    const std::vector<TSimEvent> events =
-        options.InputFile.empty() ? std::vector<TSimEvent>{} : ReadEvents(options.InputFile);
+    std::vector<TSimEvent> events;
+    std::string inputError;
+    if (!options.InputFile.empty() && !ReadEvents(options.InputFile, events, inputError))
+        UsageError(inputError);
+    TSimOutputs outputs;
+    outputs.Open(options);
 
     TTempDir temp;
     std::string dataDir = options.DataDir;
@@ -310,25 +283,12 @@ int main(int argc, char **argv)
         dataDir = pattern;
     }
 
-    std::ofstream trace;
-    if (!options.TraceFile.empty())
-    {
-        trace.open(options.TraceFile, std::ios::binary);
-        if (!trace)
-            UsageError("cannot write trace file '" + options.TraceFile + "'");
-    }
-
     StartSession(dataDir, options.Seed, !options.FrameFile.empty());
     TAutoplay player(options.Seed);
-    std::ofstream record;
-    if (!options.RecordFile.empty())
-    {
-        record.open(options.RecordFile, std::ios::binary);
-        if (!record)
-            UsageError("cannot write record file '" + options.RecordFile + "'");
-        record << "# keys played by pinball-sim --autoplay --seed " << options.Seed << "\n";
-    }
+    outputs.Record.Write("# keys played by pinball-sim --autoplay --seed " + std::to_string(options.Seed) +
+                         "\n");
     std::vector<TGameRecord> games;
+    TSpeedLimitProbe probe;
     int64_t gameStart = 0;
     int64_t ballsAtGameStart = 0;
     size_t nextEvent = 0;
@@ -348,14 +308,20 @@ int main(int argc, char **argv)
             Deliver(events[nextEvent]);
         if (options.Autoplay)
         {
-            if (record.is_open())
-                player.OnKey = [&](const char *event) { record << update << ' ' << event << '\n'; };
+            if (outputs.Record.IsOpen())
+                player.OnKey = [&](const char *event) {
+                    outputs.Record.Write(std::to_string(update) + ' ' + event + '\n');
+                };
             player.BeforeUpdate();
         }
         const int64_t gamesOverBefore = GamesOver;
+        if (options.SpeedLimit)
+            probe.BeforeUpdate();
         HeadlessUpdate();
-        if (trace.is_open())
-            trace << GameStateJson(update) << '\n';
+        if (options.SpeedLimit)
+            probe.AfterUpdate();
+        if (outputs.Trace.IsOpen())
+            outputs.Trace.Write(GameStateJson(update) + '\n');
         if (options.Games > 0)
         {
             const bool over = GamesOver != gamesOverBefore;
@@ -379,14 +345,23 @@ int main(int argc, char **argv)
         state += GamesJson(games, update);
         state += "}";
     }
+    if (options.SpeedLimit)
+    {
+        state.pop_back();
+        state += ",";
+        state += probe.Json();
+        state += "}";
+    }
     state += "\n";
-    if (!options.FrameFile.empty())
+    if (outputs.Frame.IsOpen())
     {
         HeadlessRender();
-        EngineRender->SaveScreenshot(options.FrameFile.c_str());
+        const std::string tga = FrameTga(EngineWindow->Width(), EngineWindow->Height());
+        if (tga.empty())
+            outputs.Frame.Fail("no frame to read");
+        outputs.Frame.Write(tga);
     }
     StopSession();
-    if (!options.JsonFile.empty())
-        WriteText(options.JsonFile, state);
-    return 0;
+    outputs.Json.Write(state);
+    return outputs.Close() ? 0 : 1;
 }

@@ -1,16 +1,21 @@
+#include "frame/game.h"
 #include "support/child_process.h"
 #include "support/game_fixture.h"
 #include "support/run_command.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -75,11 +80,12 @@ class ProgramRun : public testing::Test
     TTempFolder Temp;
 };
 
-TEST_F(ProgramRun, OffscreenGameWritesItsSettingsDrawsAndQuitsOnSigtermOrSigint)
+TEST_F(ProgramRun, OffscreenGameWritesItsSettingsDrawsAndQuitsOnSigtermSigintOrSighup)
 {
     const fs::path physics = Temp.Path() / "data" / "physics.ini";
     const fs::path system = Temp.Path() / "data" / "system.ini";
-    for (const int signal : {SIGTERM, SIGINT})
+    // SIGHUP: the terminal the game was started from was closed.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
     {
         SCOPED_TRACE(signal);
         fs::remove(physics);
@@ -105,6 +111,76 @@ TEST_F(ProgramRun, OffscreenGameWritesItsSettingsDrawsAndQuitsOnSigtermOrSigint)
         EXPECT_GT(updates, 0);
         EXPECT_GT(frames, 0);
         EXPECT_NE(ReadWholeFile(system).find("[scores]"), std::string::npos);
+    }
+}
+
+// Files planted where the game creates or reads its own (a shared folder such as /tmp as the current
+// folder): nothing outside is written through a link, and nothing holds up the start.
+TEST_F(ProgramRun, PlantedLogAndTextureFilesNeitherRedirectNorHoldUpTheGame)
+{
+    const fs::path victim = Temp.Path() / "victim.txt";
+    const fs::path texture = Temp.Path() / "data" / "textures" / "speeder.png";
+    struct TCase
+    {
+        const char *Name;
+        std::function<void()> Plant;
+        // The one line on stderr, or nothing.
+        const char *Err;
+        // A line of the log, when there is one.
+        const char *Logged;
+    };
+    const TCase cases[] = {
+        {"log.txt linked to another file", [&] { fs::create_symlink(victim, File("log.txt")); },
+         "pinball: log log.txt not written (a symbolic link, not followed); going on without it\n", nullptr},
+        {"log.txt linked to a missing file",
+         [&] { fs::create_symlink(Temp.Path() / "new.txt", File("log.txt")); },
+         "pinball: log log.txt not written (a symbolic link, not followed); going on without it\n", nullptr},
+        {"log.txt a hard link to another file", [&] { fs::create_hard_link(victim, File("log.txt")); },
+         "pinball: log log.txt not written (a file with other names (hard links)); going on without it\n",
+         nullptr},
+        {"log.txt a FIFO", [&] { ASSERT_EQ(mkfifo(File("log.txt").c_str(), 0644), 0); },
+         "pinball: log log.txt not written (No such device or address); going on without it\n", nullptr},
+        {"the texture a FIFO",
+         [&] {
+             fs::remove(texture);
+             ASSERT_EQ(mkfifo(texture.c_str(), 0644), 0);
+         },
+         "", "texture data/textures/speeder.png: not a regular file"},
+        {"the texture a link to a device", [&] { fs::create_symlink("/dev/zero", texture); }, "",
+         "texture data/textures/speeder.png: not a regular file"},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        // The settings too: their writing, after the signal handlers are set, shows the game has started.
+        for (const fs::path &path :
+             {File("log.txt"), File("new.txt"), texture, Temp.Path() / "data" / "system.ini"})
+            fs::remove(path);
+        fs::create_directories(texture.parent_path());
+        std::ofstream(victim) << "keep me\n";
+        c.Plant();
+        TChild game({Program().string()}, Start({"SDL_VIDEODRIVER=offscreen"}));
+        // With a log, until the first frame is shown; without, until the settings are written.
+        const auto started = [&] {
+            return c.Logged != nullptr
+                       ? ReadWholeFile(File("log.txt")).find("first frame shown") != std::string::npos
+                       : fs::exists(Temp.Path() / "data" / "system.ini");
+        };
+        ASSERT_TRUE(WaitFor(started, 30s)) << ReadWholeFile(File("err.txt"));
+        // Still running: a FIFO would have held it before the settings were written or the window drawn.
+        std::this_thread::sleep_for(200ms);
+        ASSERT_FALSE(game.WaitUntilEnded(0ms)) << ReadWholeFile(File("err.txt"));
+        kill(game.Pid, SIGTERM);
+        EXPECT_EQ(game.Wait(30s), std::optional<int>(0));
+        EXPECT_EQ(ReadWholeFile(File("err.txt")), c.Err);
+        EXPECT_EQ(ReadWholeFile(victim), "keep me\n");
+        EXPECT_FALSE(fs::exists(File("new.txt")));
+        if (c.Logged != nullptr)
+        {
+            EXPECT_NE(ReadWholeFile(File("log.txt")).find(c.Logged), std::string::npos)
+                << ReadWholeFile(File("log.txt"));
+        }
+        fs::remove(File("log.txt"));
     }
 }
 
@@ -162,6 +238,100 @@ TEST_F(ProgramRun, WindowUnderXvfbIsNamedPinballWith800By600AndEndsOnEscape)
     // would find no window.
     EXPECT_EQ(RunCommand(xdotool + "keydown --window " + window + " Escape").ExitStatus, 0);
     EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadWholeFile(File("err.txt"));
+    kill(server->Pid, SIGTERM);
+    server->Wait(10s);
+}
+
+TEST_F(ProgramRun, PrintScreenNeverWritesThroughAPlantedLinkNorWaitsOnAFifo)
+{
+    if (!fs::exists("/usr/bin/Xvfb") || !HasProgram("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    std::optional<TChild> server;
+    const int display = StartXvfb(server, Temp.Path());
+    ASSERT_GE(display, 0) << ReadWholeFile(File("xvfb-err.txt"));
+    const std::string displayVariable = "DISPLAY=:" + std::to_string(display);
+    const std::string xdotool = displayVariable + " xdotool ";
+    ASSERT_TRUE(WaitFor([&] { return RunCommand(xdotool + "getdisplaygeometry").ExitStatus == 0; }, 30s));
+
+    // Screenshots go to "../screenshots" of the current folder: the game is started in play/.
+    const fs::path play = Temp.Path() / "play";
+    const fs::path shots = Temp.Path() / "screenshots";
+    const fs::path victim = Temp.Path() / "victim.txt";
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(const fs::path &)> Plant; // nullptr: nothing planted
+        const char *Logged;
+    };
+    const TCase cases[] = {
+        {"nothing planted", nullptr, " written"},
+        {"a FIFO", [](const fs::path &shot) { ASSERT_EQ(mkfifo(shot.c_str(), 0644), 0); },
+         " not written: No such device or address"},
+        {"a link to another file", [&](const fs::path &shot) { fs::create_symlink(victim, shot); },
+         " not written: a symbolic link, not followed"},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(shots);
+        fs::create_directories(shots);
+        fs::create_directories(play);
+        std::ofstream(victim) << "keep me\n";
+        // The name holds the minute of the key press: every minute the test might press it in is planted.
+        const std::time_t now = std::time(nullptr);
+        std::vector<fs::path> names;
+        for (int minute = -1; minute <= 3; ++minute)
+        {
+            const std::time_t at = now + 60 * minute;
+            std::tm local{};
+            localtime_r(&at, &local);
+            names.push_back(play / ScreenshotName(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                                  local.tm_hour, local.tm_min));
+            if (c.Plant)
+                c.Plant(names.back());
+        }
+        TChild game({Program().string()}, {.Folder = play,
+                                           .Env = EnvironmentWith({displayVariable}),
+                                           .Out = File("out.txt"),
+                                           .Err = File("err.txt")});
+        const fs::path log = play / "log.txt";
+        ASSERT_TRUE(
+            WaitFor([&] { return ReadWholeFile(log).find("first frame shown") != std::string::npos; }, 30s))
+            << ReadWholeFile(File("err.txt"));
+        std::string window;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const TCommandResult found = RunCommand(xdotool + "search --name '^pinball$'");
+                window = found.Out.substr(0, found.Out.find('\n'));
+                return found.ExitStatus == 0 && !window.empty();
+            },
+            30s));
+        EXPECT_EQ(RunCommand(xdotool + "key --window " + window + " Print").ExitStatus, 0);
+        ASSERT_TRUE(WaitFor([&] { return ReadWholeFile(log).find("screenshot ") != std::string::npos; }, 30s))
+            << ReadWholeFile(log);
+        const std::string logged = ReadWholeFile(log);
+        EXPECT_NE(logged.find(c.Logged), std::string::npos) << logged;
+        // Still answering: Escape ends it.
+        EXPECT_EQ(RunCommand(xdotool + "keydown --window " + window + " Escape").ExitStatus, 0);
+        EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadWholeFile(File("err.txt"));
+        EXPECT_EQ(ReadWholeFile(victim), "keep me\n");
+        // A screenshot not written is reported on stderr too.
+        const std::string err = ReadWholeFile(File("err.txt"));
+        EXPECT_EQ(err.empty(), !c.Plant) << err;
+        EXPECT_EQ(err.find("pinball: screenshot ../screenshots/prototype_") == 0, static_cast<bool>(c.Plant))
+            << err;
+        if (!c.Plant)
+        {
+            const auto written = std::find_if(names.begin(), names.end(),
+                                              [](const fs::path &name) { return fs::exists(name); });
+            ASSERT_NE(written, names.end());
+            // An 800 x 600 image: the TGA header gives the size.
+            const std::string tga = ReadWholeFile(*written);
+            ASSERT_GT(tga.size(), 18u);
+            EXPECT_EQ(static_cast<uint8_t>(tga[12]) | static_cast<uint8_t>(tga[13]) << 8, 800);
+            EXPECT_EQ(static_cast<uint8_t>(tga[14]) | static_cast<uint8_t>(tga[15]) << 8, 600);
+        }
+    }
     kill(server->Pid, SIGTERM);
     server->Wait(10s);
 }

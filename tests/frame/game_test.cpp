@@ -1,5 +1,6 @@
 #include "engine/eng_engine.h"
 #include "engine/eng_headless.h"
+#include "engine/eng_paths.h"
 #include "frame/game.h"
 #include "frame/pin_game.h"
 #include "physics/pin_ball.h"
@@ -76,6 +77,32 @@ TEST_F(Messages, RAndPrintScreenActOnReleaseOnly)
     EXPECT_EQ(Scores, 0);
     ASSERT_EQ(HeadlessScreenshots().size(), 1u);
     EXPECT_EQ(HeadlessScreenshots()[0].rfind("../screenshots/prototype_", 0), 0u);
+}
+
+// An installed copy saves into the user's pictures folder, created by the first screenshot.
+TEST_F(Messages, PrintScreenCreatesTheChosenScreenshotFolder)
+{
+    struct TScopedScreenshotFolder
+    {
+        explicit TScopedScreenshotFolder(const std::string &folder)
+        {
+            ScreenshotFolder = folder;
+            CreateScreenshotFolder = true;
+        }
+        ~TScopedScreenshotFolder()
+        {
+            ScreenshotFolder = "../screenshots/";
+            CreateScreenshotFolder = false;
+        }
+    };
+    const std::filesystem::path folder = Dir / "Pictures" / "pinball";
+    TScopedScreenshotFolder scoped(folder.string() + "/");
+    HeadlessPostMessage(WM_KEYUP, VK_SNAPSHOT, 0);
+    Updates(1);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    ASSERT_EQ(HeadlessScreenshots().size(), 1u);
+    EXPECT_EQ(HeadlessScreenshots()[0].rfind(folder.string() + "/prototype_", 0), 0u)
+        << HeadlessScreenshots()[0];
 }
 
 TEST(ScreenshotName, NumbersWithoutLeadingZerosAndNoSeconds)

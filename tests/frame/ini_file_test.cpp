@@ -56,6 +56,12 @@ TEST(IniFileTest, WritesKeepTheLayout)
          {{"a", "m", "3"}, {"a", "j", "4"}},
          "[a]\nk=1\nm=3\n[b]\n[a]\nj=4\n"},
         {"keys above every section belong to none", "k=1\n[a]\n", {{"a", "k", "2"}}, "k=1\n[a]\nk=2\n"},
+        // Some Windows editors begin the file with a UTF-8 byte-order mark.
+        {"byte-order mark skipped and kept",
+         "\xEF\xBB\xBF[a]\nk=1\n",
+         {{"a", "k", "2"}, {"a", "m", "3"}},
+         "\xEF\xBB\xBF[a]\nk=2\nm=3\n"},
+        {"byte-order mark alone", "\xEF\xBB\xBF", {{"a", "k", "1"}}, "\xEF\xBB\xBF[a]\nk=1\n"},
     };
     for (const TCase &c : cases)
     {

@@ -316,6 +316,25 @@ TEST(ReliabilitySettings, ATenMegabyteValueInOneKeyIsIgnoredAndInEveryKeyTheFile
     EXPECT_EQ(FolderEntries(folder.Data()), std::vector<std::string>{"physics.ini"});
 }
 
+TEST(ReliabilitySettings, SettingsWithAByteOrderMarkKeepTheirFirstSection)
+{
+    // As a Windows editor saves them: a UTF-8 byte-order mark, CR LF line ends, every key present.
+    TSimFolder folder;
+    const std::string system = "\xEF\xBB\xBF[debug_mode]\r\ndebug_draw=0\r\ndebug_log=0\r\n\r\n[draw]\r\n"
+                               "particles=1\r\n\r\n[scores]\r\nmax=5\r\n";
+    WriteFileText(folder.Data() / "system.ini", system);
+
+    ExpectCleanRun(folder.Play(folder.Data()), folder);
+
+    // Nothing was missing, so nothing was added: the first section was read through the mark. Only the best
+    // score may have changed.
+    const std::string after = ReadWholeFile(folder.Data() / "system.ini");
+    const size_t scores = system.find("[scores]");
+    EXPECT_TRUE(after.substr(0, scores + 10) == system.substr(0, scores + 10)) << after;
+    EXPECT_EQ(after.find("[debug_mode]", 4), std::string::npos) << after;
+    EXPECT_EQ(after.find("\n", scores + 10), after.size() - 1) << after;
+}
+
 TEST(ReliabilitySettings, AFolderInPlaceOfASettingsFileEndsTheStartUpWithOneLine)
 {
     for (const char *file : {"physics.ini", "system.ini"})

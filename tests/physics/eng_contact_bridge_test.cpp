@@ -4,6 +4,7 @@
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -394,52 +395,178 @@ TEST(ContactBridge, ShapeCreatedFirstIsShape1AcrossBallRecreation)
     }
 }
 
-TEST(ContactBridge, GateClosedOverABallLetsItPassAndStopsTheNextOne)
+enum class TApproach
 {
-    struct TCase
-    {
-        const char *Name;
-        bool CloseWhileOverlapping;
-        bool Passes;
+    Falls, // gently under gravity onto the top of the gate, where it rests unless the gate lets it through
+    Rises  // without gravity from below at 10 units a second
+};
+
+struct TSolidityCase
+{
+    const char *Name;
+    bool CreatedSensor;
+    bool SensorOnArrival;    // the gate's state when the ball arrives
+    int SensorWhileTouching; // -1: unchanged; 0 or 1: the state it is switched to while the ball touches it
+    TApproach Approach;
+    bool Passes;
+};
+
+TEST(ContactBridge, AContactKeepsTheSolidityItBeganWithUntilItEnds)
+{
+    const TSolidityCase cases[] = {
+        {"solid: a falling ball comes to rest", false, false, -1, TApproach::Falls, false},
+        {"solid: a rising ball bounces back", false, false, -1, TApproach::Rises, false},
+        {"created as a sensor: a falling ball passes", true, true, -1, TApproach::Falls, true},
+        {"turned into a sensor before the ball arrives: it passes", false, true, -1, TApproach::Falls, true},
+        {"turned into a sensor while the ball rests on it: it keeps resting", false, false, 1,
+         TApproach::Falls, false},
+        {"turned into a sensor while a rising ball touches it: it bounces back", false, false, 1,
+         TApproach::Rises, false},
+        {"turned solid before the ball arrives: it bounces back", true, false, -1, TApproach::Rises, false},
+        {"created as a sensor, turned solid while the ball crosses: it keeps passing", true, true, 0,
+         TApproach::Rises, true},
+        {"turned into a sensor and solid again while the ball crosses: it keeps passing", false, true, 0,
+         TApproach::Rises, true},
     };
-    const TCase cases[] = {
-        {"closed while the ball overlaps it", true, true},
-        {"closed before the ball arrives", false, false},
-    };
-    for (const TCase &c : cases)
+    for (const TSolidityCase &c : cases)
     {
         SCOPED_TRACE(c.Name);
-        TScene scene(b2Vec2(0, 0));
+        const bool falls = c.Approach == TApproach::Falls;
+        TScene scene(falls ? b2Vec2(0, -10) : b2Vec2(0, 0));
         b2Body *gateBody = CreateStaticBody(scene.World.get(), b2Vec2(0, 0), 0);
         TShapeDef gateDef;
         gateDef.restitution = 0.5f;
-        gateDef.isSensor = true;
+        gateDef.isSensor = c.CreatedSensor;
         b2Fixture *gate = CreateBoxShape(gateBody, gateDef, 10, 0.25f, b2Vec2(0, 0), 0);
-        b2Body *ball = AddBall(*scene.World, b2Vec2(0, -3))->GetBody();
-        ball->SetLinearVelocity(b2Vec2(0, 10));
-        if (!c.CloseWhileOverlapping)
+        SetSensor(gate, c.SensorOnArrival);
+        // Dropped from just above the gate, the ball arrives too slowly to bounce.
+        const b2Vec2 start = falls ? b2Vec2(0, 0.77f) : b2Vec2(0, -3);
+        const b2Vec2 startVelocity = falls ? b2Vec2(0, 0) : b2Vec2(0, 10);
+        b2Body *ball = AddBall(*scene.World, start)->GetBody();
+        ball->SetLinearVelocity(startVelocity);
+        // Whether the ball ended on the far side of the gate, moving on.
+        const auto passed = [&] {
+            return falls ? ball->GetPosition().y < -1
+                         : ball->GetPosition().y > 1 && ball->GetLinearVelocity().y > 9;
+        };
+        const auto held = [&] {
+            return falls ? std::fabs(ball->GetPosition().y - 0.75f) < 0.05f &&
+                               std::fabs(ball->GetLinearVelocity().y) < 0.1f
+                         : ball->GetPosition().y < -1 && ball->GetLinearVelocity().y < 0;
+        };
+
+        ASSERT_TRUE(scene.StepUntilAdd());
+        if (c.SensorWhileTouching >= 0)
         {
-            scene.Step(5);
-            SetSensor(gate, false);
+            if (falls)
+                scene.Step(30);
+            ASSERT_NE(scene.Recorder->Records.back().Event, TEvent::Remove);
+            SetSensor(gate, c.SensorWhileTouching == 1);
         }
-        else
+        scene.Step(90);
+        EXPECT_TRUE(c.Passes ? passed() : held());
+        // Passing or not, the gate's points were reported.
+        EXPECT_GE(scene.Recorder->CountOf(TEvent::Add), 1);
+
+        // Once the contact has ended, the next one follows the gate's state at its beginning.
+        SCOPED_TRACE("the ball comes again");
+        ball->SetTransform(start, 0);
+        ball->SetLinearVelocity(startVelocity);
+        scene.Step(90);
+        EXPECT_TRUE(IsSensor(gate) ? passed() : held());
+    }
+}
+
+struct TFeatureCase
+{
+    const char *Name;
+    bool Sensor;
+    bool Box;
+    b2Vec2 Gravity, Start, Velocity;
+    std::vector<uint32_t> Added; // the ids of the points in the order they were added
+};
+
+// Box2D's box of half-extents (1, 1): vertices (-1, -1), (1, -1), (1, 1), (-1, 1); edge 2 is the top one.
+TEST(ContactBridge, ACircleMovingOntoAnotherEdgeOrCornerEndsItsPointAndBeginsANewOne)
+{
+    const TFeatureCase cases[] = {
+        {"solid box: rolling along the top edge onto the corner",
+         false,
+         true,
+         b2Vec2(0, -10),
+         b2Vec2(0, 1.49f),
+         b2Vec2(3, 0),
+         {EdgePointId(2), CornerPointId(2)}},
+        {"solid box: falling down the right edge past the lower corner",
+         false,
+         true,
+         b2Vec2(0, -10),
+         b2Vec2(1.49f, 0),
+         b2Vec2(-0.1f, 0),
+         {EdgePointId(1), CornerPointId(1)}},
+        {"sensor box: crossing above the top edge",
+         true,
+         true,
+         b2Vec2(0, 0),
+         b2Vec2(-2, 1.3f),
+         b2Vec2(5, 0),
+         {CornerPointId(3), EdgePointId(2), CornerPointId(2)}},
+        // Inside the box the nearest edge counts.
+        {"sensor box: crossing through the middle",
+         true,
+         true,
+         b2Vec2(0, 0),
+         b2Vec2(-2, 0.2f),
+         b2Vec2(5, 0),
+         {EdgePointId(3), EdgePointId(2), EdgePointId(1)}},
+        // Two circles touch in one point however they turn.
+        {"sensor circle: one point from entry to exit",
+         true,
+         false,
+         b2Vec2(0, 0),
+         b2Vec2(-2, 0.5f),
+         b2Vec2(5, 0),
+         {0}},
+    };
+    for (const TFeatureCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        TScene scene(c.Gravity);
+        AddBumper(*scene.World, c.Sensor, c.Box);
+        b2Body *ball = AddBall(*scene.World, c.Start)->GetBody();
+        ball->SetLinearVelocity(c.Velocity);
+        scene.Step(120);
+
+        const std::vector<TRecord> &records = scene.Recorder->Records;
+        std::vector<uint32_t> added;
+        for (size_t i = 0; i < records.size(); ++i)
         {
-            ASSERT_TRUE(scene.StepUntilAdd());
-            ASSERT_LT(ball->GetPosition().y, 0);
-            SetSensor(gate, false);
+            const TRecord &r = records[i];
+            if (r.Event != TEvent::Add)
+                continue;
+            added.push_back(r.Point.id);
+            if (i == 0)
+                continue;
+            // A new point after the first: the old one was removed just before it, in the same step, and the
+            // old one lasted at least one step.
+            SCOPED_TRACE(i);
+            const TRecord &removed = records[i - 1];
+            ASSERT_EQ(removed.Event, TEvent::Remove);
+            EXPECT_EQ(removed.Step, r.Step);
+            EXPECT_NE(removed.Point.id, r.Point.id);
+            EXPECT_LT(records.front().Step, r.Step);
         }
-        scene.Step(60);
-        if (c.Passes)
+        EXPECT_EQ(added, c.Added);
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records.back().Event, TEvent::Remove);
+        EXPECT_EQ(scene.Recorder->CountOf(TEvent::Add), scene.Recorder->CountOf(TEvent::Remove));
+        // A lasting point keeps its id.
+        for (size_t i = 1; i < records.size(); ++i)
         {
-            EXPECT_GT(ball->GetPosition().y, 2);
-            EXPECT_NEAR(ball->GetLinearVelocity().y, 10, 1e-3);
-            EXPECT_EQ(scene.Recorder->CountOf(TEvent::Add), 1);
-            EXPECT_EQ(scene.Recorder->CountOf(TEvent::Remove), 1);
-        }
-        else
-        {
-            EXPECT_LT(ball->GetPosition().y, -0.5f);
-            EXPECT_LT(ball->GetLinearVelocity().y, 0);
+            if (records[i].Event == TEvent::Persist)
+            {
+                EXPECT_EQ(records[i].Point.id, records[i - 1].Point.id) << "record " << i;
+            }
         }
     }
 }

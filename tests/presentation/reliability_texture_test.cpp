@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -203,6 +205,88 @@ TEST(ReliabilityTexture, BadSpeederImagesLeaveTheGameRunningInBoundedMemory)
             EXPECT_LT(run.PeakRssKb, kMaxPeakRssKb);
         }
     }
+}
+
+int DecodedLines(const std::string &log)
+{
+    int lines = 0;
+    for (size_t at = log.find(" decoded ("); at != std::string::npos; at = log.find(" decoded (", at + 1))
+        ++lines;
+    return lines;
+}
+
+TEST(ReliabilityTexture, ALargeTextureIsDecodedOnceForAllRestartsAndHeldOnce)
+{
+    // Every game over and restart loads the texture again; at 4096 x 4096 decoding it froze play for more
+    // than a second each time, and the simulator kept a decoded copy per restart.
+    // One decoded image is 64 MB; the peaks measured were 157 MB without OpenGL and 268 MB with Mesa's
+    // software renderer, which holds a copy of its own.
+    struct TCase
+    {
+        const char *Name;
+        std::vector<std::string> Options;
+        long MaxPeakRssKb;
+    } cases[] = {
+        {"without OpenGL", {}, kMaxPeakRssKb},
+        {"with an offscreen OpenGL context", {"--frame", "frame.tga"}, 350 * 1024},
+    };
+    TTempFolder folder;
+    fs::create_directories(folder.Path() / "data" / "textures");
+    std::ofstream(folder.Path() / "data" / "textures" / "speeder.png", std::ios::binary)
+        << RgbaImage(kMaxPngDimension, kMaxPngDimension);
+    // Three balls dropped off the table, twice: two game overs, each followed by a restart.
+    const fs::path drops = folder.Path() / "drops.txt";
+    for (int update = 2; update <= 12; update += 2)
+        std::ofstream(drops, std::ios::app) << update << " ball 0 -40 0 -1\n";
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> args = {
+            BuiltProgram("pinball-sim"), "--updates", "20", "--input", drops.string(), "--json", "-"};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+
+        const TChildRun run = RunChild(args, {.Folder = folder.Path(), .Timeout = std::chrono::seconds(300)});
+
+        ASSERT_FALSE(run.TimedOut);
+        ASSERT_EQ(run.ExitStatus, 0) << Describe(run);
+        EXPECT_NE(run.Out.find("\"games_over\":2"), std::string::npos)
+            << run.Out.substr(run.Out.size() - 300);
+        const std::string log = ReadWholeFile(folder.Path() / "log.txt");
+        EXPECT_EQ(DecodedLines(log), 1) << log;
+        if (kPeakIsTheGames)
+        {
+            EXPECT_LT(run.PeakRssKb, c.MaxPeakRssKb);
+        }
+    }
+}
+
+TEST(ReliabilityTexture, ATextureFileChangedBetweenGamesIsDecodedAgain)
+{
+    // The same path with other content (another size, a later time): the new image is taken at the restart.
+    TTempFolder folder;
+    fs::create_directories(folder.Path() / "data" / "textures");
+    const fs::path texture = folder.Path() / "data" / "textures" / "speeder.png";
+    std::ofstream(texture, std::ios::binary) << RgbaImage(8, 8);
+    std::optional<TChild> sim;
+    sim.emplace(
+        std::vector<std::string>{BuiltProgram("pinball-sim"), "--autoplay", "--games", "3", "--json", "-"},
+        TChildStart{.Folder = folder.Path(), .Env = EnvironmentWith({})});
+    // Replaced while the first game is played.
+    const auto replaced = std::chrono::steady_clock::now();
+    for (;;)
+    {
+        if (ReadWholeFile(folder.Path() / "log.txt").find("decoded (8 x 8)") != std::string::npos)
+            break;
+        ASSERT_LT(std::chrono::steady_clock::now() - replaced, std::chrono::seconds(30));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string bigger = RgbaImage(16, 16);
+    std::ofstream(folder.Path() / "new.png", std::ios::binary) << bigger;
+    fs::rename(folder.Path() / "new.png", texture);
+    ASSERT_EQ(sim->Wait(std::chrono::seconds(120)), std::optional<int>(0));
+    const std::string log = ReadWholeFile(folder.Path() / "log.txt");
+    EXPECT_EQ(DecodedLines(log), 2) << log;
+    EXPECT_NE(log.find("decoded (16 x 16)"), std::string::npos) << log;
 }
 
 // An engine that keeps its own copy of the pixels, as a real one does.

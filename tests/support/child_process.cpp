@@ -1,9 +1,11 @@
 #include "support/child_process.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -24,18 +26,54 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string> &extra)
     return env;
 }
 
+bool NobodyCanRun(const std::filesystem::path &program)
+{
+    constexpr uid_t kNobody = 65534;
+    constexpr gid_t kNogroup = 65534;
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::canonical(program, error);
+    if (error)
+        return false;
+    std::filesystem::path step;
+    for (const std::filesystem::path &part : full)
+    {
+        step /= part;
+        struct stat st;
+        if (stat(step.c_str(), &st) != 0)
+            return false;
+        const mode_t bit = st.st_uid == kNobody ? S_IXUSR : st.st_gid == kNogroup ? S_IXGRP : S_IXOTH;
+        if ((st.st_mode & bit) == 0)
+            return false;
+    }
+    return true;
+}
+
 TChild::TChild(const std::vector<std::string> &args, const TChildStart &start)
 {
+    const bool dropRoot = start.Unprivileged && geteuid() == 0;
+    std::vector<std::string> programArgs = args;
+    if (dropRoot && !programArgs.empty() && !NobodyCanRun(programArgs[0]))
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pinball-child-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+        {
+            CopyFolder = pattern;
+            std::filesystem::permissions(CopyFolder, std::filesystem::perms(0755));
+            const std::filesystem::path copy = CopyFolder / std::filesystem::path(programArgs[0]).filename();
+            std::error_code ignored;
+            std::filesystem::copy_file(programArgs[0], copy, ignored);
+            programArgs[0] = copy.string();
+        }
+    }
     // Everything the child needs is prepared before fork: only async-signal-safe calls follow it.
     std::vector<char *> argv, envp;
-    for (const std::string &arg : args)
+    for (const std::string &arg : programArgs)
         argv.push_back(const_cast<char *>(arg.c_str()));
     argv.push_back(nullptr);
     for (const std::string &variable : start.Env)
         envp.push_back(const_cast<char *>(variable.c_str()));
     envp.push_back(nullptr);
     const std::string folder = start.Folder.string(), out = start.Out.string(), err = start.Err.string();
-    const bool dropRoot = start.Unprivileged && geteuid() == 0;
     const int extraFd = start.ExtraFd;
     Pid = fork();
     if (Pid != 0)
@@ -57,6 +95,11 @@ TChild::TChild(const std::vector<std::string> &args, const TChildStart &start)
 TChild::~TChild()
 {
     KillAndReap();
+    if (!CopyFolder.empty())
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(CopyFolder, ignored);
+    }
 }
 
 bool TChild::Reap(int options)

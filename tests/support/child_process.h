@@ -46,4 +46,11 @@ class TChild
 
   private:
     bool Reap(int options);
+    // A folder holding a copy of the program for a child that drops root and could not reach the original
+    // (a checkout under /root, which is 0700); removed with the object.
+    std::filesystem::path CopyFolder;
 };
+
+// Whether the user "nobody" can reach and run program: every folder on the way and the file itself grant it
+// the execute permission.
+bool NobodyCanRun(const std::filesystem::path &program);

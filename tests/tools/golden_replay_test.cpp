@@ -10,7 +10,7 @@ namespace
 {
 // The hash of the final state of the scripted game below. It changes whenever a rule of play, a physics
 // setting or the scoring changes the game; update it only on purpose, saying why in the commit.
-constexpr uint64_t kExpectedHash = 0x04e747a225c53837ull;
+constexpr uint64_t kExpectedHash = 0x2d9b42639c79b11aull;
 
 uint64_t Fnv1a(const std::string &text)
 {

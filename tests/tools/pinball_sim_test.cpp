@@ -1,3 +1,4 @@
+#include "frame/reliability_child.h"
 #include "support/game_fixture.h"
 #include "support/run_command.h"
 
@@ -6,6 +7,8 @@
 
 #include <fstream>
 #include <regex>
+#include <string>
+#include <sys/stat.h>
 
 namespace
 {
@@ -123,12 +126,17 @@ TEST(PinballSim, BadArgumentsExitWithStatusTwoAndOneLine)
         "--updates -5",
         "--seed x",
         "--frobnicate",
+        "--speed-limit",
         "--input " + (folder.Path() / "missing.txt").string(),
         "--input " + writeInput("bad1.txt", "5 jump\n"),
         "--input " + writeInput("bad2.txt", "0 left-down\n"),
         "--input " + writeInput("bad3.txt", "5 ball 1 2 3\n"),
         "--input " + writeInput("bad4.txt", "x left-down\n"),
         "--input " + writeInput("bad5.txt", "5 left-down extra\n"),
+        "--input " + writeInput("bad6.txt", "5 ball nan 0 0 0\n"),
+        "--input " + writeInput("bad7.txt", "5 ball 0 inf 0 0\n"),
+        "--input " + writeInput("bad8.txt", "5 ball 0 0 -infinity 0\n"),
+        "--input " + writeInput("bad9.txt", "5 ball 0 0 0 1e39\n"),
     };
     for (const std::string &args : cases)
     {
@@ -137,5 +145,146 @@ TEST(PinballSim, BadArgumentsExitWithStatusTwoAndOneLine)
         EXPECT_EQ(run.ExitStatus, 2);
         EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 1) << run.Out;
     }
+}
+
+// The number after "key": in the simulator's JSON.
+double JsonNumber(const std::string &json, const std::string &key)
+{
+    const size_t at = json.find("\"" + key + "\":");
+    return at == std::string::npos ? -1 : std::stod(json.substr(at + key.size() + 3));
+}
+
+TEST(PinballSim, SpeedLimitProbeRebuildsBox2DsVelocitiesAndLeavesPlayAlone)
+{
+    const std::string command = Sim() + " --autoplay --updates 20000 --seed 2 --json -";
+    const TCommandResult plain = RunCommand(command);
+    const TCommandResult probed = RunCommand(command + " --speed-limit");
+    ASSERT_EQ(plain.ExitStatus, 0);
+    ASSERT_EQ(probed.ExitStatus, 0);
+    // The same game, with the probe's object added at the end.
+    ASSERT_GT(plain.Out.size(), 2u);
+    EXPECT_EQ(probed.Out.substr(0, plain.Out.size() - 2), plain.Out.substr(0, plain.Out.size() - 2));
+    EXPECT_THAT(probed.Out, testing::HasSubstr(",\"speed_limit\":{"));
+
+    // Where the limit did not cut, the rebuilt velocity is Box2D's own, to float rounding.
+    EXPECT_GT(JsonNumber(probed.Out, "checked_updates"), 10000);
+    EXPECT_GE(JsonNumber(probed.Out, "worst_mismatch"), 0);
+    EXPECT_LT(JsonNumber(probed.Out, "worst_mismatch"), 1e-3);
+    // Strong strikes exist in such a game, and the limit cuts them to 120.
+    const double limited = JsonNumber(probed.Out, "limited_strikes");
+    EXPECT_GT(limited, 0);
+    EXPECT_LE(limited, JsonNumber(probed.Out, "strikes"));
+    EXPECT_GT(JsonNumber(probed.Out, "max"), 120);
+}
+
+// Hostile input files: each ends the run at once with status 2 and one short line naming the problem.
+TEST(PinballSim, HostileInputFilesEndAtOnceWithOneLine)
+{
+    TTempFolder folder;
+    const auto write = [&](const char *name, const std::string &text) {
+        std::ofstream(folder.Path() / name, std::ios::binary) << text;
+        return (folder.Path() / name).string();
+    };
+    const std::string longWord(5000, 'w');
+    struct TCase
+    {
+        const char *Name;
+        std::string Input;
+        std::string Says;
+    } cases[] = {
+        // Without a line end the whole device would be read as one line.
+        {"/dev/zero", "/dev/zero", "line longer than 4096 bytes at /dev/zero:1"},
+        {"a line over 4 KiB", write("long.txt", "10 left-down\n20 left-up " + std::string(5000, ' ') + "\n"),
+         "line longer than 4096 bytes at " + (folder.Path() / "long.txt").string() + ":2"},
+        {"a folder", folder.Path().string(), "a folder, not a file"},
+        {"a long unknown event", write("word.txt", "5 " + longWord.substr(0, 4000) + "\n"),
+         "unknown event 'wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...'"},
+        {"a long bad number", write("number.txt", "5 ball 1 2 3 " + std::string(4000, '9') + "\n"),
+         "invalid number '9999999999999999999999999999999999999999...'"},
+        {"nan", write("nan.txt", "5 ball nan 0 0 0\n"), "invalid number 'nan'"},
+        {"inf", write("inf.txt", "1 left-down\n5 ball 0 0 inf 0\n"), "invalid number 'inf'"},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const TChildRun run = RunChild({Sim(), "--updates", "100000000", "--input", c.Input, "--json", "-"},
+                                       {.Folder = folder.Path(), .Timeout = std::chrono::seconds(30)});
+        ASSERT_FALSE(run.TimedOut);
+        EXPECT_EQ(run.ExitStatus, 2) << Describe(run);
+        EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err.substr(0, 300);
+        EXPECT_LT(run.Err.size(), 300u);
+        EXPECT_THAT(run.Err, testing::HasSubstr(c.Says));
+        EXPECT_EQ(run.Out, "");
+    }
+}
+
+// Every output that cannot be opened ends the run before it starts (status 2); one that cannot be written
+// whole ends it with status 1; either way with one line naming it.
+TEST(PinballSim, OutputsThatCannotBeWrittenAreReported)
+{
+    TTempFolder folder;
+    const std::string missing = (folder.Path() / "missing" / "out").string();
+    ASSERT_EQ(mkfifo((folder.Path() / "fifo").c_str(), 0644), 0);
+    struct TCase
+    {
+        std::string Option;
+        std::string Path;
+        int Status;
+        std::string Says;
+    };
+    std::vector<TCase> cases;
+    for (const char *option : {"--json", "--trace", "--record", "--frame"})
+    {
+        cases.push_back({option, missing, 2, "cannot write '" + missing + "': No such file or directory"});
+        cases.push_back({option, folder.Path().string(), 2, "cannot write '" + folder.Path().string() + "'"});
+        cases.push_back({option, (folder.Path() / "fifo").string(), 2, "a pipe without a reader"});
+        cases.push_back({option, "/dev/full", 1, "cannot write '/dev/full': No space left on device"});
+    }
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Option + " " + c.Path);
+        // Bad paths are found before the run: a run of 10^8 updates would not end in time.
+        const std::string updates = c.Status == 2 ? "100000000" : "300";
+        const TChildRun run = RunChild({Sim(), "--autoplay", "--updates", updates, c.Option, c.Path},
+                                       {.Folder = folder.Path()});
+        ASSERT_FALSE(run.TimedOut);
+        EXPECT_EQ(run.ExitStatus, c.Status) << Describe(run);
+        EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+        EXPECT_THAT(run.Err, testing::HasSubstr(c.Says));
+    }
+
+    // A read-only file, for a user other than root: refused before the run, and left as it was.
+    const std::filesystem::path readOnly = folder.Path() / "read-only.json";
+    std::ofstream(readOnly) << "keep\n";
+    std::filesystem::permissions(readOnly, std::filesystem::perms(0444));
+    std::filesystem::permissions(folder.Path(), std::filesystem::perms(0777));
+    const TChildRun denied = RunChild({Sim(), "--updates", "100000000", "--json", readOnly.string()},
+                                      {.Folder = folder.Path(), .Unprivileged = true});
+    ASSERT_FALSE(denied.TimedOut);
+    EXPECT_EQ(denied.ExitStatus, 2) << Describe(denied);
+    EXPECT_EQ(denied.Err, "pinball-sim: cannot write '" + readOnly.string() + "': Permission denied\n");
+    EXPECT_EQ(ReadWholeFile(readOnly), "keep\n");
+
+    // The report on a standard output that is full.
+    const TCommandResult full = RunCommand(Sim() + " --updates 10 --json - 2>&1 >/dev/full");
+    EXPECT_EQ(full.ExitStatus, 1);
+    EXPECT_EQ(full.Out, "pinball-sim: cannot write the standard output: No space left on device\n");
+}
+
+TEST(PinballSim, OutputsCanGoToDevicesAndTheFrameIsAWholeImage)
+{
+    TTempFolder folder;
+    const auto frame = folder.Path() / "frame.tga";
+    const TChildRun run = RunChild({Sim(), "--autoplay", "--updates", "300", "--json", "/dev/null", "--trace",
+                                    "/dev/null", "--record", "/dev/null", "--frame", frame.string()},
+                                   {.Folder = folder.Path()});
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitStatus, 0) << Describe(run);
+    EXPECT_EQ(run.Err, "");
+    // An 800 x 600 true-colour TGA: its header gives the size.
+    const std::string tga = ReadWholeFile(frame);
+    ASSERT_GT(tga.size(), 18u);
+    EXPECT_EQ(static_cast<uint8_t>(tga[12]) | static_cast<uint8_t>(tga[13]) << 8, 800);
+    EXPECT_EQ(static_cast<uint8_t>(tga[14]) | static_cast<uint8_t>(tga[15]) << 8, 600);
 }
 } // namespace

@@ -1,0 +1,155 @@
+#include "dist/installed_run.h"
+#include "support/game_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace installed;
+
+// The game installed into a temporary prefix and then moved to another path, as a relocated install is.
+class InstalledGame : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (!CanRunAsNobody())
+            GTEST_SKIP() << "running as root without the right to switch to \"nobody\"";
+        // The child's user must reach the prefix and the files beside it.
+        fs::permissions(Temp.Path(), fs::perms(0755));
+        const fs::path first = Temp.Path() / "first";
+        const TCommandResult install =
+            RunCommand(std::string(PINBALL_CMAKE) + " --install '" + PINBALL_BINARY_DIR + "' --prefix '" +
+                           first.string() + "'",
+                       true);
+        ASSERT_EQ(install.ExitStatus, 0) << install.Out;
+        fs::copy(first, Prefix(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        fs::remove_all(first);
+    }
+
+    fs::path Prefix() const
+    {
+        return Temp.Path() / "moved";
+    }
+
+    fs::path Program() const
+    {
+        return Prefix() / "bin" / "pinball";
+    }
+
+    TTempFolder Temp;
+};
+
+TEST_F(InstalledGame, InstallsTheProgramsDataDesktopEntryIconMetadataAndManualPage)
+{
+    for (const char *file :
+         {"bin/pinball", "bin/pinball-sim", "share/pinball/textures/speeder.png",
+          "share/applications/pinball.desktop", "share/icons/hicolor/256x256/apps/pinball.png",
+          "share/icons/hicolor/scalable/apps/pinball.svg",
+          "share/metainfo/io.github.pinball_game.pinball.metainfo.xml", "share/man/man6/pinball.6"})
+        EXPECT_TRUE(fs::is_regular_file(Prefix() / file)) << file;
+    // The 256 x 256 icon really has that size: the PNG header's width and height.
+    const std::string icon = ReadWholeFile(Prefix() / "share/icons/hicolor/256x256/apps/pinball.png");
+    ASSERT_GE(icon.size(), 24u);
+    EXPECT_EQ(icon.substr(16, 8), std::string("\0\0\1\0\0\0\1\0", 8));
+}
+
+TEST_F(InstalledGame, RunsAsAUserWithAFreshHomeAndKeepsItsFilesInTheXdgFolders)
+{
+    ExpectInstalledGamePlays(Program(), Prefix(), Temp.Path());
+}
+
+TEST_F(InstalledGame, ASettingsFileTheUserCannotWriteEndsTheStartUpWithOneLine)
+{
+    ExpectReadOnlySettingsStop(Program(), Prefix(), Temp.Path());
+}
+
+// A file where the log folder should be: one line says so, and the game plays on without a log.
+TEST_F(InstalledGame, AFileInPlaceOfTheLogFolderLeavesTheGameRunningWithoutALog)
+{
+    const fs::path home = FreshHome(Temp.Path() / "home");
+    {
+        std::ofstream(home / ".local") << "not a folder";
+    }
+    GiveToChildUser(home / ".local");
+    TChild game({Program().string()}, {.Folder = Prefix(),
+                                       .Env = UserEnvironment(home, {"SDL_VIDEODRIVER=offscreen"}),
+                                       .Out = Temp.Path() / "out.txt",
+                                       .Err = Temp.Path() / "err.txt",
+                                       .Unprivileged = true});
+    const fs::path system = home / ".config/pinball/system.ini";
+    ASSERT_TRUE(
+        WaitFor([&] { return HasKey(ReadWholeFile(system), "scores", "max") || game.WaitUntilEnded(0ms); },
+                std::chrono::seconds(120)));
+    ASSERT_FALSE(game.Exited) << ReadWholeFile(Temp.Path() / "err.txt");
+    kill(game.Pid, SIGTERM);
+    EXPECT_EQ(game.Wait(std::chrono::seconds(60)), std::optional<int>(0));
+    EXPECT_EQ(ReadWholeFile(Temp.Path() / "err.txt"),
+              "pinball: no log is kept: " + (home / ".local").string() + ": not a folder\n");
+    EXPECT_EQ(ReadWholeFile(home / ".local"), "not a folder");
+}
+
+TEST_F(InstalledGame, PrintPathsNamesTheModeAndEveryFolder)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::vector<std::string> Env; // relative to the home folder where a value starts with '~'
+        std::string Expected;         // with ~ for the home folder and @ for the prefix
+        int Status;
+    };
+    const TCase cases[] = {
+        {"defaults",
+         {"HOME=~"},
+         "mode: installed\nsettings: ~/.config/pinball/physics.ini\nsettings: ~/.config/pinball/system.ini\n"
+         "log: ~/.local/state/pinball/log.txt\nscreenshots: ~/Pictures/pinball/\ndata: @/share/pinball/\n",
+         0},
+        {"XDG variables",
+         {"HOME=~", "XDG_CONFIG_HOME=~/c", "XDG_STATE_HOME=~/s/", "XDG_PICTURES_DIR=~/p"},
+         "mode: installed\nsettings: ~/c/pinball/physics.ini\nsettings: ~/c/pinball/system.ini\n"
+         "log: ~/s/pinball/log.txt\nscreenshots: ~/p/pinball/\ndata: @/share/pinball/\n",
+         0},
+        {"relative XDG variables are ignored",
+         {"HOME=~", "XDG_CONFIG_HOME=c", "XDG_STATE_HOME=.", "XDG_PICTURES_DIR=p"},
+         "mode: installed\nsettings: ~/.config/pinball/physics.ini\nsettings: ~/.config/pinball/system.ini\n"
+         "log: ~/.local/state/pinball/log.txt\nscreenshots: ~/Pictures/pinball/\ndata: @/share/pinball/\n",
+         0},
+        {"no home and no XDG variables", {}, "", 1},
+    };
+    const fs::path home = Temp.Path() / "home";
+    const auto expand = [&](std::string text) {
+        for (std::size_t at; (at = text.find('~')) != std::string::npos;)
+            text.replace(at, 1, home.string());
+        for (std::size_t at; (at = text.find('@')) != std::string::npos;)
+            text.replace(at, 1, Prefix().string());
+        return text;
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+        for (const std::string &variable : c.Env)
+            env.push_back(expand(variable));
+        TChild run({Program().string(), "--print-paths"}, {.Folder = Prefix(),
+                                                           .Env = env,
+                                                           .Out = Temp.Path() / "out.txt",
+                                                           .Err = Temp.Path() / "err.txt",
+                                                           .Unprivileged = true});
+        EXPECT_EQ(run.Wait(std::chrono::seconds(30)), std::optional<int>(c.Status));
+        EXPECT_EQ(ReadWholeFile(Temp.Path() / "out.txt"), expand(c.Expected));
+        const std::string err = ReadWholeFile(Temp.Path() / "err.txt");
+        if (c.Status == 0)
+            EXPECT_EQ(err, "");
+        else
+            EXPECT_EQ(err, "pinball: no folder for the settings: set HOME or XDG_CONFIG_HOME\n");
+        // Printing the paths creates nothing.
+        EXPECT_FALSE(fs::exists(home));
+    }
+}
+} // namespace

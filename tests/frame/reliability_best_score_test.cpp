@@ -1,0 +1,205 @@
+#include "frame/ini_params.h"
+#include "frame/pin_game.h"
+#include "ini_test_folder.h"
+#include "reliability_child.h"
+#include "support/game_fixture.h"
+#include "support/run_command.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The scores of the games of a "pinball-sim --autoplay --games" report.
+std::vector<long> GameScores(const std::string &json)
+{
+    std::vector<long> scores;
+    const std::regex score("\"score\":([0-9]+)");
+    for (auto it = std::sregex_iterator(json.begin(), json.end(), score); it != std::sregex_iterator(); ++it)
+        scores.push_back(std::stol((*it)[1]));
+    return scores;
+}
+
+// The best score the settings file holds, or -1.
+long BestOnFile(const fs::path &system)
+{
+    std::smatch found;
+    const std::string text = ReadWholeFile(system);
+    return std::regex_search(text, found, std::regex("\\nmax=([0-9]+)")) ? std::stol(found[1]) : -1;
+}
+
+TEST(ReliabilityBestScore, ParallelGamesSharingOneFolderKeepTheHighestScoreAnyReached)
+{
+    // Each simulator plays three games on its own seed; all share one settings folder and end their games at
+    // unrelated moments. Comparing with the best read at start-up, a later, lower game over wrote over a
+    // higher one.
+    constexpr int kCopies = 12;
+    TTempFolder folder;
+    const fs::path shared = folder.Path() / "shared";
+    fs::create_directory(shared);
+    std::vector<std::unique_ptr<TChild>> copies;
+    for (int i = 0; i < kCopies; ++i)
+    {
+        const fs::path own = folder.Path() / ("copy" + std::to_string(i));
+        fs::create_directory(own);
+        copies.push_back(std::make_unique<TChild>(
+            std::vector<std::string>{BuiltProgram("pinball-sim"), "--autoplay", "--games", "3", "--seed",
+                                     std::to_string(101 + i), "--data", shared.string(), "--json", "-"},
+            TChildStart{
+                .Folder = own, .Env = EnvironmentWith({}), .Out = own / "out.json", .Err = own / "err.txt"}));
+    }
+    long highest = 0;
+    for (int i = 0; i < kCopies; ++i)
+    {
+        SCOPED_TRACE(i);
+        const fs::path own = folder.Path() / ("copy" + std::to_string(i));
+        ASSERT_EQ(copies[i]->Wait(120s), std::optional<int>(0)) << ReadWholeFile(own / "err.txt");
+        EXPECT_EQ(ReadWholeFile(own / "err.txt"), "");
+        const std::vector<long> scores = GameScores(ReadWholeFile(own / "out.json"));
+        ASSERT_EQ(scores.size(), 3u);
+        highest = std::max({highest, scores[0], scores[1], scores[2]});
+    }
+    EXPECT_GT(highest, 0);
+    EXPECT_EQ(BestOnFile(shared / "system.ini"), highest);
+}
+
+TEST(ReliabilityBestScore, ALockFileThatIsNotARegularFileIsLeftAloneAndTheScoreStillSaved)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(const fs::path &lock, const fs::path &victim)> Plant;
+    };
+    const TCase cases[] = {
+        {"a symbolic link to another file",
+         [](const fs::path &lock, const fs::path &victim) { fs::create_symlink(victim, lock); }},
+        {"a dangling symbolic link",
+         [](const fs::path &lock, const fs::path &victim) {
+             fs::create_symlink(victim.string() + ".new", lock);
+         }},
+        {"a FIFO", [](const fs::path &lock, const fs::path &) { ASSERT_EQ(mkfifo(lock.c_str(), 0644), 0); }},
+        {"a folder", [](const fs::path &lock, const fs::path &) { fs::create_directory(lock); }},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        TTempFolder folder;
+        const fs::path data = folder.Path() / "data";
+        fs::create_directory(data);
+        const fs::path victim = folder.Path() / "victim.txt";
+        WriteFileText(victim, "keep me\n");
+        c.Plant(data / "system.ini.lock", victim);
+
+        const TChildRun run = RunChild({BuiltProgram("pinball-sim"), "--autoplay", "--games", "1", "--data",
+                                        data.string(), "--json", "-"},
+                                       {.Folder = folder.Path()});
+
+        ASSERT_FALSE(run.TimedOut);
+        EXPECT_EQ(run.ExitStatus, 0) << Describe(run);
+        EXPECT_EQ(run.Err, "");
+        const std::vector<long> scores = GameScores(run.Out);
+        ASSERT_EQ(scores.size(), 1u);
+        EXPECT_EQ(BestOnFile(data / "system.ini"), scores[0]);
+        EXPECT_EQ(ReadWholeFile(victim), "keep me\n");
+        EXPECT_FALSE(fs::exists(victim.string() + ".new"));
+        EXPECT_NE(ReadWholeFile(folder.Path() / "log.txt").find("system.ini.lock"), std::string::npos);
+    }
+}
+
+TEST(ReliabilityBestScore, ALockNeverReleasedDelaysTheSaveButDoesNotStopIt)
+{
+    // Another copy stopped (SIGSTOP) while it held the lock: the game over waits a moment, then saves anyway.
+    TTempFolder folder;
+    const fs::path data = folder.Path() / "data";
+    fs::create_directory(data);
+    const int lock = open((data / "system.ini.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+
+    const TChildRun run = RunChild(
+        {BuiltProgram("pinball-sim"), "--autoplay", "--games", "1", "--data", data.string(), "--json", "-"},
+        {.Folder = folder.Path()});
+    close(lock);
+
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitStatus, 0) << Describe(run);
+    const std::vector<long> scores = GameScores(run.Out);
+    ASSERT_EQ(scores.size(), 1u);
+    EXPECT_EQ(BestOnFile(data / "system.ini"), scores[0]);
+    EXPECT_NE(ReadWholeFile(folder.Path() / "log.txt").find("system.ini.lock is held by another game"),
+              std::string::npos);
+}
+
+// The game with its settings in a temporary folder, ending games by dropping the ball three times.
+class BestScoreRules : public TGameFixture
+{
+  protected:
+    void GameOver(int32_t score)
+    {
+        Lives = 1;
+        Scores = score;
+        PlaceBall(0, -40, 0, -1);
+        Updates(2); // the game over, then the end of the restart's scroll
+    }
+    fs::path System() const
+    {
+        return Dir / "system.ini";
+    }
+};
+
+TEST_F(BestScoreRules, TheFileIsComparedAtEveryGameOverAndAFailedSaveIsNotTheBest)
+{
+    // Steps of one game: what another game sharing the folder wrote first (0: nothing), whether the file
+    // can be written, the score at game over, then the best shown and the best on disk.
+    struct TStep
+    {
+        const char *Name;
+        long OtherGameWrites;
+        bool Writable;
+        int32_t Score;
+        double BestAfter;
+        long OnFileAfter;
+    } steps[] = {
+        {"a first best", 0, true, 300, 300, 300},
+        {"another game saved more meanwhile: not lowered", 500, true, 400, 500, 500},
+        {"higher than both", 0, true, 600, 600, 600},
+        {"cannot be written: reported, not the best", 0, false, 900, 600, 600},
+        {"lower than the lost one but beats the file: saved", 0, true, 700, 700, 700},
+    };
+    for (const TStep &s : steps)
+    {
+        SCOPED_TRACE(s.Name);
+        if (s.OtherGameWrites != 0)
+        {
+            std::string text = ReadWholeFile(System());
+            text = std::regex_replace(text, std::regex("max=[0-9]+"),
+                                      "max=" + std::to_string(s.OtherGameWrites));
+            WriteFileText(System(), text);
+        }
+        // The write fails when the settings folder is gone (as on a removed drive).
+        SettingsDir = s.Writable ? Dir.string() + "/" : (Dir / "gone").string() + "/";
+        testing::internal::CaptureStderr();
+        GameOver(s.Score);
+        const std::string err = testing::internal::GetCapturedStderr();
+        SettingsDir = Dir.string() + "/";
+        EXPECT_EQ(err.empty(), s.Writable) << err;
+        EXPECT_EQ(BestScores, s.BestAfter);
+        EXPECT_EQ(BestOnFile(System()), s.OnFileAfter);
+    }
+}
+} // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "support/child_process.h"
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// An Xvfb server on a display number it picks itself (-displayfd), so that tests running side by side never
+// share a display; stopped with the object. Its output goes to xvfb-out.txt and xvfb-err.txt in folder.
+class TXvfbServer
+{
+  public:
+    explicit TXvfbServer(const std::filesystem::path &folder);
+    ~TXvfbServer();
+    TXvfbServer(const TXvfbServer &) = delete;
+    TXvfbServer &operator=(const TXvfbServer &) = delete;
+
+    // Waits until a client can connect; false when the server did not start or never accepted one.
+    bool WaitUntilReady(std::chrono::milliseconds timeout);
+    // "DISPLAY=:<number>".
+    std::string DisplayVariable() const;
+    // The server's error output, for failure messages.
+    std::string Errors() const;
+
+    int Display = -1;
+
+  private:
+    std::filesystem::path Folder;
+    std::optional<TChild> Server;
+};

@@ -1,0 +1,162 @@
+#include "tools/sim_input.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+bool IsKnownEvent(const std::string &name)
+{
+    static const char *const kNames[] = {"left-down", "left-up", "right-down", "right-up",
+                                         "restart",   "escape",  "ball"};
+    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
+template <typename T> bool ParseWhole(const std::string &text, T &value)
+{
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+// Parses one line; "" when it is good or blank (then hasEvent says which), else the problem.
+std::string ParseLine(std::string line, TSimEvent &event, bool &hasEvent)
+{
+    hasEvent = false;
+    line = line.substr(0, line.find('#'));
+    std::istringstream words(line);
+    std::string updateText, name;
+    if (!(words >> updateText))
+        return "";
+    event = TSimEvent{};
+    if (!ParseWhole(updateText, event.Update))
+        return "invalid update number " + QuoteWord(updateText);
+    if (event.Update < 1)
+        return "update numbers start at 1";
+    if (!(words >> name))
+        return "missing event";
+    if (!IsKnownEvent(name))
+        return "unknown event " + QuoteWord(name);
+    event.Name = name;
+    const int argCount = name == "ball" ? 4 : 0;
+    for (int a = 0; a < argCount; ++a)
+    {
+        std::string text;
+        if (!(words >> text))
+            return "event 'ball' needs 4 numbers";
+        // from_chars takes "nan" and "inf": a ball placed there fills the world with NaN.
+        if (!ParseWhole(text, event.Args[a]) || !std::isfinite(event.Args[a]))
+            return "invalid number " + QuoteWord(text) + " (a finite decimal number is needed)";
+    }
+    std::string extra;
+    if (words >> extra)
+        return "unexpected " + QuoteWord(extra);
+    hasEvent = true;
+    return "";
+}
+
+// Reads fd line by line into onLine; false with error set on a read error, a line that is too long, or the
+// first line onLine refuses.
+template <typename TOnLine>
+bool ReadLines(int fd, const std::string &fileName, std::string &error, TOnLine onLine)
+{
+    std::string line;
+    int lineNumber = 1;
+    char buffer[16384];
+    bool ended = false;
+    while (!ended)
+    {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+        {
+            error = "cannot read input file " + QuoteWord(fileName) + ": " + std::strerror(errno);
+            return false;
+        }
+        ended = n == 0;
+        const char *at = buffer;
+        const char *end = buffer + n;
+        while (at < end || (ended && !line.empty()))
+        {
+            const char *newline =
+                static_cast<const char *>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+            const char *stop = newline != nullptr ? newline : end;
+            line.append(at, stop);
+            at = stop;
+            if (line.size() > kMaxInputLine)
+            {
+                error = "line longer than " + std::to_string(kMaxInputLine) + " bytes at " + fileName + ":" +
+                        std::to_string(lineNumber);
+                return false;
+            }
+            if (newline == nullptr && !ended)
+                break;
+            if (newline != nullptr)
+                ++at;
+            if (!onLine(line, lineNumber, error))
+                return false;
+            line.clear();
+            ++lineNumber;
+        }
+    }
+    return true;
+}
+} // namespace
+
+std::string QuoteWord(const std::string &text)
+{
+    if (text.size() <= kMaxQuotedWord)
+        return "'" + text + "'";
+    return "'" + text.substr(0, kMaxQuotedWord) + "...'";
+}
+
+bool ReadEvents(const std::string &fileName, std::vector<TSimEvent> &events, std::string &error)
+{
+    events.clear();
+    // Pipes and devices are read as they come (--input /dev/stdin); only a folder is refused.
+    const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        error = "cannot read input file " + QuoteWord(fileName) + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    const bool statted = fstat(fd, &st) == 0;
+    if (!statted || S_ISDIR(st.st_mode))
+    {
+        error = "cannot read input file " + QuoteWord(fileName) + ": " +
+                (statted ? "a folder, not a file" : std::strerror(errno));
+        close(fd);
+        return false;
+    }
+    const bool read =
+        ReadLines(fd, fileName, error, [&](const std::string &line, int lineNumber, std::string &e) {
+            TSimEvent event{};
+            bool hasEvent = false;
+            const std::string problem = ParseLine(line, event, hasEvent);
+            if (!problem.empty())
+            {
+                e = problem + " at " + fileName + ":" + std::to_string(lineNumber);
+                return false;
+            }
+            if (hasEvent)
+                events.push_back(event);
+            return true;
+        });
+    close(fd);
+    if (!read)
+    {
+        events.clear();
+        return false;
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const TSimEvent &a, const TSimEvent &b) { return a.Update < b.Update; });
+    return true;
+}

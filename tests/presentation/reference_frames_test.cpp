@@ -2,6 +2,9 @@
 // the recorded one on this machine's Mesa. The recorded frames were made with
 //   pinball-sim --data <copy of the settings> --input NAME.txt --updates N --frame NAME.tga
 // by the drawing code as it was before its calls were batched; a changed drawing path has to reproduce them.
+// The longer scripts are keys recorded from pinball-sim --autoplay --seed 3 (--record): a change of the
+// physics that moves these states needs new scripts, and new frames made by a drawing that is known to be
+// right (the build before the change), never frames made by the drawing under test.
 #include "support/game_fixture.h"
 #include "support/run_command.h"
 
@@ -36,9 +39,9 @@ const TFrameCase kCases[] = {
     {"flippers_right", 15, ""},         // both bats up, the ball in flight
     {"bonus_numbers", 25, ""},          // number particles and sparks over the bumpers
     {"gate_open_particles", 1134, ""},  // the gate open: speeders shown, direction lines, sparks
-    {"camera_moving", 1880, ""},        // the view between the two parts
-    {"upper_lit", 2502, ""},            // upper part, HUD without health, lit lights, coloured bumpers
-    {"lower_lit", 8889, ""},            // lower part with most of its lights on
+    {"camera_moving", 1943, ""},        // the view between the two parts
+    {"upper_lit", 2073, ""},            // upper part, HUD without health, lit lights, coloured bumpers
+    {"lower_lit", 13051, ""},           // lower part with most of its lights on
     {"plain_gate_open", 1134, "plain"}, // direction lines and particles switched off in the settings
 };
 

@@ -7,6 +7,11 @@
 // (eng_headless_*).
 
 // Window messages and virtual keys delivered to the message callback.
+// WM_ACTIVATE: wParam WA_INACTIVE when the window loses the keyboard focus or is minimised, WA_ACTIVE when
+// it gets the focus back.
+constexpr int32_t WM_ACTIVATE = 6;
+constexpr int32_t WA_INACTIVE = 0;
+constexpr int32_t WA_ACTIVE = 1;
 constexpr int32_t WM_KEYDOWN = 256;
 constexpr int32_t WM_KEYUP = 257;
 constexpr int32_t WM_LBUTTONDOWN = 513;
@@ -14,12 +19,16 @@ constexpr int32_t WM_LBUTTONUP = 514;
 constexpr int32_t WM_RBUTTONDOWN = 516;
 constexpr int32_t WM_RBUTTONUP = 517;
 
+constexpr int32_t VK_RETURN = 0x0D;
+constexpr int32_t VK_MENU = 0x12;
 constexpr int32_t VK_ESCAPE = 0x1B;
 constexpr int32_t VK_LEFT = 0x25;
 constexpr int32_t VK_UP = 0x26;
 constexpr int32_t VK_RIGHT = 0x27;
 constexpr int32_t VK_DOWN = 0x28;
 constexpr int32_t VK_SNAPSHOT = 0x2C;
+constexpr int32_t VK_F3 = 0x72;
+constexpr int32_t VK_F11 = 0x7A;
 
 // Callback ids of RegisterCallback.
 constexpr int kCallbackUpdate = 0;
@@ -49,8 +58,12 @@ class TEngineWindow
     virtual ~TEngineWindow() = default;
     virtual void Open(const char *caption, int flags) = 0;
     virtual void SetMode(int flags, int width, int height, int bitsPerPixel, int frequency) = 0;
+    // The size of the frame the game draws (the mode's size), whatever the size the window is shown at.
     virtual int Width() = 0;
     virtual int Height() = 0;
+    // Fullscreen on the window's display at its own resolution, or back to the window it was.
+    virtual void SetFullscreen(bool fullscreen) = 0;
+    virtual bool Fullscreen() = 0;
 };
 
 class TEngineRender

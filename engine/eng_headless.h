@@ -32,6 +32,9 @@ int64_t HeadlessUpdateCount();
 
 // Queues a window message for delivery before the next update.
 void HeadlessPostMessage(int32_t message, int32_t wParam, int32_t lParam);
+// Queues a key or mouse button message as the window delivers it: at its delivery the key state KeyDown
+// reads changes too.
+void HeadlessPostInput(int32_t message, int32_t wParam, int32_t lParam);
 // Holds or releases a virtual key as KeyDown sees it (a press released before the next update still counts).
 void HeadlessSetKey(int virtualKey, bool down);
 

@@ -21,6 +21,13 @@ namespace
 constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
 
+struct TQueuedMessage
+{
+    TEngineMessage Message;
+    // Changes the key states at its delivery, as the window's key and button messages do.
+    bool Input = false;
+};
+
 // Choices made before exInit; exFree returns them to their defaults.
 struct THeadlessOptions
 {
@@ -37,11 +44,12 @@ struct THeadlessState
     int ModeHeight = kDefaultHeight;
     TCallbackTable Callbacks;
     TKeyStates Keys;
+    bool Fullscreen = false;
     bool QuitRequested = false;
     int64_t Updates = 0;
     // Messages wait in Queue; an update swaps them into Delivering, so neither allocates once warmed up.
-    std::vector<TEngineMessage> Queue;
-    std::vector<TEngineMessage> Delivering;
+    std::vector<TQueuedMessage> Queue;
+    std::vector<TQueuedMessage> Delivering;
     // Texture numbers handed out by name while there is no context.
     std::map<std::string, int> FakeTextures;
     std::vector<THeadlessText> Texts;
@@ -148,6 +156,17 @@ class THeadlessWindow : public TEngineWindow
     int Height() override
     {
         return State->ModeHeight;
+    }
+
+    // No window to change: the choice is only kept, for the game to read back.
+    void SetFullscreen(bool fullscreen) override
+    {
+        State->Fullscreen = fullscreen;
+    }
+
+    bool Fullscreen() override
+    {
+        return State->Fullscreen;
     }
 };
 
@@ -320,8 +339,13 @@ void HeadlessUpdate()
     if (State == nullptr)
         return;
     std::swap(State->Queue, State->Delivering);
-    for (const TEngineMessage &message : State->Delivering)
+    for (const TQueuedMessage &queued : State->Delivering)
+    {
+        const TEngineMessage &message = queued.Message;
+        if (queued.Input)
+            State->Keys.ApplyMessage(message.Message, message.WParam);
         State->Callbacks.Deliver(message.Message, message.WParam, message.LParam);
+    }
     State->Delivering.clear();
     Call(kCallbackUpdate);
     State->Keys.ClearLatches();
@@ -352,7 +376,13 @@ int64_t HeadlessUpdateCount()
 void HeadlessPostMessage(int32_t message, int32_t wParam, int32_t lParam)
 {
     if (State != nullptr)
-        State->Queue.push_back({message, wParam, lParam});
+        State->Queue.push_back({{message, wParam, lParam}, false});
+}
+
+void HeadlessPostInput(int32_t message, int32_t wParam, int32_t lParam)
+{
+    if (State != nullptr)
+        State->Queue.push_back({{message, wParam, lParam}, true});
 }
 
 void HeadlessSetKey(int virtualKey, bool down)

@@ -5,7 +5,6 @@
 // The mouse buttons as KeyDown sees them.
 constexpr int32_t VK_LBUTTON = 0x01;
 constexpr int32_t VK_RBUTTON = 0x02;
-constexpr int32_t VK_F3 = 0x72;
 
 // Key states as KeyDown reports them, by virtual key (0 to 255). A key counts as down while it is held and
 // also until the end of the next update after any press, so that a press released before that update is

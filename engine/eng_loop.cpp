@@ -34,8 +34,28 @@ int64_t LoopNextDeadline(const TLoopTimer &timer)
     return timer.LastNs + (missing + timer.UpdatesPerSecond - 1) / timer.UpdatesPerSecond;
 }
 
+bool PacingFrame(TPacingCheck &check, int64_t nowNs)
+{
+    if (check.Failed)
+        return false;
+    if (check.Frames == 0)
+        check.SampleStartNs = nowNs;
+    if (++check.Frames <= kPacingSampleFrames)
+        return true;
+    // Frames + 1 presents span Frames periods.
+    check.Failed = nowNs - check.SampleStartNs < kPacingSampleFrames * kPacingMinPeriodNs;
+    check.Frames = 0;
+    return !check.Failed;
+}
+
+void PacingInterrupted(TPacingCheck &check)
+{
+    check.Frames = 0;
+}
+
 void RunFixedStepLoop(int updatesPerSecond, const TLoopHooks &hooks)
 {
+    TPacingCheck pacing;
     TLoopTimer timer;
     LoopStart(timer, updatesPerSecond, hooks.NowNs());
     while (!hooks.Quitting())
@@ -49,6 +69,15 @@ void RunFixedStepLoop(int updatesPerSecond, const TLoopHooks &hooks)
         if (hooks.Quitting())
             break;
         hooks.Render();
+        if (!pacing.Failed && hooks.DisplayPaces && hooks.DisplayPaces())
+        {
+            if (PacingFrame(pacing, hooks.NowNs()))
+                continue;
+            if (hooks.DisplayPacingFailed)
+                hooks.DisplayPacingFailed();
+        }
+        else
+            PacingInterrupted(pacing);
         hooks.SleepUntil(LoopNextDeadline(timer));
     }
 }

@@ -36,8 +36,34 @@ struct TLoopHooks
     // Draws and presents one frame.
     std::function<void()> Render;
     std::function<bool()> Quitting;
+    // True when presenting a frame waits for the display's refresh (vsync on a visible window): the display
+    // then paces the frames and the loop does not sleep. Not set, or false: the loop sleeps to each update's
+    // deadline.
+    std::function<bool()> DisplayPaces;
+    // Called once when the display was said to pace the frames but they come faster than any display
+    // refreshes (a driver that reports vsync and returns at once); the loop sleeps from then on.
+    std::function<void()> DisplayPacingFailed;
 };
 
+// The check of frames paced by the display: over every kPacingSampleFrames frames that the display was
+// said to pace, the frames must average at least kPacingMinPeriodNs apart.
+constexpr int kPacingSampleFrames = 30;
+constexpr int64_t kPacingMinPeriodNs = 2000000;
+
+struct TPacingCheck
+{
+    int Frames = 0;
+    int64_t SampleStartNs = 0;
+    bool Failed = false;
+};
+
+// Records one frame presented at nowNs while the display was said to pace it; false once the frames came
+// too fast (and from then on).
+bool PacingFrame(TPacingCheck &check, int64_t nowNs);
+// A frame that the display did not pace (sleeping pacing, a hidden window) starts a new sample.
+void PacingInterrupted(TPacingCheck &check);
+
 // Runs passes until Quitting() is true: each pass polls the messages, runs the updates that fell due (no
-// more once Quitting() turns true), renders one frame and sleeps to the next update's deadline.
+// more once Quitting() turns true), renders one frame and, unless the display paces the frames, sleeps to
+// the next update's deadline.
 void RunFixedStepLoop(int updatesPerSecond, const TLoopHooks &hooks);

@@ -21,7 +21,11 @@ std::vector<uint8_t> ReadFrame(int width, int height, int components)
     const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(components);
     std::vector<uint8_t> bottomUp(rowBytes * static_cast<size_t>(height));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
+    // An offscreen framebuffer (a screenshot of a scaled window) is read from its own colour buffer.
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    if (framebuffer == 0)
+        glReadBuffer(GL_BACK);
     glReadPixels(0, 0, width, height, components == 4 ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
     std::vector<uint8_t> topDown(bottomUp.size());
     for (int row = 0; row < height; ++row)

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-// Reads the back buffer of the current context: width x height pixels of the given number of components
-// (3: RGB, 4: RGBA), rows top first.
+// Reads the back buffer of the current context (or the bound offscreen framebuffer): width x height pixels of
+// the given number of components (3: RGB, 4: RGBA), rows top first.
 std::vector<uint8_t> ReadFrame(int width, int height, int components);
 // The back buffer encoded as a TGA file (RGB); empty when there is no frame to read.
 std::string FrameTga(int width, int height);

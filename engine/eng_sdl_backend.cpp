@@ -9,7 +9,10 @@
 #include "engine/eng_screenshot.h"
 #include "engine/eng_sdl_common.h"
 #include "engine/eng_sdl_events.h"
+#include "engine/eng_sdl_gamepad.h"
+#include "engine/eng_sdl_present.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -46,6 +49,16 @@ struct TSdlState
     int ModeHeight = kDefaultHeight;
     TCallbackTable Callbacks;
     TKeyStates Keys;
+    TGamepadInputs Gamepads;
+    std::vector<SDL_GameController *> Controllers;
+    bool GamepadsStarted = false;
+    // Where the last frame was shown in the window, for the mouse positions.
+    TPresentRect Shown;
+    bool Fullscreen = false;
+    // Minimised or hidden: presenting may then return at once, so the loop sleeps.
+    bool Hidden = false;
+    // A swap interval was accepted (adaptive or plain vsync) and the frames did not prove it false.
+    bool Vsync = false;
     bool QuitRequested = false;
     bool InLoop = false;
     // Screenshots asked for during a loop pass are taken from the back buffer once that pass has drawn its
@@ -68,34 +81,68 @@ bool Quitting()
     return State->QuitRequested || QuitSignal != 0;
 }
 
+// Adaptive vsync first (a late frame is shown at once rather than a whole refresh later), then plain vsync.
+void StartVsync()
+{
+    State->Vsync = false;
+    if (SDL_GL_SetSwapInterval(-1) == 0)
+    {
+        State->Vsync = true;
+        LogLine("vsync: adaptive");
+    }
+    else if (SDL_GL_SetSwapInterval(1) == 0)
+    {
+        State->Vsync = true;
+        LogLine("vsync: on");
+    }
+    else
+        LogLine(std::string("vsync: not available (") + SDL_GetError() + "); the loop sleeps to each frame");
+}
+
+void VsyncFailed()
+{
+    State->Vsync = false;
+    SDL_GL_SetSwapInterval(0);
+    LogLine("vsync: frames are presented at once; the loop sleeps to each frame instead");
+}
+
+bool DisplayPaces()
+{
+    return State->Vsync && !State->Hidden;
+}
+
+bool ApplyFullscreen(bool fullscreen)
+{
+    if (SDL_SetWindowFullscreen(State->Window.Window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    {
+        LogLine(std::string("fullscreen: cannot switch: ") + SDL_GetError());
+        return false;
+    }
+    LogLine(fullscreen ? "fullscreen: on" : "fullscreen: off");
+    return true;
+}
+
 void EnsureWindow()
 {
     if (State->Window.Context != nullptr)
         return;
     std::string error;
-    if (!SdlCreateGLWindow(State->Window, State->Caption.c_str(), State->ModeWidth, State->ModeHeight, error))
+    if (!SdlCreateGLWindow(State->Window, State->Caption.c_str(), State->ModeWidth, State->ModeHeight, error,
+                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI))
         FatalError("pinball: cannot create an OpenGL window: " + error);
+    StartVsync();
+    if (State->Fullscreen)
+        ApplyFullscreen(true);
     // Show a black window at once rather than whatever the new buffers hold until the game's first frame.
     glClear(GL_COLOR_BUFFER_BIT);
     SDL_GL_SwapWindow(State->Window.Window);
 }
 
+// The game's frame: the mode's size, whatever size the window is shown at.
 void ClientSize(int &width, int &height)
 {
-    if (State->Window.Window == nullptr)
-    {
-        width = State->ModeWidth;
-        height = State->ModeHeight;
-        return;
-    }
-    SDL_GetWindowSize(State->Window.Window, &width, &height);
-}
-
-void UpdateViewport()
-{
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(State->Window.Window, &width, &height);
-    glViewport(0, 0, width, height);
+    width = State->ModeWidth;
+    height = State->ModeHeight;
 }
 
 void WritePendingScreenshots()
@@ -107,15 +154,106 @@ void WritePendingScreenshots()
     State->PendingScreenshots.clear();
 }
 
+void Deliver(const TEngineMessage &message)
+{
+    State->Keys.ApplyMessage(message.Message, message.WParam);
+    State->Callbacks.Deliver(message.Message, message.WParam, message.LParam);
+}
+
+// Mouse positions in the game's frame rather than in the scaled window.
+void MapMousePosition(TEngineMessage &message)
+{
+    if (message.Message != WM_LBUTTONDOWN && message.Message != WM_LBUTTONUP &&
+        message.Message != WM_RBUTTONDOWN && message.Message != WM_RBUTTONUP)
+        return;
+    int windowWidth = 0, windowHeight = 0, drawableWidth = 0, drawableHeight = 0;
+    SDL_GetWindowSize(State->Window.Window, &windowWidth, &windowHeight);
+    SDL_GL_GetDrawableSize(State->Window.Window, &drawableWidth, &drawableHeight);
+    int x = static_cast<int16_t>(message.LParam & 0xFFFF);
+    int y = static_cast<int16_t>((message.LParam >> 16) & 0xFFFF);
+    WindowToFrame(State->Shown, drawableWidth, drawableHeight, windowWidth, windowHeight, State->ModeWidth,
+                  State->ModeHeight, x, y);
+    message.LParam = static_cast<int32_t>((static_cast<uint32_t>(y) & 0xFFFFu) << 16 |
+                                          (static_cast<uint32_t>(x) & 0xFFFFu));
+}
+
+void TrackWindowState(const SDL_WindowEvent &event)
+{
+    switch (event.event)
+    {
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+        State->Hidden = true;
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        State->Hidden = false;
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(State->Window.Window, &width, &height);
+        LogLine("window " + std::to_string(width) + " x " + std::to_string(height));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Opens a gamepad as it is plugged in (those present at the start arrive the same way); closes it as it is
+// unplugged, after its held controls are released.
+void TrackGamepads(const SDL_Event &event)
+{
+    if (event.type == SDL_CONTROLLERDEVICEADDED)
+    {
+        SDL_GameController *controller = SDL_GameControllerOpen(event.cdevice.which);
+        if (controller == nullptr)
+        {
+            LogLine(std::string("gamepad: cannot open: ") + SDL_GetError());
+            return;
+        }
+        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+        // A pad already open (announced twice) keeps one handle.
+        if (std::find(State->Controllers.begin(), State->Controllers.end(), controller) ==
+            State->Controllers.end())
+            State->Controllers.push_back(controller);
+        else
+            SDL_GameControllerClose(controller);
+        const char *name = SDL_GameControllerName(controller);
+        LogLine("gamepad " + std::to_string(id) + " plugged in: " + (name != nullptr ? name : "(no name)"));
+    }
+    else if (event.type == SDL_CONTROLLERDEVICEREMOVED)
+    {
+        SDL_GameController *controller = SDL_GameControllerFromInstanceID(event.cdevice.which);
+        const auto found = std::find(State->Controllers.begin(), State->Controllers.end(), controller);
+        if (controller != nullptr && found != State->Controllers.end())
+        {
+            SDL_GameControllerClose(controller);
+            State->Controllers.erase(found);
+        }
+        LogLine("gamepad " + std::to_string(event.cdevice.which) + " unplugged");
+    }
+}
+
 // Delivers the queued window events: messages to the message callback and the key states, the close
 // button as Quit.
 void PumpEvents()
 {
     SDL_Event event;
+    std::vector<TEngineMessage> padMessages;
     while (SDL_PollEvent(&event) != 0)
     {
-        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-            UpdateViewport();
+        if (event.type == SDL_WINDOWEVENT)
+            TrackWindowState(event.window);
+        padMessages.clear();
+        if (State->Gamepads.Translate(event, padMessages))
+        {
+            for (const TEngineMessage &message : padMessages)
+                Deliver(message);
+            TrackGamepads(event);
+            continue;
+        }
         TEngineMessage message;
         switch (TranslateSdlEvent(event, message))
         {
@@ -123,8 +261,17 @@ void PumpEvents()
             State->QuitRequested = true;
             break;
         case TSdlEventResult::Message:
-            State->Keys.ApplyMessage(message.Message, message.WParam);
-            State->Callbacks.Deliver(message.Message, message.WParam, message.LParam);
+            MapMousePosition(message);
+            Deliver(message);
+            // SDL stops sending gamepad events to a window without the focus: what a pad held is let go
+            // rather than held until the focus comes back.
+            if (message.Message == WM_ACTIVATE && message.WParam == WA_INACTIVE)
+            {
+                padMessages.clear();
+                State->Gamepads.ReleaseAll(padMessages);
+                for (const TEngineMessage &release : padMessages)
+                    Deliver(release);
+            }
             break;
         case TSdlEventResult::Ignored:
             break;
@@ -177,13 +324,23 @@ class TSdlEngine : public TEngine
             ++updates;
         };
         hooks.Render = [&frames] {
+            // Screenshots keep the frame's own size: that frame is drawn once more, offscreen.
+            if (!State->PendingScreenshots.empty() &&
+                CaptureLogicalFrame(
+                    State->ModeWidth, State->ModeHeight, [] { Call(kCallbackRender); },
+                    State->PendingScreenshots))
+                State->PendingScreenshots.clear();
+            PresentBegin(State->Window.Window, State->ModeWidth, State->ModeHeight, State->Shown);
             Call(kCallbackRender);
+            PresentEnd();
             WritePendingScreenshots();
             SDL_GL_SwapWindow(State->Window.Window);
             if (++frames == 1)
                 LogLine("first frame shown");
         };
         hooks.Quitting = Quitting;
+        hooks.DisplayPaces = DisplayPaces;
+        hooks.DisplayPacingFailed = VsyncFailed;
         RunFixedStepLoop(updatesPerSecond, hooks);
         WritePendingScreenshots();
         LogLine("main loop ended after " + std::to_string(updates) + " updates and " +
@@ -221,13 +378,12 @@ class TSdlWindow : public TEngineWindow
         }
         State->ModeWidth = width;
         State->ModeHeight = height;
-        if (State->Window.Window == nullptr)
+        if (State->Window.Window == nullptr || State->Fullscreen)
             return;
         int currentWidth = 0, currentHeight = 0;
         SDL_GetWindowSize(State->Window.Window, &currentWidth, &currentHeight);
         if (currentWidth != width || currentHeight != height)
             SDL_SetWindowSize(State->Window.Window, width, height);
-        UpdateViewport();
     }
 
     int Width() override
@@ -242,6 +398,19 @@ class TSdlWindow : public TEngineWindow
         int width = 0, height = 0;
         ClientSize(width, height);
         return height;
+    }
+
+    void SetFullscreen(bool fullscreen) override
+    {
+        if (fullscreen == State->Fullscreen)
+            return;
+        if (State->Window.Window == nullptr || ApplyFullscreen(fullscreen))
+            State->Fullscreen = fullscreen;
+    }
+
+    bool Fullscreen() override
+    {
+        return State->Fullscreen;
     }
 };
 
@@ -376,6 +545,10 @@ void exInit(TEngine **engine, const char *logName, int)
     std::string error;
     if (!SdlStartVideo(error))
         FatalError("pinball: cannot open a window: " + error);
+    // Gamepads are a bonus: without them (no joystick support, no devices folder) the game plays on.
+    State->GamepadsStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!State->GamepadsStarted)
+        LogLine(std::string("gamepads: not available: ") + SDL_GetError());
     Engine = new TSdlEngine;
     EngineWindow = new TSdlWindow;
     EngineRender = new TSdlRender;
@@ -399,6 +572,11 @@ void exFree()
     Engine = nullptr;
     if (State == nullptr)
         return;
+    for (SDL_GameController *controller : State->Controllers)
+        SDL_GameControllerClose(controller);
+    State->Controllers.clear();
+    if (State->GamepadsStarted)
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     SdlDestroyGLWindow(State->Window);
     SdlStopVideo();
     RestoreSignalHandlers();

@@ -68,7 +68,8 @@ void SdlStopVideo()
     SDL_Quit();
 }
 
-bool SdlCreateGLWindow(TSdlGLWindow &window, const char *caption, int width, int height, std::string &error)
+bool SdlCreateGLWindow(TSdlGLWindow &window, const char *caption, int width, int height, std::string &error,
+                       Uint32 extraFlags)
 {
     // No stencil buffer: the game never uses one, and with a packed depth-stencil buffer every depth clear
     // has to keep the stencil bits, which llvmpipe does pixel by pixel. A display without alpha planes still
@@ -77,7 +78,7 @@ bool SdlCreateGLWindow(TSdlGLWindow &window, const char *caption, int width, int
     {
         SetContextAttributes(alphaSize);
         window.Window = SDL_CreateWindow(caption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                                         height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+                                         height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | extraFlags);
         if (window.Window == nullptr)
         {
             error = SDL_GetError();
@@ -95,7 +96,7 @@ bool SdlCreateGLWindow(TSdlGLWindow &window, const char *caption, int width, int
     SDL_GL_MakeCurrent(window.Window, window.Context);
     PinLoadedLibraries();
     SetGLAvailable(true);
-    // The loop paces itself by sleeping to each frame's deadline; vertical sync would only add waiting.
+    // Off until the window back end asks for it: the offscreen context sleeps to each frame's deadline.
     SDL_GL_SetSwapInterval(0);
     int drawableWidth = 0, drawableHeight = 0;
     SDL_GL_GetDrawableSize(window.Window, &drawableWidth, &drawableHeight);

@@ -1,5 +1,4 @@
 #include "engine/eng_engine.h"
-#include "engine/eng_keys.h"
 #include "engine/eng_sdl_events.h"
 
 namespace
@@ -155,7 +154,20 @@ TSdlEventResult TranslateSdlEvent(const SDL_Event &event, TEngineMessage &messag
     case SDL_QUIT:
         return TSdlEventResult::Quit;
     case SDL_WINDOWEVENT:
-        return event.window.event == SDL_WINDOWEVENT_CLOSE ? TSdlEventResult::Quit : TSdlEventResult::Ignored;
+        switch (event.window.event)
+        {
+        case SDL_WINDOWEVENT_CLOSE:
+            return TSdlEventResult::Quit;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            message.Message = WM_ACTIVATE;
+            message.WParam = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? WA_ACTIVE : WA_INACTIVE;
+            message.LParam = 0;
+            return TSdlEventResult::Message;
+        default:
+            return TSdlEventResult::Ignored;
+        }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         const int32_t virtualKey = VirtualKeyOf(event.key.keysym.sym, event.key.keysym.scancode);

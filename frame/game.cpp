@@ -2,7 +2,6 @@
 
 #include "engine/eng_engine.h"
 #include "engine/eng_gl.h"
-#include "engine/eng_keys.h"
 #include "engine/eng_log.h"
 #include "engine/eng_paths.h"
 #include "frame/ini_params.h"
@@ -27,11 +26,14 @@ bool LeftPressed = false;
 bool RightPressed = false;
 float Zoom = 0;
 bool DebugViewShown = false;
+bool Paused = false;
+std::optional<bool> FullscreenChoice;
 std::string PhysicsSettingsFile = "data/physics.ini";
 std::string SystemSettingsFile = "data/system.ini";
 std::optional<uint64_t> FixedRandomSeed;
 
 constexpr int32_t kKeyR = 0x52;
+constexpr int32_t kKeyP = 0x50;
 
 void GameOpen()
 {
@@ -62,6 +64,9 @@ void OnInit()
     else
         RandomSeed(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     EngineWindow->SetMode(0, 800, 600, 32, 75);
+    Paused = false;
+    if (FullscreenChoice.value_or(SystemParams.window.fullscreen))
+        EngineWindow->SetFullscreen(true);
     if (GLAvailable())
     {
         glClearColor(0, 0, 0, 0);
@@ -79,6 +84,8 @@ void OnUpdate()
 {
     if (EngineInput->KeyDown(VK_ESCAPE))
         Engine->Quit();
+    if (Paused)
+        return;
     if (CameraMoving)
     {
         ScrollStep();
@@ -138,6 +145,11 @@ void OnRender()
     if (DebugViewShown && DebugDraw != nullptr)
         DebugDraw->Render();
 
+    DrawHud();
+}
+
+void DrawHud()
+{
     HudBegin();
     HudTextLine("Press 'R' to restart game");
     HudSkipLine();
@@ -147,6 +159,23 @@ void OnRender()
     HudSkipLine();
     HudIntLine(Scores, "scores");
     HudFloatLine("best scores", 0, ToSingle(BestScores));
+    if (Paused)
+    {
+        HudSkipLine();
+        HudTextLine("paused");
+    }
+}
+
+void ToggleFullscreen()
+{
+    const bool fullscreen = !EngineWindow->Fullscreen();
+    EngineWindow->SetFullscreen(fullscreen);
+    if (EngineWindow->Fullscreen() != fullscreen)
+        return;
+    SystemParams.window.fullscreen = fullscreen;
+    if (!WriteSettingBool(SystemSettingsFile, "window", "fullscreen", fullscreen))
+        LogLine("settings: the fullscreen choice is not kept: " +
+                UnableToWriteMessage(SettingsPath(SystemSettingsFile)));
 }
 
 std::string ScreenshotName(int year, int month, int day, int hour, int minute)
@@ -169,23 +198,49 @@ void SaveScreenshotNow()
         LogLine("screenshot: cannot create the folder " + error);
     EngineRender->SaveScreenshot(name.c_str());
 }
+
+void SetPaused(bool paused)
+{
+    if (paused == Paused)
+        return;
+    Paused = paused;
+    LogLine(paused ? "play paused" : "play resumed");
+}
+
+// Bit 30 of a key message: the key was already down (an auto-repeat).
+bool IsFirstPress(int32_t lParam)
+{
+    return (static_cast<uint32_t>(lParam) & (1u << 30)) == 0;
+}
 } // namespace
 
-void OnMessage(int32_t message, int32_t wParam, int32_t)
+void OnMessage(int32_t message, int32_t wParam, int32_t lParam)
 {
     switch (message)
     {
+    case WM_ACTIVATE:
+        if (wParam == WA_INACTIVE)
+            SetPaused(true);
+        break;
     case WM_KEYDOWN:
         if (wParam == VK_LEFT)
             LeftPressed = true;
         else if (wParam == VK_RIGHT)
             RightPressed = true;
+        else if (IsFirstPress(lParam) &&
+                 (wParam == VK_F11 || (wParam == VK_RETURN && EngineInput->KeyDown(VK_MENU))))
+            ToggleFullscreen();
         break;
     case WM_KEYUP:
         if (wParam == VK_SNAPSHOT)
             SaveScreenshotNow();
         else if (wParam == kKeyR)
+        {
             RestartGame();
+            SetPaused(false);
+        }
+        else if (wParam == kKeyP)
+            SetPaused(!Paused);
         else if (wParam == VK_F3)
             DebugViewShown = !DebugViewShown;
         else if (wParam == VK_LEFT)

@@ -11,6 +11,13 @@ extern bool RightPressed;
 extern float Zoom;
 // True while Box2D's view of the shapes is shown over the frame; F3 switches it, off at start.
 extern bool DebugViewShown;
+// While paused no update of play runs (no step, no timers, no particles); frames are still drawn. P toggles
+// it, losing the focus or being minimised sets it, R restarts and resumes; only P resumes after the focus
+// comes back (the click that brings the window back is often a flipper input).
+extern bool Paused;
+// The fullscreen choice of the command line for this run (--fullscreen, --windowed); when not set the
+// settings' [window] fullscreen decides.
+extern std::optional<bool> FullscreenChoice;
 
 // The settings files, relative to the settings folder (SettingsDir).
 extern std::string PhysicsSettingsFile;
@@ -28,6 +35,10 @@ void OnUpdate();
 void OnRender();
 void OnMessage(int32_t message, int32_t wParam, int32_t lParam);
 void OnFree();
+// The text overlay of the frame (also filled without an OpenGL context: HudText).
+void DrawHud();
+// F11 and Alt+Enter: fullscreen on or off, kept in the settings as [window] fullscreen.
+void ToggleFullscreen();
 
 // ScreenshotFolder + "prototype_<year>.<month>.<day>-<hour>.<minute>.tga" for the given local time
 // ("../screenshots/" unless the program chose another folder).

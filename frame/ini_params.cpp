@@ -324,6 +324,7 @@ void LoadSystemSettings(const std::string &fileName)
     s.debug_mode.debug_log = ReadOrWriteBool(file, "debug_mode", "debug_log", defaults.debug_mode.debug_log);
     s.draw.particles = ReadOrWriteBool(file, "draw", "particles", defaults.draw.particles);
     s.scores.max = ReadOrWriteFloat(file, "scores", "max", defaults.scores.max);
+    s.window.fullscreen = ReadOrWriteBool(file, "window", "fullscreen", defaults.window.fullscreen);
 }
 
 bool WriteSettingFloat(const std::string &fileName, const std::string &section, const std::string &key,
@@ -389,4 +390,14 @@ bool RaiseBestScore(const std::string &fileName, double score, double &best)
     }
     best = std::max(best, onFile);
     return written;
+}
+
+bool WriteSettingBool(const std::string &fileName, const std::string &section, const std::string &key,
+                      bool value)
+{
+    const std::string path = SettingsPath(fileName);
+    // The same lock as the best score's: another game's write of its best score is not lost to this one.
+    TSettingsLock lock(path);
+    TIniFile file(path);
+    return file.WriteString(section, key, value ? "1" : "0");
 }

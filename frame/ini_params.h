@@ -53,6 +53,10 @@ struct TSystemParams
     {
         double max = 0;
     } scores;
+    struct
+    {
+        bool fullscreen = false;
+    } window;
 };
 
 extern TPhysicsParams PhysicsParams;
@@ -89,6 +93,9 @@ bool ParseSettingBool(const std::string &text, bool &value);
 // Writes one key with a float value into SettingsDir + fileName; false when the file cannot be written.
 bool WriteSettingFloat(const std::string &fileName, const std::string &section, const std::string &key,
                        double value);
+// The same for a boolean key, written as 0 or 1, under the lock RaiseBestScore takes.
+bool WriteSettingBool(const std::string &fileName, const std::string &section, const std::string &key,
+                      bool value);
 // Raises [scores] max in SettingsDir + fileName to score unless the file already holds as much, holding an
 // exclusive lock on "<file>.lock" beside it while it reads and writes, so that games sharing the folder never
 // lower the best on disk. best becomes the larger of itself and what the file holds afterwards. False when

@@ -3,10 +3,10 @@
 #include "engine/eng_paths.h"
 #include "frame/game.h"
 #include "frame/ini_params.h"
+#include "frame/pin_command_line.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace
@@ -21,20 +21,25 @@ void UseProgramPaths(const TProgramPaths &paths)
     DataFolder = paths.DataDir;
     ScreenshotFolder = paths.ScreenshotDir;
     CreateScreenshotFolder = paths.CreateScreenshotDir;
+    // A folder that cannot be made is reported where it matters: a settings folder ends the start-up at the
+    // first write with "Unable to write to", a log folder makes the engine say it goes on without a log.
     std::string error;
-    // A settings folder that cannot be made ends the start-up at the first write with "Unable to write to".
     if (!paths.ConfigDir.empty())
         CreateFolders(paths.ConfigDir, error);
-    if (!paths.StateDir.empty() && !CreateFolders(paths.StateDir, error))
-        std::fprintf(stderr, "pinball: no log is kept: %s\n", error.c_str());
+    if (!paths.StateDir.empty())
+        CreateFolders(paths.StateDir, error);
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
+    TGameOptions options;
+    if (const int status = ParseGameCommandLine(argc, argv, options); status != kRunGame)
+        return status;
+    FullscreenChoice = options.Fullscreen;
     const std::string exeDir = ExecutableDir();
     const TProgramPaths paths = FindProgramPaths("pinball", exeDir, PINBALL_DATA_FROM_BIN, std::getenv);
-    if (argc > 1 && std::strcmp(argv[1], "--print-paths") == 0)
+    if (options.PrintPaths)
     {
         if (!paths.Error.empty())
             FatalError(paths.Error);

@@ -6,8 +6,10 @@
 #include <charconv>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 int32_t HudLine = 0;
+std::vector<std::string> HudText;
 
 namespace
 {
@@ -15,9 +17,15 @@ namespace
 constexpr float kLineLeft = 8;
 constexpr float kLineHeight = 12;
 
+// Set while HudTextOf runs.
+bool OnlyListing = false;
+
 void NextLine(const std::string &text)
 {
     ++HudLine;
+    HudText.push_back(text);
+    if (OnlyListing)
+        return;
     EngineRender->TextOut(0, text.c_str(), kLineLeft, kLineHeight * static_cast<float>(HudLine));
 }
 } // namespace
@@ -25,6 +33,9 @@ void NextLine(const std::string &text)
 void HudBegin()
 {
     HudLine = 0;
+    HudText.clear();
+    if (OnlyListing)
+        return;
     glDisable(GL_DEPTH_TEST);
     EngineTextures->BindTexture(0);
     EngineRender->SetRenderMode(0);
@@ -51,6 +62,19 @@ void HudFloatLine(const char *name, int32_t decimals, float value)
 void HudSkipLine()
 {
     ++HudLine;
+}
+
+std::vector<std::string> HudTextOf(void (*compose)())
+{
+    const int32_t line = HudLine;
+    std::vector<std::string> drawn = std::move(HudText);
+    OnlyListing = true;
+    compose();
+    OnlyListing = false;
+    std::vector<std::string> listed = std::move(HudText);
+    HudText = std::move(drawn);
+    HudLine = line;
+    return listed;
 }
 
 // std::to_chars always writes the "C" forms, whatever the process locale.

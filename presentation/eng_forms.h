@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The text overlay: lines 12 pixels apart in the top-left corner, in red.
 extern int32_t HudLine;
+// The lines drawn since the last HudBegin, in order (skipped lines left out).
+extern std::vector<std::string> HudText;
 
 void HudBegin();
 void HudTextLine(const char *text);
@@ -13,6 +16,9 @@ void HudIntLine(int32_t value, const char *name);
 // "name: value" with the value in fixed-point notation with that many decimals.
 void HudFloatLine(const char *name, int32_t decimals, float value);
 void HudSkipLine();
+// Runs compose (a procedure drawing the overlay with these helpers) with the helpers only listing the lines:
+// nothing reaches the engine. Returns the lines.
+std::vector<std::string> HudTextOf(void (*compose)());
 
 // The number forms of the overlay.
 std::string FormatInt(int32_t value);

@@ -5,6 +5,7 @@
 #include "engine/eng_screenshot.h"
 #include "frame/game.h"
 #include "frame/ini_params.h"
+#include "frame/pin_command_line.h"
 #include "frame/pin_game.h"
 #include "physics/eng_box2d.h"
 #include "physics/pin_ball.h"
@@ -18,6 +19,7 @@
 
 #include <box2d/box2d.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -63,53 +65,90 @@ template <typename T> T ParseNumber(const std::string &text, const char *what)
     return value;
 }
 
+constexpr const char *kInputHelp =
+    R"(Input file events (UPDATE is the update they come before, from 1; # starts a comment):
+  UPDATE left-down | left-up | right-down | right-up    a flipper input (the arrow keys)
+  UPDATE restart                                         R released
+  UPDATE escape                                          Escape held (the game quits)
+  UPDATE ball X Y VX VY                                  put the ball there with that velocity
+  UPDATE key-down NAME | key-up NAME                     a key as the window delivers it: left, right,
+                                                         up, down, escape, return, space, alt, ctrl,
+                                                         shift, tab, print, a-z, 0-9, f1-f12
+  UPDATE mouse-down left|right | mouse-up left|right     a mouse button as the window delivers it
+  UPDATE focus-lost | focus-gained                       the window loses or gets the keyboard focus)";
+
+// Every option as the simulator has always read it: values are checked by ParseNumber with the same
+// messages, a repeated option takes its last value.
 TSimOptions ParseOptions(int argc, char **argv)
 {
     TSimOptions options;
-    for (int i = 1; i < argc; ++i)
+    CLI::App app("Runs the pinball game without a window, update by update, and reports its state as JSON.",
+                 "pinball-sim");
+    app.set_help_flag("-h,--help", "Print this help and exit");
+    app.set_version_flag("--version", std::string("pinball-sim ") + GameVersion(),
+                         "Print the version and exit");
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.footer(kInputHelp);
+    std::string updates, games, seed;
+    CLI::Option *updatesOption =
+        app.add_option("--updates", updates,
+                       "Number of updates to run (default 600; with --games, an upper bound)")
+            ->type_name("N");
+    app.add_option("--input", options.InputFile, "Events to deliver, one per line: UPDATE EVENT [ARGS]")
+        ->type_name("FILE");
+    app.add_option("--data", options.DataDir,
+                   "Settings folder (physics.ini, system.ini); default: a temporary folder")
+        ->type_name("DIR");
+    CLI::Option *seedOption =
+        app.add_option("--seed", seed, "Seed of the random numbers (default 1)")->type_name("N");
+    app.add_option("--json", options.JsonFile, "Write the final state as JSON to FILE (- for stdout)")
+        ->type_name("FILE");
+    app.add_option("--trace", options.TraceFile,
+                   "Write the state after every update, one JSON line each (- for stdout)")
+        ->type_name("FILE");
+    app.add_option("--frame", options.FrameFile,
+                   "Draw the last frame offscreen and save it as a TGA file (- for stdout)")
+        ->type_name("FILE");
+    app.add_flag("--autoplay", options.Autoplay, "Let the built-in player work the flippers");
+    CLI::Option *gamesOption =
+        app.add_option("--games", games, "With --autoplay: play N whole games and report each")
+            ->type_name("N");
+    app.add_option("--record", options.RecordFile,
+                   "With --autoplay: write the player's keys as an input file (- for stdout)")
+        ->type_name("FILE");
+    app.add_flag("--speed-limit", options.SpeedLimit,
+                 "With --autoplay: measure what Box2D's speed limit takes from the ball");
+    app.add_flag("--bench", options.Bench,
+                 "Measure the cost of an update against a bare physics step and print the medians");
+    try
     {
-        const std::string arg = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc)
-                UsageError("option " + arg + " needs a value");
-            return argv[++i];
-        };
-        if (arg == "--updates")
-        {
-            options.Updates = ParseNumber<int64_t>(next(), "--updates");
-            if (options.Updates < 0)
-                UsageError("--updates must not be negative");
-            options.UpdatesGiven = true;
-        }
-        else if (arg == "--record")
-            options.RecordFile = next();
-        else if (arg == "--frame")
-            options.FrameFile = next();
-        else if (arg == "--autoplay")
-            options.Autoplay = true;
-        else if (arg == "--games")
-        {
-            options.Games = ParseNumber<int64_t>(next(), "--games");
-            if (options.Games < 1)
-                UsageError("--games must be at least 1");
-        }
-        else if (arg == "--bench")
-            options.Bench = true;
-        else if (arg == "--speed-limit")
-            options.SpeedLimit = true;
-        else if (arg == "--input")
-            options.InputFile = next();
-        else if (arg == "--data")
-            options.DataDir = next();
-        else if (arg == "--seed")
-            options.Seed = ParseNumber<uint64_t>(next(), "--seed");
-        else if (arg == "--json")
-            options.JsonFile = next();
-        else if (arg == "--trace")
-            options.TraceFile = next();
-        else
-            UsageError("unknown option '" + arg + "'");
+        app.parse(argc, argv);
     }
+    catch (const CLI::Success &done)
+    {
+        std::exit(app.exit(done));
+    }
+    catch (const CLI::ParseError &error)
+    {
+        std::string message = error.what();
+        std::replace(message.begin(), message.end(), '\n', ' ');
+        UsageError(message);
+    }
+    if (updatesOption->count() > 0)
+    {
+        options.Updates = ParseNumber<int64_t>(updates, "--updates");
+        if (options.Updates < 0)
+            UsageError("--updates must not be negative");
+        options.UpdatesGiven = true;
+    }
+    if (gamesOption->count() > 0)
+    {
+        options.Games = ParseNumber<int64_t>(games, "--games");
+        if (options.Games < 1)
+            UsageError("--games must be at least 1");
+    }
+    if (seedOption->count() > 0)
+        options.Seed = ParseNumber<uint64_t>(seed, "--seed");
     if (options.Games > 0 && !options.Autoplay)
         UsageError("--games needs --autoplay");
     if (options.SpeedLimit && !options.Autoplay)
@@ -131,6 +170,17 @@ void Deliver(const TSimEvent &event)
         HeadlessPostMessage(WM_KEYUP, 'R', 0);
     else if (event.Name == "escape")
         HeadlessSetKey(VK_ESCAPE, true);
+    // Repeat count 1, and for a release bits 30 and 31, as the window's key messages carry.
+    else if (event.Name == "key-down")
+        HeadlessPostInput(WM_KEYDOWN, event.Key, 1);
+    else if (event.Name == "key-up")
+        HeadlessPostInput(WM_KEYUP, event.Key, static_cast<int32_t>(0xC0000001u));
+    else if (event.Name == "mouse-down" || event.Name == "mouse-up")
+        HeadlessPostInput(event.Key, 0, 0);
+    else if (event.Name == "focus-lost")
+        HeadlessPostInput(WM_ACTIVATE, WA_INACTIVE, 0);
+    else if (event.Name == "focus-gained")
+        HeadlessPostInput(WM_ACTIVATE, WA_ACTIVE, 0);
     else if (event.Name == "ball")
     {
         Ball.Body->SetTransform(b2Vec2(event.Args[0], event.Args[1]), Ball.Body->GetAngle());

@@ -1,5 +1,7 @@
 #include "tools/sim_input.h"
 
+#include "engine/eng_engine.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -14,9 +16,40 @@ namespace
 {
 bool IsKnownEvent(const std::string &name)
 {
-    static const char *const kNames[] = {"left-down", "left-up", "right-down", "right-up",
-                                         "restart",   "escape",  "ball"};
+    static const char *const kNames[] = {"left-down", "left-up",    "right-down",  "right-up", "restart",
+                                         "escape",    "ball",       "key-down",    "key-up",   "mouse-down",
+                                         "mouse-up",  "focus-lost", "focus-gained"};
     return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
+// The virtual key of a key name (in any case), 0 for an unknown name.
+int32_t KeyByName(std::string name)
+{
+    for (char &c : name)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    static const std::pair<const char *, int32_t> kNamed[] = {
+        {"left", VK_LEFT},     {"right", VK_RIGHT},    {"up", VK_UP},        {"down", VK_DOWN},
+        {"escape", VK_ESCAPE}, {"return", VK_RETURN},  {"enter", VK_RETURN}, {"space", 0x20},
+        {"alt", VK_MENU},      {"ctrl", 0x11},         {"shift", 0x10},      {"tab", 0x09},
+        {"backspace", 0x08},   {"print", VK_SNAPSHOT},
+    };
+    for (const auto &[keyName, key] : kNamed)
+        if (name == keyName)
+            return key;
+    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z')
+        return 'A' + (name[0] - 'a');
+    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9')
+        return name[0];
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f')
+    {
+        int number = 0;
+        const auto result = std::from_chars(name.data() + 1, name.data() + name.size(), number);
+        if (result.ec == std::errc() && result.ptr == name.data() + name.size() && number >= 1 &&
+            number <= 12)
+            return 0x70 + number - 1;
+    }
+    return 0;
 }
 
 template <typename T> bool ParseWhole(const std::string &text, T &value)
@@ -44,6 +77,27 @@ std::string ParseLine(std::string line, TSimEvent &event, bool &hasEvent)
     if (!IsKnownEvent(name))
         return "unknown event " + QuoteWord(name);
     event.Name = name;
+    if (name == "key-down" || name == "key-up")
+    {
+        std::string keyName;
+        if (!(words >> keyName))
+            return "event " + QuoteWord(name) + " needs a key name";
+        event.Key = KeyByName(keyName);
+        if (event.Key == 0)
+            return "unknown key " + QuoteWord(keyName);
+    }
+    else if (name == "mouse-down" || name == "mouse-up")
+    {
+        std::string button;
+        words >> button;
+        const bool down = name == "mouse-down";
+        if (button == "left")
+            event.Key = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        else if (button == "right")
+            event.Key = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        else
+            return "event " + QuoteWord(name) + " needs left or right";
+    }
     const int argCount = name == "ball" ? 4 : 0;
     for (int a = 0; a < argCount; ++a)
     {

@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
-// One line of a pinball-sim input file: "<update> <event> [x y vx vy]".
+// One line of a pinball-sim input file: "<update> <event> [x y vx vy | key name | left/right]".
 struct TSimEvent
 {
     int64_t Update;
     std::string Name;
     float Args[4];
+    // The virtual key of key-down and key-up, the button message of mouse-down and mouse-up.
+    int32_t Key = 0;
 };
 
 // Lines longer than this are refused: an input without line ends (/dev/zero) must not fill the memory.

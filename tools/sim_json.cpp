@@ -1,10 +1,13 @@
 #include "tools/sim_json.h"
 
+#include "engine/eng_engine.h"
+#include "frame/game.h"
 #include "frame/pin_game.h"
 #include "physics/eng_box2d.h"
 #include "physics/pin_ball.h"
 #include "physics/pin_contact_listener.h"
 #include "physics/pin_flipper.h"
+#include "presentation/eng_forms.h"
 #include "presentation/eng_particles.h"
 #include "table/pin_map_objects.h"
 
@@ -204,6 +207,14 @@ std::string GameStateJson(int64_t update)
     json.Field("games_over", GamesOver);
     json.Field("gate_openings", GateOpenings);
     json.Field("upper_reached", UpperReached);
+    json.Field("paused", Paused);
+    json.Field("left_pressed", LeftPressed);
+    json.Field("right_pressed", RightPressed);
+    json.Field("fullscreen", EngineWindow != nullptr && EngineWindow->Fullscreen());
+    json.BeginArray("hud");
+    for (const std::string &line : HudTextOf(DrawHud))
+        json.Value(line);
+    json.EndArray();
     json.EndObject();
     return json.Text();
 }

@@ -91,7 +91,8 @@ TEST_F(InstalledGame, AFileInPlaceOfTheLogFolderLeavesTheGameRunningWithoutALog)
     kill(game.Pid, SIGTERM);
     EXPECT_EQ(game.Wait(std::chrono::seconds(60)), std::optional<int>(0));
     EXPECT_EQ(ReadWholeFile(Temp.Path() / "err.txt"),
-              "pinball: no log is kept: " + (home / ".local").string() + ": not a folder\n");
+              "pinball: log " + (home / ".local/state/pinball/log.txt").string() +
+                  " not written (Not a directory); going on without it\n");
     EXPECT_EQ(ReadWholeFile(home / ".local"), "not a folder");
 }
 

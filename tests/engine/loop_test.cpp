@@ -198,4 +198,109 @@ TEST(FixedStepLoop, QuitDuringAnUpdateEndsThePassWithoutFurtherUpdatesOrRender)
     const std::vector<std::string> expected = {"poll", "update", "render", "poll", "update"};
     EXPECT_EQ(loop.Events, expected);
 }
+
+// A display refreshing every periodNs: presenting waits for the next refresh, or returns at once when the
+// driver only says it does.
+struct TFakeDisplay
+{
+    int64_t PeriodNs = 0;
+    bool Lies = false;
+    int Sleeps = 0;
+    int PacingFailures = 0;
+
+    void Attach(TFakeLoop &loop, TLoopHooks &hooks)
+    {
+        hooks.Render = [this, &loop] {
+            ++loop.Renders;
+            loop.Now += loop.RenderCostNs;
+            if (!Lies)
+                loop.Now = (loop.Now / PeriodNs + 1) * PeriodNs;
+        };
+        hooks.SleepUntil = [this, &loop](int64_t deadline) {
+            ++Sleeps;
+            loop.Now = std::max(loop.Now, deadline);
+        };
+        hooks.DisplayPaces = [this] { return PacingFailures == 0; };
+        hooks.DisplayPacingFailed = [this] { ++PacingFailures; };
+    }
+};
+
+TEST(FixedStepLoop, DisplayPacedFramesKeepSixtyUpdatesASecondAndNeverSpin)
+{
+    struct TCase
+    {
+        const char *Name;
+        int64_t PeriodNs;
+        bool Lies;
+        int64_t RenderCostNs;
+        int FramesPerSecond;
+        bool Sleeps;
+    };
+    const TCase cases[] = {
+        {"60 Hz display", kSecond / 60, false, 2 * kMs, 60, false},
+        {"144 Hz display", kSecond / 144, false, 2 * kMs, 144, false},
+        {"144 Hz display, slow frames", kSecond / 144, false, 9 * kMs, 72, false},
+        {"75 Hz display", kSecond / 75, false, 0, 75, false},
+        // Vsync said to be on but returning at once: caught, then sleeping pacing at 60 frames a second.
+        {"lying driver", kSecond / 60, true, 0, 60, true},
+        {"lying driver, cheap frames", kSecond / 60, true, 100000, 60, true},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        TFakeLoop loop;
+        loop.RenderCostNs = c.RenderCostNs;
+        TFakeDisplay display;
+        display.PeriodNs = c.PeriodNs;
+        display.Lies = c.Lies;
+        auto hooks = loop.Hooks();
+        display.Attach(loop, hooks);
+        hooks.Quitting = [&loop] { return loop.Now >= 10 * kSecond; };
+        RunFixedStepLoop(60, hooks);
+        EXPECT_NEAR(loop.Updates, 600, 2);
+        // Never more passes than the display shows frames (a spinning loop would run millions).
+        EXPECT_NEAR(loop.Renders, 10 * c.FramesPerSecond, c.Lies ? kPacingSampleFrames + 2 : 2);
+        EXPECT_EQ(display.PacingFailures, c.Lies ? 1 : 0);
+        EXPECT_EQ(display.Sleeps > 0, c.Sleeps);
+    }
+}
+
+TEST(PacingCheck, FramesFasterThanAnyDisplayFailTheCheckForGood)
+{
+    struct TCase
+    {
+        const char *Name;
+        int64_t PeriodNs;
+        bool Passes;
+    };
+    const TCase cases[] = {
+        {"60 Hz", kSecond / 60, true},
+        {"360 Hz", kSecond / 360, true},
+        {"at the bound", kPacingMinPeriodNs, true},
+        {"just under the bound", kPacingMinPeriodNs - 1000, false},
+        {"at once", 0, false},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        TPacingCheck check;
+        bool passed = true;
+        int64_t now = 5 * kSecond;
+        for (int frame = 0; frame < 4 * kPacingSampleFrames && passed; ++frame, now += c.PeriodNs)
+            passed = PacingFrame(check, now);
+        EXPECT_EQ(passed, c.Passes);
+        EXPECT_EQ(PacingFrame(check, now + kSecond), c.Passes);
+    }
+    // A pause in the pacing (a hidden window) starts a new sample: the time spent hidden does not hide
+    // frames that come at once afterwards, nor do the frames before it count against the display.
+    TPacingCheck check;
+    int64_t now = 0;
+    for (int frame = 0; frame < kPacingSampleFrames / 2; ++frame, now += kSecond / 60)
+        PacingFrame(check, now);
+    PacingInterrupted(check);
+    bool passed = true;
+    for (int frame = 0; frame <= kPacingSampleFrames; ++frame)
+        passed = PacingFrame(check, now);
+    EXPECT_FALSE(passed);
+}
 } // namespace

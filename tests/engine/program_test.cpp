@@ -2,6 +2,7 @@
 #include "support/child_process.h"
 #include "support/game_fixture.h"
 #include "support/run_command.h"
+#include "support/xvfb.h"
 
 #include <gtest/gtest.h>
 
@@ -182,29 +183,6 @@ TEST_F(ProgramRun, PlantedLogAndTextureFilesNeitherRedirectNorHoldUpTheGame)
         }
         fs::remove(File("log.txt"));
     }
-}
-
-// Starts Xvfb on a display it picks itself; the display number, or -1.
-int StartXvfb(std::optional<TChild> &server, const fs::path &folder)
-{
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return -1;
-    server.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24",
-                                            "-nolisten", "tcp"},
-                   TChildStart{.Folder = folder,
-                               .Env = EnvironmentWith({}),
-                               .Out = folder / "xvfb-out.txt",
-                               .Err = folder / "xvfb-err.txt",
-                               .ExtraFd = pipeFds[1]});
-    close(pipeFds[1]);
-    // Xvfb writes the display number once it accepts connections.
-    std::string number;
-    char c;
-    while (read(pipeFds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(pipeFds[0]);
-    return number.empty() ? -1 : std::stoi(number);
 }
 
 TEST_F(ProgramRun, WindowUnderXvfbIsNamedPinballWith800By600AndEndsOnEscape)

@@ -101,6 +101,20 @@ TEST(SdlEvents, TranslateToWindowMessages)
         {"close button", WindowEvent(SDL_WINDOWEVENT_CLOSE), TSdlEventResult::Quit, 0, 0},
         {"quit", PlainEvent(SDL_QUIT), TSdlEventResult::Quit, 0, 0},
         {"window moved", WindowEvent(SDL_WINDOWEVENT_MOVED), TSdlEventResult::Ignored, 0, 0},
+        {"window resized", WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED), TSdlEventResult::Ignored, 0, 0},
+        {"focus lost", WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), TSdlEventResult::Message, WM_ACTIVATE,
+         WA_INACTIVE},
+        {"minimised", WindowEvent(SDL_WINDOWEVENT_MINIMIZED), TSdlEventResult::Message, WM_ACTIVATE,
+         WA_INACTIVE},
+        {"focus back", WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), TSdlEventResult::Message, WM_ACTIVATE,
+         WA_ACTIVE},
+        {"restored", WindowEvent(SDL_WINDOWEVENT_RESTORED), TSdlEventResult::Ignored, 0, 0},
+        {"F3", KeyEvent(SDL_KEYUP, SDLK_F3, SDL_SCANCODE_F3), TSdlEventResult::Message, WM_KEYUP, VK_F3},
+        {"F11", KeyEvent(SDL_KEYDOWN, SDLK_F11, SDL_SCANCODE_F11), TSdlEventResult::Message, WM_KEYDOWN,
+         VK_F11},
+        {"P", KeyEvent(SDL_KEYUP, SDLK_p, SDL_SCANCODE_P), TSdlEventResult::Message, WM_KEYUP, 'P'},
+        {"left alt", KeyEvent(SDL_KEYDOWN, SDLK_LALT, SDL_SCANCODE_LALT), TSdlEventResult::Message,
+         WM_KEYDOWN, VK_MENU},
     };
     for (const TCase &c : cases)
     {
@@ -110,7 +124,7 @@ TEST(SdlEvents, TranslateToWindowMessages)
         if (c.Result != TSdlEventResult::Message)
             continue;
         EXPECT_EQ(message.Message, c.Message);
-        if (c.Message == WM_KEYDOWN || c.Message == WM_KEYUP)
+        if (c.Message == WM_KEYDOWN || c.Message == WM_KEYUP || c.Message == WM_ACTIVATE)
         {
             EXPECT_EQ(message.WParam, c.WParam);
         }

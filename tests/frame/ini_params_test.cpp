@@ -53,7 +53,10 @@ const char *const kSystemDefaults = "[debug_mode]\n"
                                     "particles=1\n"
                                     "\n"
                                     "[scores]\n"
-                                    "max=0\n";
+                                    "max=0\n"
+                                    "\n"
+                                    "[window]\n"
+                                    "fullscreen=0\n";
 
 std::string WithCrLf(const std::string &text)
 {
@@ -367,7 +370,8 @@ TEST(IniParamsTest, WriteSettingFloatWritesTheBestScore)
     EXPECT_EQ(SystemParams.scores.max, 1234);
     ASSERT_TRUE(WriteSettingFloat("data/system.ini", "scores", "max", 2147483647));
     EXPECT_EQ(ReadWholeFile(folder.System()),
-              "[scores]\nmax=2147483647\n\n[debug_mode]\ndebug_draw=1\ndebug_log=0\n\n[draw]\nparticles=1\n");
+              "[scores]\nmax=2147483647\n\n[debug_mode]\ndebug_draw=1\ndebug_log=0\n\n[draw]\nparticles=1\n\n"
+              "[window]\nfullscreen=0\n");
     EXPECT_EQ(FolderEntries(folder.Data()), std::vector<std::string>{"system.ini"});
 }
 

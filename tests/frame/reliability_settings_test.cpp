@@ -45,6 +45,7 @@ const TKey kKeys[] = {
     {"system.ini", "debug_mode", "debug_log", "0"},
     {"system.ini", "draw", "particles", "1"},
     {"system.ini", "scores", "max", "0"},
+    {"system.ini", "window", "fullscreen", "0"},
 };
 
 std::string BinaryBytes()
@@ -321,7 +322,7 @@ TEST(ReliabilitySettings, SettingsWithAByteOrderMarkKeepTheirFirstSection)
     // As a Windows editor saves them: a UTF-8 byte-order mark, CR LF line ends, every key present.
     TSimFolder folder;
     const std::string system = "\xEF\xBB\xBF[debug_mode]\r\ndebug_draw=0\r\ndebug_log=0\r\n\r\n[draw]\r\n"
-                               "particles=1\r\n\r\n[scores]\r\nmax=5\r\n";
+                               "particles=1\r\n\r\n[window]\r\nfullscreen=0\r\n\r\n[scores]\r\nmax=5\r\n";
     WriteFileText(folder.Data() / "system.ini", system);
 
     ExpectCleanRun(folder.Play(folder.Data()), folder);

@@ -1,6 +1,5 @@
 #include "engine/eng_engine.h"
 #include "engine/eng_headless.h"
-#include "engine/eng_keys.h"
 #include "frame/game.h"
 #include "frame/pin_game.h"
 #include "physics/pin_ball.h"

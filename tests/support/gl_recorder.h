@@ -72,6 +72,15 @@ class TRecordingWindow : public TEngineWindow
     void SetMode(int flags, int width, int height, int bitsPerPixel, int frequency) override;
     int Width() override;
     int Height() override;
+    void SetFullscreen(bool fullscreen) override
+    {
+        IsFullscreen = fullscreen;
+    }
+    bool Fullscreen() override
+    {
+        return IsFullscreen;
+    }
+    bool IsFullscreen = false;
 };
 
 // Puts the recording interfaces into the engine globals for its lifetime, restoring the earlier ones after,

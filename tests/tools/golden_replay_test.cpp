@@ -23,6 +23,17 @@ uint64_t Fnv1a(const std::string &text)
     return hash;
 }
 
+// The state of play: the report up to its last play statistic. The keys after it describe the window side
+// (pause, held inputs, the overlay), which a replay of play does not depend on.
+std::string PlayState(const std::string &report)
+{
+    const size_t last = report.find("\"upper_reached\":");
+    if (last == std::string::npos)
+        return report;
+    const size_t end = report.find_first_of(",}", last);
+    return report.substr(0, end) + "}\n";
+}
+
 // 24,000 updates of recorded play (ball losses, game overs, the gate opening, the upper part) with a
 // restart in the middle.
 TEST(GoldenReplay, ScriptedGameEndsInTheRecordedState)
@@ -35,6 +46,6 @@ TEST(GoldenReplay, ScriptedGameEndsInTheRecordedState)
     EXPECT_THAT(run.Out, testing::Not(testing::HasSubstr("\"balls_lost\":0,")));
     EXPECT_THAT(run.Out, testing::Not(testing::HasSubstr("\"gate_openings\":0,")));
     EXPECT_THAT(run.Out, testing::Not(testing::HasSubstr("\"upper_reached\":0")));
-    EXPECT_EQ(Fnv1a(run.Out), kExpectedHash) << run.Out;
+    EXPECT_EQ(Fnv1a(PlayState(run.Out)), kExpectedHash) << run.Out;
 }
 } // namespace

@@ -1,0 +1,70 @@
+#include "frame/pin_command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+#ifndef PINBALL_VERSION
+#define PINBALL_VERSION "unknown"
+#endif
+
+namespace
+{
+constexpr const char *kKeysAndFiles = R"(Keys:
+  Left, Right              flippers (also the left and right mouse buttons, and a gamepad's
+                           left and right shoulders and triggers)
+  R                        restart the game (gamepad: Start)
+  P                        pause and resume; the game also pauses when its window loses the
+                           focus or is minimised, and resumes only on P
+  F11, Alt+Enter           fullscreen on and off (kept in data/system.ini)
+  Print Screen             save the 800 x 600 frame into the screenshot folder
+  Escape                   quit (gamepad: Back)
+
+Files (pinball --print-paths shows where this copy keeps them):
+  system.ini               display and debug settings, the best score, [window] fullscreen
+  physics.ini              the physics of the table
+  log.txt                  the log of the last run)";
+} // namespace
+
+const char *GameVersion()
+{
+    return PINBALL_VERSION;
+}
+
+int ParseGameCommandLine(int argc, const char *const *argv, TGameOptions &options)
+{
+    CLI::App app("A pinball table with two flippers.", "pinball");
+    app.set_version_flag("--version", std::string("pinball ") + GameVersion(), "Print the version and exit");
+    app.set_help_flag("-h,--help", "Print this help and exit");
+    app.footer(kKeysAndFiles);
+    bool fullscreen = false;
+    bool windowed = false;
+    CLI::Option *fullscreenFlag =
+        app.add_flag("--fullscreen", fullscreen, "Start fullscreen (this run only)");
+    app.add_flag("--windowed", windowed, "Start in a window (this run only)")->excludes(fullscreenFlag);
+    app.add_flag(
+        "--print-paths", options.PrintPaths,
+        "Print the folders the game reads its data from and writes its settings, log and screenshots "
+        "to, and exit");
+    try
+    {
+        app.parse(argc, argv);
+    }
+    catch (const CLI::Success &done)
+    {
+        return app.exit(done);
+    }
+    catch (const CLI::ParseError &error)
+    {
+        std::string message = error.what();
+        for (char &c : message)
+            if (c == '\n')
+                c = ' ';
+        std::fprintf(stderr, "pinball: %s (try --help)\n", message.c_str());
+        return kCommandLineError;
+    }
+    if (fullscreen)
+        options.Fullscreen = true;
+    else if (windowed)
+        options.Fullscreen = false;
+    return kRunGame;
+}

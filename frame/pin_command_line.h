@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The command line of the game program.
+struct TGameOptions
+{
+    // --fullscreen (true) or --windowed (false) for this run; the settings decide when not given.
+    std::optional<bool> Fullscreen;
+    // --print-paths: print where this copy reads and writes its files, and exit.
+    bool PrintPaths = false;
+};
+
+constexpr int kRunGame = -1;
+constexpr int kCommandLineError = 2;
+
+// Parses the arguments. kRunGame when the game is to start; otherwise the exit status: 0 after --help or
+// --version (printed to stdout), kCommandLineError after a bad argument (one line on stderr).
+int ParseGameCommandLine(int argc, const char *const *argv, TGameOptions &options);
+
+// The version of this build.
+const char *GameVersion();

@@ -1,0 +1,274 @@
+// The game program as a desktop user meets it: its command line, and its window under Xvfb resized,
+// fullscreen, paused and closed.
+#include "support/child_process.h"
+#include "support/game_fixture.h"
+#include "support/run_command.h"
+#include "support/xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// The game copied into game/ of a temporary folder with an empty data folder, so that it writes its settings
+// there and its screenshots into screenshots/ beside it.
+class WindowProgram : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        const fs::path built = BuiltProgram("pinball");
+        ASSERT_TRUE(fs::exists(built)) << built << " is not built";
+        fs::create_directories(Folder() / "data");
+        fs::create_directories(Temp.Path() / "screenshots");
+        fs::copy_file(built, Folder() / "pinball");
+    }
+
+    fs::path Folder() const
+    {
+        return Temp.Path() / "game";
+    }
+
+    fs::path File(const char *name) const
+    {
+        return Folder() / name;
+    }
+
+    std::string Log() const
+    {
+        return ReadWholeFile(File("log.txt"));
+    }
+
+    TChildStart Start(const std::vector<std::string> &env) const
+    {
+        return {
+            .Folder = Folder(), .Env = EnvironmentWith(env), .Out = File("out.txt"), .Err = File("err.txt")};
+    }
+
+    TTempFolder Temp;
+};
+
+TEST_F(WindowProgram, CommandLineAnswersWithoutOpeningAWindow)
+{
+    struct TCase
+    {
+        std::vector<std::string> Args;
+        int Status;
+        const char *Out; // expected in stdout
+        bool OneLineOnStderr;
+    };
+    const TCase cases[] = {
+        {{"--help"}, 0, "Usage: pinball", false},
+        {{"-h"}, 0, "F11, Alt+Enter", false},
+        {{"--version"}, 0, "pinball ", false},
+        {{"--frobnicate"}, 2, "", true},
+        {{"extra"}, 2, "", true},
+        {{"--fullscreen", "--windowed"}, 2, "", true},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Args.front());
+        fs::remove(File("log.txt"));
+        std::vector<std::string> args = {(Folder() / "pinball").string()};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        // No display at all: a window would end the program with status 1.
+        TChild game(args, Start({}));
+        EXPECT_EQ(game.Wait(30s), std::optional<int>(c.Status));
+        const std::string out = ReadWholeFile(File("out.txt"));
+        const std::string err = ReadWholeFile(File("err.txt"));
+        EXPECT_NE(out.find(c.Out), std::string::npos) << out;
+        if (c.OneLineOnStderr)
+        {
+            EXPECT_TRUE(out.empty()) << out;
+            ASSERT_FALSE(err.empty());
+            EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        }
+        else
+            EXPECT_TRUE(err.empty()) << err;
+        EXPECT_FALSE(fs::exists(File("log.txt")));
+        EXPECT_FALSE(fs::exists(File("data/system.ini")));
+    }
+}
+
+struct TBox
+{
+    int Left = 0, Top = 0, Right = -1, Bottom = -1; // inclusive; empty when Right < Left
+    int Width() const
+    {
+        return Right - Left + 1;
+    }
+    int Height() const
+    {
+        return Bottom - Top + 1;
+    }
+};
+
+bool Lit(uint32_t pixel)
+{
+    return ((pixel >> 16) & 0xFF) > 40 || ((pixel >> 8) & 0xFF) > 40 || (pixel & 0xFF) > 40;
+}
+
+// The box around every lit pixel of the width x height region at the screen's top-left corner.
+TBox LitBox(const TXImage &image, int width, int height)
+{
+    TBox box{width, height, -1, -1};
+    for (int y = 0; y < std::min(height, image.Height); ++y)
+        for (int x = 0; x < std::min(width, image.Width); ++x)
+            if (Lit(image.At(x, y)))
+            {
+                box.Left = std::min(box.Left, x);
+                box.Top = std::min(box.Top, y);
+                box.Right = std::max(box.Right, x);
+                box.Bottom = std::max(box.Bottom, y);
+            }
+    return box;
+}
+
+bool SameRegion(const TXImage &a, const TXImage &b, int width, int height)
+{
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (a.At(x, y) != b.At(x, y))
+                return false;
+    return true;
+}
+
+TEST_F(WindowProgram, UnderXvfbTheFrameScalesGoesFullscreenPausesAndEndsOnEscape)
+{
+    if (!fs::exists("/usr/bin/Xvfb") || RunCommand("command -v xdotool && command -v xwd").ExitStatus != 0)
+        GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+    std::optional<TChild> server;
+    const int display = StartXvfb(server, Temp.Path(), "1600x1200x24");
+    ASSERT_GE(display, 0) << ReadWholeFile(File("xvfb-err.txt"));
+    const std::string displayVariable = "DISPLAY=:" + std::to_string(display);
+    const std::string xdotool = displayVariable + " xdotool ";
+    ASSERT_TRUE(WaitFor([&] { return RunCommand(xdotool + "getdisplaygeometry").ExitStatus == 0; }, 30s));
+    TChild game({(Folder() / "pinball").string()}, Start({displayVariable}));
+    std::string window;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const TCommandResult found = RunCommand(xdotool + "search --name '^pinball$'");
+            window = found.Out.substr(0, found.Out.find('\n'));
+            return found.ExitStatus == 0 && !window.empty();
+        },
+        30s))
+        << ReadWholeFile(File("err.txt"));
+    ASSERT_TRUE(WaitFor([&] { return Log().find("first frame shown") != std::string::npos; }, 30s));
+    const auto send = [&](const std::string &command) {
+        EXPECT_EQ(RunCommand(xdotool + command).ExitStatus, 0) << command;
+    };
+    const auto waitForLog = [&](const std::string &line, size_t after) {
+        return WaitFor([&] { return Log().find(line, after) != std::string::npos; }, 30s);
+    };
+    // The settings are written just after the log line of the change.
+    const auto settingKept = [&](const std::string &text) {
+        return WaitFor([&] { return ReadWholeFile(File("data/system.ini")).find(text) != std::string::npos; },
+                       30s);
+    };
+    // A few frames after a change, so that the screen shows it.
+    const auto capture = [&] {
+        std::this_thread::sleep_for(400ms);
+        return CaptureRootWindow(display);
+    };
+
+    send("windowmove --sync " + window + " 0 0");
+    const TXImage unscaled = capture();
+    ASSERT_EQ(unscaled.Width, 1600);
+    const TBox small = LitBox(unscaled, 800, 600);
+    ASSERT_GT(small.Width(), 200);
+
+    // 1400 x 1050: the frame 1.75 times as large, filling the window.
+    size_t mark = Log().size();
+    send("windowsize " + window + " 1400 1050");
+    ASSERT_TRUE(waitForLog("window 1400 x 1050", mark)) << Log();
+    const TBox large = LitBox(capture(), 1400, 1050);
+    EXPECT_NEAR(large.Width(), 1.75 * small.Width(), 6);
+    EXPECT_NEAR(large.Height(), 1.75 * small.Height(), 6);
+    EXPECT_NEAR(large.Left, 1.75 * small.Left, 3);
+
+    // 1000 x 600: the frame at its own size in the middle, black bars of 100 pixels on both sides.
+    mark = Log().size();
+    send("windowsize " + window + " 1000 600");
+    ASSERT_TRUE(waitForLog("window 1000 x 600", mark)) << Log();
+    const TXImage barred = capture();
+    const TBox middle = LitBox(barred, 1000, 600);
+    EXPECT_EQ(middle.Left, small.Left + 100);
+    EXPECT_EQ(middle.Width(), small.Width());
+    EXPECT_LT(middle.Right, 900);
+    // Print Screen still saves the 800 x 600 frame, as drawn.
+    mark = Log().size();
+    send("key --window " + window + " Print");
+    ASSERT_TRUE(waitForLog(".tga written", mark)) << Log();
+    std::vector<fs::path> shots;
+    for (const auto &entry : fs::directory_iterator(Temp.Path() / "screenshots"))
+        shots.push_back(entry.path());
+    ASSERT_EQ(shots.size(), 1u);
+    const std::string tga = ReadWholeFile(shots.front());
+    ASSERT_GT(tga.size(), 18u);
+    const auto word = [&](size_t at) {
+        return static_cast<uint8_t>(tga[at]) | static_cast<uint8_t>(tga[at + 1]) << 8;
+    };
+    EXPECT_EQ(word(12), 800);
+    EXPECT_EQ(word(14), 600);
+    EXPECT_GT(std::count_if(tga.begin() + 18, tga.end(), [](char c) { return c != 0; }), 1000);
+
+    // F11 to fullscreen and back; the last choice is kept in the settings.
+    mark = Log().size();
+    send("key --window " + window + " F11");
+    ASSERT_TRUE(waitForLog("fullscreen: on", mark)) << Log();
+    EXPECT_TRUE(waitForLog("window 1600 x 1200", mark)) << Log();
+    EXPECT_TRUE(settingKept("[window]\nfullscreen=1"));
+    mark = Log().size();
+    send("key --window " + window + " F11");
+    ASSERT_TRUE(waitForLog("fullscreen: off", mark)) << Log();
+    EXPECT_TRUE(settingKept("[window]\nfullscreen=0"));
+    send("windowsize --sync " + window + " 800 600");
+    send("windowmove --sync " + window + " 0 0");
+
+    // P pauses: the left flipper key then moves nothing on the screen; after P again it does.
+    mark = Log().size();
+    send("key --window " + window + " p");
+    ASSERT_TRUE(waitForLog("play paused", mark)) << Log();
+    const TXImage pausedBefore = capture();
+    send("keydown --window " + window + " Left");
+    const TXImage pausedHeld = capture();
+    send("keyup --window " + window + " Left");
+    EXPECT_TRUE(SameRegion(pausedBefore, pausedHeld, 800, 600));
+    mark = Log().size();
+    send("key --window " + window + " p");
+    ASSERT_TRUE(waitForLog("play resumed", mark)) << Log();
+    send("keydown --window " + window + " Left");
+    const TXImage playingHeld = capture();
+    send("keyup --window " + window + " Left");
+    EXPECT_FALSE(SameRegion(pausedHeld, playingHeld, 800, 600));
+
+    send("keydown --window " + window + " Escape");
+    EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadWholeFile(File("err.txt"));
+    kill(server->Pid, SIGTERM);
+    server->Wait(10s);
+}
+} // namespace

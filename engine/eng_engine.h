@@ -115,8 +115,8 @@ extern TEngineRender *EngineRender;
 extern TEngineInput *EngineInput;
 extern TEngineTextures *EngineTextures;
 
-// Starts the engine of the linked back end and delivers its interfaces; logName is the log file.
-// Defined by each back end.
+// Starts the engine of the linked back end and delivers its interfaces; logName is the log file ("" for
+// none). Defined by each back end.
 void exInit(TEngine **engine, const char *logName, int flags);
 // Releases the four sub-interfaces, then the engine.
 void exFree();

@@ -19,6 +19,8 @@ void LogOpen(const char *fileName)
     LogClose();
     OpenedAt = std::chrono::steady_clock::now();
     const std::string name = fileName != nullptr ? fileName : "";
+    if (name.empty())
+        return;
     // The log often lands in a shared folder (the current one): a link planted there must not redirect it,
     // and a FIFO must not hold up the start.
     std::string error;

@@ -285,6 +285,39 @@ bool ReadOrWriteBool(TIniFile &file, const std::string &section, const std::stri
     return defaultValue;
 }
 
+namespace
+{
+// How long a write of the system settings waits for another game to finish its own.
+constexpr std::chrono::milliseconds kSettingsLockWait(3000);
+
+// An exclusive flock on "<path>.lock", released when the object goes. Without the lock (no room for the
+// file, a link or a FIFO in its place, a holder that does not let go) the write goes on unguarded, logged.
+class TSettingsLock
+{
+  public:
+    explicit TSettingsLock(const std::string &path)
+    {
+        const std::string lockPath = path + ".lock";
+        std::string error;
+        Fd = OpenLockFile(lockPath, error);
+        if (Fd < 0)
+            LogLine("settings: no lock " + lockPath + " (" + error + "); writing without it");
+        else if (!LockExclusively(Fd, kSettingsLockWait))
+            LogLine("settings: " + lockPath + " is held by another game; writing without it");
+    }
+    ~TSettingsLock()
+    {
+        if (Fd >= 0)
+            close(Fd);
+    }
+    TSettingsLock(const TSettingsLock &) = delete;
+    TSettingsLock &operator=(const TSettingsLock &) = delete;
+
+  private:
+    int Fd = -1;
+};
+} // namespace
+
 void LoadPhysicsSettings(const std::string &fileName)
 {
     TIniFile file(SettingsPath(fileName));
@@ -316,7 +349,11 @@ void LoadPhysicsSettings(const std::string &fileName)
 
 void LoadSystemSettings(const std::string &fileName)
 {
-    TIniFile file(SettingsPath(fileName));
+    // Missing keys are written back: under the lock, so that a best score another game saves meanwhile is
+    // not written over with the file as read here.
+    const std::string path = SettingsPath(fileName);
+    TSettingsLock lock(path);
+    TIniFile file(path);
     const TSystemParams defaults;
     TSystemParams &s = SystemParams;
     s.debug_mode.debug_draw =
@@ -333,39 +370,6 @@ bool WriteSettingFloat(const std::string &fileName, const std::string &section, 
     TIniFile file(SettingsPath(fileName));
     return file.WriteString(section, key, FormatSettingFloat(value, LocaleDecimalSeparator()));
 }
-
-namespace
-{
-// How long a game over waits for another game to finish its own write of the best score.
-constexpr std::chrono::milliseconds kBestScoreLockWait(3000);
-
-// An exclusive flock on "<path>.lock", released when the object goes. Without the lock (no room for the
-// file, a link or a FIFO in its place, a holder that does not let go) the write goes on unguarded, logged.
-class TSettingsLock
-{
-  public:
-    explicit TSettingsLock(const std::string &path)
-    {
-        const std::string lockPath = path + ".lock";
-        std::string error;
-        Fd = OpenLockFile(lockPath, error);
-        if (Fd < 0)
-            LogLine("settings: no lock " + lockPath + " (" + error + "); writing without it");
-        else if (!LockExclusively(Fd, kBestScoreLockWait))
-            LogLine("settings: " + lockPath + " is held by another game; writing without it");
-    }
-    ~TSettingsLock()
-    {
-        if (Fd >= 0)
-            close(Fd);
-    }
-    TSettingsLock(const TSettingsLock &) = delete;
-    TSettingsLock &operator=(const TSettingsLock &) = delete;
-
-  private:
-    int Fd = -1;
-};
-} // namespace
 
 bool RaiseBestScore(const std::string &fileName, double score, double &best)
 {

@@ -235,7 +235,8 @@ TEST(IniParamsTest, FirstRunWritesEveryKeyInOrder)
 
     EXPECT_EQ(ReadWholeFile(folder.Physics()), kPhysicsDefaults);
     EXPECT_EQ(ReadWholeFile(folder.System()), kSystemDefaults);
-    EXPECT_EQ(FolderEntries(folder.Data()), (std::vector<std::string>{"physics.ini", "system.ini"}));
+    EXPECT_EQ(FolderEntries(folder.Data()),
+              (std::vector<std::string>{"physics.ini", "system.ini", "system.ini.lock"}));
     EXPECT_EQ(PhysicsParams.world.gravity_y, -18.8);
     EXPECT_EQ(PhysicsParams.ball.mass, 4);
     EXPECT_EQ(PhysicsParams.map.holes_kickforce, 300);
@@ -372,7 +373,7 @@ TEST(IniParamsTest, WriteSettingFloatWritesTheBestScore)
     EXPECT_EQ(ReadWholeFile(folder.System()),
               "[scores]\nmax=2147483647\n\n[debug_mode]\ndebug_draw=1\ndebug_log=0\n\n[draw]\nparticles=1\n\n"
               "[window]\nfullscreen=0\n");
-    EXPECT_EQ(FolderEntries(folder.Data()), std::vector<std::string>{"system.ini"});
+    EXPECT_EQ(FolderEntries(folder.Data()), (std::vector<std::string>{"system.ini", "system.ini.lock"}));
 }
 
 TEST(IniParamsTest, WriteSettingFloatReportsFailureAndKeepsTheOldFile)
@@ -452,7 +453,7 @@ TEST(IniParamsTest, DefaultThatCannotBeWrittenEndsTheStartUp)
         EXPECT_EQ(ReadWholeFile(folder.Physics()), before);
         if (std::filesystem::exists(folder.Data()))
         {
-            const auto entries = FolderEntries(folder.Data());
+            const auto entries = EntriesBesidesTheLock(folder.Data());
             EXPECT_LE(entries.size(), 1u);
         }
     }

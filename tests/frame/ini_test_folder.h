@@ -66,6 +66,14 @@ inline std::vector<std::string> FolderEntries(const std::filesystem::path &folde
     return names;
 }
 
+// The entries other than "system.ini.lock", the lock file the system settings are written under.
+inline std::vector<std::string> EntriesBesidesTheLock(const std::filesystem::path &folder)
+{
+    std::vector<std::string> names = FolderEntries(folder);
+    names.erase(std::remove(names.begin(), names.end(), "system.ini.lock"), names.end());
+    return names;
+}
+
 // Root ignores file permissions, so permission tests run their statement as the user "nobody" in a child
 // process (death tests fork). Call first thing in the child.
 inline void DropRootPrivileges()

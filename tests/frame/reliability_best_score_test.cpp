@@ -17,6 +17,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -143,6 +144,38 @@ TEST(ReliabilityBestScore, ALockNeverReleasedDelaysTheSaveButDoesNotStopIt)
     EXPECT_EQ(BestOnFile(data / "system.ini"), scores[0]);
     EXPECT_NE(ReadWholeFile(folder.Path() / "log.txt").find("system.ini.lock is held by another game"),
               std::string::npos);
+}
+
+TEST(ReliabilityBestScore, AStartThatCompletesTheSettingsKeepsABestSavedMeanwhile)
+{
+    // A start-up writes the missing keys back. Without the lock it wrote the file as it had read it, over a
+    // best score another game saved in between.
+    TTempFolder folder;
+    const fs::path data = folder.Path() / "data";
+    fs::create_directory(data);
+    ASSERT_EQ(RunChild({BuiltProgram("pinball-sim"), "--updates", "1", "--data", data.string()},
+                       {.Folder = folder.Path()})
+                  .ExitStatus,
+              0);
+    WriteFileText(data / "system.ini", "[scores]\nmax=5\n");
+    const int lock = open((data / "system.ini.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+
+    TChild starting({BuiltProgram("pinball-sim"), "--updates", "1", "--data", data.string()},
+                    {.Folder = folder.Path(), .Env = EnvironmentWith({})});
+    // Another game saves its best meanwhile, as a game over does: read, change the one key, write, let go.
+    // The start-up waits for it before it reads the file it completes.
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(starting.WaitUntilEnded(0ms));
+    WriteFileText(data / "system.ini",
+                  std::regex_replace(ReadWholeFile(data / "system.ini"), std::regex("max=5"), "max=900"));
+    close(lock);
+
+    EXPECT_EQ(starting.Wait(60s), std::optional<int>(0));
+    const std::string after = ReadWholeFile(data / "system.ini");
+    EXPECT_EQ(BestOnFile(data / "system.ini"), 900) << after;
+    EXPECT_NE(after.find("particles=1"), std::string::npos) << after;
 }
 
 // The game with its settings in a temporary folder, ending games by dropping the ball three times.

@@ -110,7 +110,7 @@ TEST(ReliabilityFiles, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole)
 
     // The start-up removes what the last writer left and completes the file.
     LoadSystemSettings("system.ini");
-    EXPECT_EQ(FolderEntries(folder.Path), std::vector<std::string>{"system.ini"});
+    EXPECT_EQ(FolderEntries(folder.Path), (std::vector<std::string>{"system.ini", "system.ini.lock"}));
     EXPECT_TRUE(SystemParams.scores.max == 1 || SystemParams.scores.max == 2);
 }
 
@@ -135,6 +135,26 @@ TEST(ReliabilityFiles, TemporaryFilesOfLiveWritersAndOtherFilesStay)
     std::vector<std::string> expected = kept;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(FolderEntries(folder.Path), expected);
+}
+
+TEST(ReliabilityFiles, TemporaryFileNamesPlantedAsLinksAreNeverWrittenThrough)
+{
+    // Every name this process could give its temporary file for a while, planted as a link to another file
+    // (the process is alive, so the links are not cleared away as a dead writer's leftovers).
+    TIniTestFolder folder;
+    TScopedSettingsDir settings(folder.Path);
+    const fs::path system = folder.Path / "system.ini";
+    const fs::path victim = folder.Path / "victim.txt";
+    WriteFileText(system, kSystemFile);
+    WriteFileText(victim, "keep me\n");
+    for (int n = 0; n < 2000; ++n)
+        fs::create_symlink(
+            victim, folder.Path / ("system.ini.tmp-" + std::to_string(getpid()) + "-" + std::to_string(n)));
+
+    const bool written = WriteSettingFloat("system.ini", "scores", "max", 10);
+
+    EXPECT_EQ(ReadWholeFile(victim), "keep me\n");
+    EXPECT_EQ(ReadWholeFile(system).find("max=10\n") != std::string::npos, written);
 }
 
 // A tmpfs of 64 KiB mounted for one test; mounting needs root with the right to mount.

@@ -420,7 +420,7 @@ TEST(ReliabilitySettings, SettingsThatCannotBeWrittenEndTheStartUpWithOneLine)
         EXPECT_EQ(ReadWholeFile(folder.Data() / "system.ini"), systemBefore);
         if (fs::exists(folder.Data()))
         {
-            EXPECT_LE(FolderEntries(folder.Data()).size(), 2u);
+            EXPECT_LE(EntriesBesidesTheLock(folder.Data()).size(), 2u);
         }
     }
 }

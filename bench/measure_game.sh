@@ -1,46 +1,166 @@
 #!/usr/bin/env bash
-# Measures the running game under Xvfb (Mesa's software renderer): CPU share of one core over a stretch of
-# play, peak resident memory, and the time from start until its window exists; the same for an empty SDL2 +
-# OpenGL window as the baseline. Usage: bench/measure_game.sh [BUILD] [seconds]
+# Measures the running game against an empty SDL2 + OpenGL window (bench/baseline/empty_window.cpp) under
+# Xvfb with Mesa's software renderer, side by side: the two programs take turns for several rounds (the order
+# swapped every round) so that other load on the machine falls on both, and the script prints the minimum,
+# median and maximum of each figure:
+#   first frame  seconds from the exec until the X server saw the first frame drawn into the mapped window
+#                (bench/baseline/window_watch.cpp: the map and damage events, no polling)
+#   cpu          CPU time of all the program's threads over a stretch of play, divided by the measured
+#                wall-clock length of that stretch (1.0 = one whole core)
+#   peak         peak resident memory (VmHWM) at the end of the stretch, kB
+# During the stretch both programs get the same input: the left and right mouse buttons (the flippers)
+# pressed in turn, so the game is measured in play, not standing still.
+#
+# Usage: bench/measure_game.sh [-r ROUNDS] [-t SECONDS] [-s SETTINGS_DIR] [-e NAME=VALUE]... [BUILD]
+#   BUILD            the build folder (default BUILD) with pinball, empty_window and window_watch
+#   -r ROUNDS        rounds of game + empty window (default 5)
+#   -t SECONDS       length of each measured stretch (default 20)
+#   -s SETTINGS_DIR  *.ini files copied into the game's settings folder before the measured runs, e.g. a
+#                    system.ini that switches the sound off, to compare one setting against another
+#   -e NAME=VALUE    an environment variable for the game only (repeatable), e.g. -e SDL_AUDIODRIVER=dummy
+# The script starts its own Xvfb on a display the server picks as free (-displayfd) and ends only the
+# processes it started, by their ids.
 set -euo pipefail
-build=$(realpath "${1:-BUILD}")
-seconds=${2:-20}
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
-xvfb=$!
-work=$(mktemp -d)
-trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-sleep 1
-export DISPLAY=$display
 
-# Prints: seconds to window, CPU share of one core after the first 5 s, peak resident kB.
-measure() {
-    local name=$1
-    shift
-    local start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1 &
-    local pid=$!
-    until xdotool search --name "$name" >/dev/null 2>&1; do sleep 0.002; done
-    local shown=$(date +%s.%N)
-    sleep 5
-    local t1=$(awk '{print $14 + $15}' /proc/$pid/stat)
-    sleep "$seconds"
-    local t2=$(awk '{print $14 + $15}' /proc/$pid/stat)
-    local hwm=$(awk '/VmHWM/ {print $2}' /proc/$pid/status)
-    kill -TERM $pid
-    wait $pid || true
-    local ticks=$(getconf CLK_TCK)
-    echo "$(echo "$shown - $start" | bc -l) $(echo "($t2 - $t1) / $ticks / $seconds" | bc -l) $hwm"
+rounds=5
+seconds=20
+settings=""
+game_env=()
+while getopts "r:t:s:e:" option; do
+    case $option in
+    r) rounds=$OPTARG ;;
+    t) seconds=$OPTARG ;;
+    s) settings=$(realpath -m "$OPTARG") ;;
+    e) game_env+=("$OPTARG") ;;
+    *) sed -n '2,24p' "$0" >&2; exit 2 ;;
+    esac
+done
+shift $((OPTIND - 1))
+build=$(realpath "${1:-BUILD}")
+for program in pinball empty_window window_watch; do
+    [ -x "$build/$program" ] || { echo "measure_game: $build/$program is missing (build it first)" >&2; exit 2; }
+done
+if [ -n "$settings" ] && ! compgen -G "$settings/*.ini" >/dev/null; then
+    echo "measure_game: no *.ini files in $settings" >&2
+    exit 2
+fi
+settle=3 # seconds after the first frame before a stretch starts
+
+work=$(mktemp -d)
+xvfb=""
+cleanup() {
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    rm -rf "$work"
 }
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Xvfb writes the number of the display it took once it accepts clients.
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+if ! read -r -t 20 number <"$work/displayfd" || [ -z "$number" ]; then
+    echo "measure_game: Xvfb did not start:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+fi
+export DISPLAY=:$number
 
 mkdir -p "$work/data/textures"
 cp "$build/pinball" "$work/"
 cp "$build/data/textures/speeder.png" "$work/data/textures/"
-# A first run writes the settings files; the measured run reads them, as every later start does.
-(cd "$work" && timeout 5 ./pinball >/dev/null 2>&1 & sleep 3; pkill -TERM -f "$work/pinball" || true; wait) || true
 
-read -r game_show game_cpu game_rss < <(cd "$work" && measure pinball ./pinball)
-read -r base_show base_cpu base_rss < <(measure empty "$build/empty_window")
-printf 'game:     window after %.3f s, cpu %.3f of a core, peak %d kB\n' "$game_show" "$game_cpu" "$game_rss"
-printf 'baseline: window after %.3f s, cpu %.3f of a core, peak %d kB\n' "$base_show" "$base_cpu" "$base_rss"
-printf 'game peak above baseline: %d kB\n' $((game_rss - base_rss))
+# The flippers in turn for the whole stretch: one xdotool process, started once.
+input_chain=(mousemove 400 300)
+for ((i = 0; i < seconds + 2; i++)); do
+    input_chain+=(mousedown 1 sleep 0.15 mouseup 1 sleep 0.35 mousedown 3 sleep 0.15 mouseup 3 sleep 0.35)
+done
+
+# Runs one program under window_watch. With "measure" it prints: first-frame seconds, cpu share, peak kB.
+run() {
+    local mode=$1 name=$2 folder=$3
+    shift 3
+    local pid mapped drawn
+    coproc WATCH { cd "$folder" && exec "$build/window_watch" "$name" 30 "$@" 2>/dev/null; }
+    local watch_pid=$WATCH_PID
+    if ! read -r -t 40 pid mapped drawn <&"${WATCH[0]}" || [ "$drawn" = "-" ]; then
+        echo "measure_game: no frame from $name" >&2
+        if [ -n "${pid:-}" ]; then
+            stop "$pid" "$watch_pid"
+        else
+            wait "$watch_pid" 2>/dev/null || true
+        fi
+        return 1
+    fi
+    if [ "$mode" = measure ]; then
+        sleep "$settle"
+        xdotool "${input_chain[@]}" >/dev/null 2>&1 &
+        local driver=$!
+        local w1 t1 w2 t2 hwm
+        w1=$(date +%s.%N)
+        t1=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+        sleep "$seconds"
+        t2=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+        w2=$(date +%s.%N)
+        hwm=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status")
+        kill "$driver" 2>/dev/null || true
+        wait "$driver" 2>/dev/null || true
+        awk -v d="$drawn" -v t1="$t1" -v t2="$t2" -v w1="$w1" -v w2="$w2" -v hz="$(getconf CLK_TCK)" \
+            -v hwm="$hwm" 'BEGIN { printf "%s %.4f %d\n", d, (t2 - t1) / hz / (w2 - w1), hwm }'
+    fi
+    stop "$pid" "$watch_pid"
+}
+
+# Ends the program (TERM, then KILL after 10 s) and waits for its watcher. While the watcher runs, the
+# program is not reaped yet, so its id still names it.
+stop() {
+    local pid=$1 watch_pid=$2
+    if kill -0 "$watch_pid" 2>/dev/null; then
+        kill -TERM "$pid" 2>/dev/null || true
+    fi
+    for ((i = 0; i < 100; i++)); do
+        kill -0 "$watch_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$watch_pid" 2>/dev/null; then
+        kill -KILL "$pid" 2>/dev/null || true
+    fi
+    wait "$watch_pid" 2>/dev/null || true
+}
+
+# A first run writes the settings files; the measured runs read them, as every later start does.
+run warmup pinball "$work" env "${game_env[@]}" ./pinball
+if [ -n "$settings" ]; then
+    cp "$settings"/*.ini "$work/data/"
+fi
+
+: >"$work/game.txt"
+: >"$work/empty.txt"
+for ((round = 1; round <= rounds; round++)); do
+    if ((round % 2 == 1)); then
+        run measure pinball "$work" env "${game_env[@]}" ./pinball >>"$work/game.txt"
+        run measure empty "$work" "$build/empty_window" >>"$work/empty.txt"
+    else
+        run measure empty "$work" "$build/empty_window" >>"$work/empty.txt"
+        run measure pinball "$work" env "${game_env[@]}" ./pinball >>"$work/game.txt"
+    fi
+    echo "round $round of $rounds: game $(tail -n 1 "$work/game.txt"), empty $(tail -n 1 "$work/empty.txt")" >&2
+done
+
+# min / median / max of column $2 of file $1
+stats() {
+    sort -g -k "$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END {
+        m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+        printf "%s %s %s\n", v[1], m, v[NR] }'
+}
+report() {
+    local label=$1 column=$2 format=$3
+    read -r gmin gmed gmax < <(stats "$work/game.txt" "$column")
+    read -r emin emed emax < <(stats "$work/empty.txt" "$column")
+    printf "%-12s game $format / $format / $format   empty $format / $format / $format   median difference $format\n" \
+        "$label" "$gmin" "$gmed" "$gmax" "$emin" "$emed" "$emax" "$(awk -v a="$gmed" -v b="$emed" 'BEGIN { print a - b }')"
+}
+echo "$rounds rounds of ${seconds} s, min / median / max (nproc $(nproc), load $(cut -d' ' -f1-3 /proc/loadavg))"
+report "first frame" 1 "%.3f s"
+report "cpu" 2 "%.3f"
+report "peak" 3 "%.0f kB"

@@ -11,6 +11,7 @@
 #include "physics/pin_ball.h"
 #include "physics/pin_contact_listener.h"
 #include "physics/pin_flipper.h"
+#include "presentation/eng_debug_draw.h"
 #include "presentation/eng_forms.h"
 #include "presentation/eng_particles.h"
 #include "presentation/pin_sounds.h"
@@ -25,6 +26,7 @@
 bool LeftPressed = false;
 bool RightPressed = false;
 float Zoom = 0;
+bool DebugViewShown = false;
 bool Paused = false;
 std::optional<bool> FullscreenChoice;
 std::string PhysicsSettingsFile = "data/physics.ini";
@@ -171,6 +173,8 @@ void OnRender()
     DrawBall(Ball);
     if (SystemParams.draw.particles)
         ParticleManager->DrawAll();
+    if (DebugViewShown && DebugDraw != nullptr)
+        DebugDraw->Render();
 
     DrawHud();
 }
@@ -272,6 +276,8 @@ void OnMessage(int32_t message, int32_t wParam, int32_t lParam)
         }
         else if (wParam == kKeyP)
             SetPaused(!Paused);
+        else if (wParam == VK_F3)
+            DebugViewShown = !DebugViewShown;
         else if (wParam == kKeyM)
             ToggleMute();
         else if (wParam == VK_LEFT)

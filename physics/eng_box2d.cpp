@@ -8,6 +8,8 @@
 
 #include <box2d/box2d.h>
 
+#include <chrono>
+
 b2World *World = nullptr;
 TContactListener *ContactListener = nullptr;
 TDebugDraw *DebugDraw = nullptr;
@@ -15,6 +17,7 @@ TWorldBounds WorldBounds{b2Vec2(-100, -100), b2Vec2(100, 100)};
 b2Vec2 Gravity(0, 0);
 float TimeStep = 1.0f / 60.0f;
 int32_t StepIterations = 10;
+std::chrono::steady_clock::duration *StepTimeTotal = nullptr;
 
 namespace
 {
@@ -68,12 +71,23 @@ void DestroyWorld()
 
 void StepWorld()
 {
-    World->Step(static_cast<double>(TimeStep), StepIterations, StepIterations);
+    if (StepTimeTotal != nullptr)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        World->Step(static_cast<double>(TimeStep), StepIterations, StepIterations);
+        *StepTimeTotal += std::chrono::steady_clock::now() - start;
+    }
+    else
+        World->Step(static_cast<double>(TimeStep), StepIterations, StepIterations);
     if (ContactListener != nullptr)
         ContactListener->AfterStep(World);
-    // Drawing needs a current OpenGL context; headless runs without one skip it.
-    if (GLAvailable())
+    // Box2D hands its view of the shapes to DebugDraw, which keeps it for the F3 view. Only a game with an
+    // OpenGL context can show it; headless runs without one skip it.
+    if (GLAvailable() && DebugDraw != nullptr)
+    {
+        DebugDraw->Clear();
         World->DebugDraw();
+    }
 }
 
 TBodyTag *BodyTag(const b2Body *body)

@@ -2,6 +2,7 @@
 
 #include <box2d/b2_math.h>
 
+#include <chrono>
 #include <cstdint>
 
 class b2Body;
@@ -26,6 +27,9 @@ extern TWorldBounds WorldBounds;
 extern b2Vec2 Gravity;
 extern float TimeStep;
 extern int32_t StepIterations;
+// When set, StepWorld adds to it the time spent in b2World::Step, the contact callbacks included (the
+// simulator's --bench).
+extern std::chrono::steady_clock::duration *StepTimeTotal;
 
 // Builds World from the gravity settings with sleeping off, with a new ContactListener and a new DebugDraw
 // (shapes only) attached.

@@ -1,74 +1,36 @@
 #include "presentation/eng_debug_draw.h"
 
-#include "engine/eng_gl.h"
-
-#include <cmath>
-#include <numbers>
+#include "presentation/eng_draw.h"
 
 namespace
 {
 // Length of the axis lines of a transform, in world units.
 constexpr float kAxisLength = 0.4f;
-
-// cos and sin of every whole degree from 0 to 360: the view is drawn after every step, so its circles
-// should not cost 722 trigonometric calls each.
-struct TUnitCircle
-{
-    double Cos[361], Sin[361];
-    TUnitCircle()
-    {
-        for (int i = 0; i <= 360; ++i)
-        {
-            const double angle = i * std::numbers::pi / 180;
-            Cos[i] = std::cos(angle);
-            Sin[i] = std::sin(angle);
-        }
-    }
-};
-const TUnitCircle UnitCircle;
-
-void SetColour(const b2Color &color)
-{
-    const GLfloat rgba[4] = {color.r, color.g, color.b, color.a};
-    glColor4fv(rgba);
-}
-
-void Vertex(const b2Vec2 &v)
-{
-    glVertex2f(static_cast<float>(v.x), static_cast<float>(v.y));
-}
-
-void Outline(const b2Vec2 *vertices, int32 vertexCount, const b2Color &color)
-{
-    glPushMatrix();
-    SetColour(color);
-    glBegin(GL_LINE_LOOP);
-    for (int32 i = 0; i < vertexCount; ++i)
-        Vertex(vertices[i]);
-    glEnd();
-    glPopMatrix();
-}
-
-void AxisLine(const b2Vec2 &from, const b2Vec2 &axis, const b2Color &color)
-{
-    glPushMatrix();
-    SetColour(color);
-    glBegin(GL_LINES);
-    Vertex(from);
-    Vertex(from + kAxisLength * axis);
-    glEnd();
-    glPopMatrix();
-}
+// Circles are marked by this mode in the kept view.
+constexpr GLenum kCircle = GL_POLYGON;
 } // namespace
+
+void TDebugDraw::Add(GLenum mode, const b2Color &color, const b2Vec2 *vertices, int32 count)
+{
+    if (count <= 0)
+        return;
+    Primitives.push_back(TPrimitive{
+        mode, {color.r, color.g, color.b, color.a}, static_cast<int>(Points.size() / 2), count, 0, 0, 0});
+    for (int32 i = 0; i < count; ++i)
+    {
+        Points.push_back(static_cast<float>(vertices[i].x));
+        Points.push_back(static_cast<float>(vertices[i].y));
+    }
+}
 
 void TDebugDraw::DrawPolygon(const b2Vec2 *vertices, int32 vertexCount, const b2Color &color)
 {
-    Outline(vertices, vertexCount, color);
+    Add(GL_LINE_LOOP, color, vertices, vertexCount);
 }
 
 void TDebugDraw::DrawPolygon4(const b2Vec2 *vertices, int32, const b2Color &color)
 {
-    Outline(vertices, 4, color);
+    Add(GL_LINE_LOOP, color, vertices, 4);
 }
 
 void TDebugDraw::DrawSolidPolygon(const b2Vec2 *vertices, int32 vertexCount, const b2Color &color)
@@ -78,15 +40,13 @@ void TDebugDraw::DrawSolidPolygon(const b2Vec2 *vertices, int32 vertexCount, con
 
 void TDebugDraw::DrawCircle(const b2Vec2 &center, float radius, const b2Color &color)
 {
-    glPushMatrix();
-    SetColour(color);
-    glTranslatef(static_cast<float>(center.x), static_cast<float>(center.y), 0);
-    glBegin(GL_POINTS);
-    for (int i = 0; i <= 360; ++i)
-        glVertex2f(static_cast<float>(radius * UnitCircle.Cos[i]),
-                   static_cast<float>(radius * UnitCircle.Sin[i]));
-    glEnd();
-    glPopMatrix();
+    Primitives.push_back(TPrimitive{kCircle,
+                                    {color.r, color.g, color.b, color.a},
+                                    0,
+                                    kCirclePoints,
+                                    static_cast<float>(center.x),
+                                    static_cast<float>(center.y),
+                                    radius});
 }
 
 void TDebugDraw::DrawSolidCircle(const b2Vec2 &center, float radius, const b2Vec2 &, const b2Color &color)
@@ -96,29 +56,42 @@ void TDebugDraw::DrawSolidCircle(const b2Vec2 &center, float radius, const b2Vec
 
 void TDebugDraw::DrawSegment(const b2Vec2 &p1, const b2Vec2 &p2, const b2Color &color)
 {
-    glPushMatrix();
-    SetColour(color);
-    glBegin(GL_LINES);
-    Vertex(p1);
-    Vertex(p2);
-    glEnd();
-    glPopMatrix();
+    const b2Vec2 ends[2] = {p1, p2};
+    Add(GL_LINES, color, ends, 2);
 }
 
 void TDebugDraw::DrawTransform(const b2Transform &xf)
 {
     const b2Vec2 col1(xf.q.c, xf.q.s);
     const b2Vec2 col2(-xf.q.s, xf.q.c);
-    AxisLine(xf.p, col1, b2Color(1, 0, 0, 1));
-    AxisLine(xf.p, col2, b2Color(0, 1, 0, 1));
+    DrawSegment(xf.p, xf.p + kAxisLength * col1, b2Color(1, 0, 0, 1));
+    DrawSegment(xf.p, xf.p + kAxisLength * col2, b2Color(0, 1, 0, 1));
 }
 
 void TDebugDraw::DrawPoint(const b2Vec2 &p, float, const b2Color &color)
 {
-    glPushMatrix();
-    SetColour(color);
-    glBegin(GL_POINTS);
-    Vertex(p);
-    glEnd();
-    glPopMatrix();
+    Add(GL_POINTS, color, &p, 1);
+}
+
+void TDebugDraw::Clear()
+{
+    Primitives.clear();
+    Points.clear();
+}
+
+void TDebugDraw::Render() const
+{
+    for (const TPrimitive &primitive : Primitives)
+    {
+        glColor4fv(primitive.Colour);
+        if (primitive.Mode != kCircle)
+        {
+            DrawVertexArray(primitive.Mode, Points.data() + 2 * primitive.First, primitive.Count);
+            continue;
+        }
+        glPushMatrix();
+        glTranslatef(primitive.CentreX, primitive.CentreY, 0);
+        DrawVertexArray(GL_POINTS, CirclePoints(primitive.Radius), kCirclePoints);
+        glPopMatrix();
+    }
 }

@@ -1,15 +1,29 @@
 #pragma once
 
+#include "engine/eng_gl.h"
+
 #include <box2d/b2_math.h>
+
+#include <vector>
 
 class b2Fixture;
 
 // The drawing primitives of the table, the ball and the flippers, in world units under the current
-// model-view transform, in the current colour.
+// model-view transform, in the current colour. Each is one vertex-array draw.
 
 // One closed line loop through the polygon shape's vertices, placed by the body transform.
 void DrawPolygonShape(const b2Fixture *shape, const b2Transform &transform);
+// Appends the polygon shape's closed outline, placed by the body transform, as separate segments (x, y
+// pairs, two per edge) for one GL_LINES draw of many outlines in one colour: the same pixels as its loop.
+void AppendPolygonEdges(const b2Fixture *shape, const b2Transform &transform, std::vector<float> &segments);
 // 361 one-pixel points at whole degrees on the circle shape, placed by the body transform.
 void DrawCircleShape(const b2Fixture *shape, const b2Transform &transform);
 // A segment from (x, y) of the given length at the angle in degrees.
 void DrawRotatedLine(double x, double y, double length, double angle);
+
+// The 361 points (x, y pairs) at the whole degrees 0 to 360 of a circle about the origin: x is
+// float(radius * cos(degrees)), y likewise with sin. Computed once per radius and kept.
+constexpr int kCirclePoints = 361;
+const float *CirclePoints(double radius);
+// Draws count points (x, y pairs) as one primitive of the mode.
+void DrawVertexArray(GLenum mode, const float *points, int count);

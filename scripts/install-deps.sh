@@ -18,7 +18,7 @@ run_packages=(
 package_packages=(dpkg-dev file)
 test_packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool x11-utils x11-apps locales
+    xvfb xauth xdotool x11-utils x11-apps libxdamage-dev locales
     clang-14 libclang-rt-14-dev clang-format git
     desktop-file-utils appstream groff-base
 )

@@ -72,12 +72,16 @@ void FreeMap(TMap &map)
 void DrawMap(const TMap &map)
 {
     glColor3f(0.5f, 0.9f, 0.5f);
+    // All walls in one draw.
+    static std::vector<float> wallEdges;
+    wallEdges.clear();
     for (int i = 0; i < kMaxWalls; ++i)
     {
         // The open gate is a sensor and is not drawn.
         if (map.Walls[i] != nullptr && map.WallShapes[i] != nullptr && !IsSensor(map.WallShapes[i]))
-            DrawPolygonShape(map.WallShapes[i], map.Walls[i]->GetTransform());
+            AppendPolygonEdges(map.WallShapes[i], map.Walls[i]->GetTransform(), wallEdges);
     }
+    DrawVertexArray(GL_LINES, wallEdges.data(), static_cast<int>(wallEdges.size() / 2));
     for (const std::unique_ptr<TMapObject> &object : map.Objects)
     {
         if (object)

@@ -302,7 +302,7 @@ int RunBenchMode()
 {
     const TBenchResult result = RunBench(101, 1000);
     std::printf("update_us=%.3f step_us=%.3f ratio=%.3f\n", result.UpdateMicros, result.StepMicros,
-                result.UpdateMicros / result.StepMicros);
+                result.Ratio);
     return 0;
 }
 } // namespace

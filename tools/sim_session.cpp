@@ -49,37 +49,11 @@ void StopSession()
 
 namespace
 {
-template <typename TWork> double MedianMicros(int batches, int perBatch, TWork work)
+double Median(std::vector<double> values)
 {
-    std::vector<double> perUpdate;
-    perUpdate.reserve(batches);
-    for (int b = 0; b < batches; ++b)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < perBatch; ++i)
-            work();
-        const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-        perUpdate.push_back(spent.count() / perBatch);
-    }
-    std::nth_element(perUpdate.begin(), perUpdate.begin() + batches / 2, perUpdate.end());
-    return perUpdate[batches / 2];
-}
-} // namespace
-
-namespace
-{
-struct TRecordedUpdate
-{
-    bool Stepped;
-    b2Vec2 Position, Velocity;
-    float Angle, AngularVelocity;
-    bool Awake;
-    float MotorSpeeds[2];
-};
-
-void StartBenchSession(const std::string &dir)
-{
-    StartSession(dir, 1, false);
+    const size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle), values.end());
+    return values[middle];
 }
 } // namespace
 
@@ -88,11 +62,9 @@ TBenchResult RunBench(int batches, int updatesPerBatch)
     char pattern[] = "/tmp/pinball-bench-XXXXXX";
     const std::string dir = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
     const int warmup = 600;
-    const int measured = batches * updatesPerBatch;
-    TBenchResult result{};
+    std::vector<double> updateMicros, stepMicros, ratios;
 
-    std::vector<TRecordedUpdate> recording(measured);
-    StartBenchSession(dir);
+    StartSession(dir, 1, false);
     {
         TAutoplay player(1);
         for (int i = 0; i < warmup; ++i)
@@ -100,74 +72,32 @@ TBenchResult RunBench(int batches, int updatesPerBatch)
             player.BeforeUpdate();
             HeadlessUpdate();
         }
-        for (TRecordedUpdate &r : recording)
+        std::chrono::steady_clock::duration stepTime{};
+        StepTimeTotal = &stepTime;
+        for (int b = 0; b < batches; ++b)
         {
-            player.BeforeUpdate();
-            r.Stepped = !CameraMoving;
-            r.Position = Ball.Body->GetPosition();
-            r.Velocity = Ball.Body->GetLinearVelocity();
-            r.Angle = Ball.Body->GetAngle();
-            r.AngularVelocity = Ball.Body->GetAngularVelocity();
-            r.Awake = Ball.Body->IsAwake();
-            HeadlessUpdate();
-            for (int f = 0; f < 2; ++f)
-                r.MotorSpeeds[f] = Flippers[f].Joint->GetMotorSpeed();
+            std::chrono::steady_clock::duration updateTime{};
+            stepTime = {};
+            for (int i = 0; i < updatesPerBatch; ++i)
+            {
+                player.BeforeUpdate();
+                const auto start = std::chrono::steady_clock::now();
+                HeadlessUpdate();
+                updateTime += std::chrono::steady_clock::now() - start;
+            }
+            const double update =
+                std::chrono::duration<double, std::micro>(updateTime).count() / updatesPerBatch;
+            const double step = std::chrono::duration<double, std::micro>(stepTime).count() / updatesPerBatch;
+            updateMicros.push_back(update);
+            stepMicros.push_back(step);
+            ratios.push_back(step > 0 ? update / step : 0);
         }
-    }
-    StopSession();
-
-    StartBenchSession(dir);
-    {
-        TAutoplay player(1);
-        const auto update = [&] {
-            player.BeforeUpdate();
-            HeadlessUpdate();
-        };
-        for (int i = 0; i < warmup; ++i)
-            update();
-        result.UpdateMicros = MedianMicros(batches, updatesPerBatch, update);
-    }
-    StopSession();
-
-    StartBenchSession(dir);
-    {
-        World->SetContactListener(nullptr);
-        World->SetDebugDraw(nullptr);
-        size_t next = 0;
-        const auto setState = [&] {
-            const TRecordedUpdate &r = recording[next];
-            Ball.Body->SetTransform(r.Position, r.Angle);
-            Ball.Body->SetLinearVelocity(r.Velocity);
-            Ball.Body->SetAngularVelocity(r.AngularVelocity);
-            Ball.Body->SetAwake(r.Awake);
-            return r.Stepped;
-        };
-        const auto step = [&] {
-            if (setState())
-                World->Step(TimeStep, StepIterations, StepIterations);
-            const TRecordedUpdate &r = recording[next];
-            for (int f = 0; f < 2; ++f)
-                Flippers[f].Joint->SetMotorSpeed(r.MotorSpeeds[f]);
-            next = (next + 1) % recording.size();
-        };
-        const auto setOnly = [&] {
-            setState();
-            const TRecordedUpdate &r = recording[next];
-            for (int f = 0; f < 2; ++f)
-                Flippers[f].Joint->SetMotorSpeed(r.MotorSpeeds[f]);
-            next = (next + 1) % recording.size();
-        };
-        const double withSetting = MedianMicros(batches, updatesPerBatch, step);
-        next = 0;
-        const double settingOnly = MedianMicros(batches, updatesPerBatch, setOnly);
-        result.StepMicros = withSetting - settingOnly;
-        World->SetContactListener(ContactListener);
-        World->SetDebugDraw(DebugDraw);
+        StepTimeTotal = nullptr;
     }
     StopSession();
 
     std::error_code ignored;
     if (dir != "/tmp")
         std::filesystem::remove_all(dir, ignored);
-    return result;
+    return TBenchResult{Median(updateMicros), Median(stepMicros), Median(ratios)};
 }

@@ -10,12 +10,11 @@ void StopSession();
 
 struct TBenchResult
 {
-    double UpdateMicros; // median cost of one full game update during autoplay
-    double StepMicros;   // median cost of one bare Box2D step of the same scene
+    double UpdateMicros; // median over the batches of the cost of one whole game update during autoplay
+    double StepMicros;   // median over the batches of the time spent in b2World::Step within those updates
+    double Ratio;        // median over the batches of update time / step time, each pair from the same batch
 };
-// Measures both in the current process (no session may be running). The same seeded autoplay game is played
-// three times: once to record the ball's state and the flipper motors before every update, once timing the
-// full updates, and once timing bare b2World::Step calls of a world with the same table, flippers and ball
-// but no contact listener, no debug draw and no game logic, with the ball and the motors set to the recorded
-// values before each step (the cost of setting them is measured and taken off).
+// Measures both in the current process (no session may be running) while the seeded autoplay game runs:
+// each batch of updates times the whole updates and, inside them, b2World::Step with its callbacks (the
+// contact listener), so the two figures of a batch come from the same updates under the same load.
 TBenchResult RunBench(int batches, int updatesPerBatch);

@@ -1,5 +1,6 @@
 // The baseline of the memory and start-up figures: an empty 800 x 600 SDL2 window with an OpenGL
-// compatibility context that clears and swaps at 60 frames a second until it is closed or signalled.
+// compatibility context that clears (to dark grey) and swaps at 60 frames a second until it is closed or
+// signalled.
 #include <SDL.h>
 #include <SDL_opengl.h>
 
@@ -36,7 +37,8 @@ int main()
         while (SDL_PollEvent(&event))
             if (event.type == SDL_QUIT)
                 Stop = 1;
-        glClearColor(0, 0, 0, 0);
+        // Dark grey rather than black, so that bench/measure_game.sh sees its first frame arrive.
+        glClearColor(0.25f, 0.25f, 0.25f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         SDL_GL_SwapWindow(window);
         SDL_Delay(16);

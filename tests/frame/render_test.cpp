@@ -1,5 +1,6 @@
 #include "engine/eng_engine.h"
 #include "engine/eng_headless.h"
+#include "frame/game.h"
 #include "frame/pin_game.h"
 #include "physics/pin_ball.h"
 #include "presentation/pin_sounds.h"
@@ -202,5 +203,37 @@ TEST_F(Render, HudIsRedAtTheTopLeftAndTheGateIsDrawnOnlyWhileClosed)
     HeadlessRender();
     frame = ReadFrame();
     EXPECT_GT(CountPixels(frame, 360, 70, 430, 83, IsWallGreen), 100);
+}
+
+// F3 shows Box2D's view of the shapes over the frame on its release and hides it on the next; a press alone
+// changes nothing. The view shows what the table does not draw, such as the bumpers' solid cores.
+TEST_F(Render, F3ReleaseShowsAndHidesThePhysicsView)
+{
+    ASSERT_FALSE(DebugViewShown);
+    Updates(1);
+    HeadlessRender();
+    const TFrame hidden = ReadFrame();
+
+    OnMessage(WM_KEYDOWN, VK_F3, 0);
+    HeadlessRender();
+    EXPECT_EQ(ReadFrame().Pixels, hidden.Pixels) << "a press alone showed the view";
+
+    OnMessage(WM_KEYUP, VK_F3, 0);
+    EXPECT_TRUE(DebugViewShown);
+    HeadlessRender();
+    const TFrame shown = ReadFrame();
+    int changed = 0;
+    for (size_t i = 0; i < shown.Pixels.size(); ++i)
+        changed += shown.Pixels[i] != hidden.Pixels[i] ? 1 : 0;
+    EXPECT_GT(changed, 100);
+    // The core of bumper 2 at (-4, 6), radius 2.1 / 1.1, lies inside its drawn sensor circle (pixel centre
+    // (368, 276), radius 16.8 against 15.3).
+    EXPECT_GT(CountPixels(shown, 355, 263, 382, 290, IsWallGreen),
+              CountPixels(hidden, 355, 263, 382, 290, IsWallGreen) + 20);
+
+    OnMessage(WM_KEYUP, VK_F3, 0);
+    EXPECT_FALSE(DebugViewShown);
+    HeadlessRender();
+    EXPECT_EQ(ReadFrame().Pixels, hidden.Pixels);
 }
 } // namespace

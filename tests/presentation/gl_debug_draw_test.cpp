@@ -15,13 +15,23 @@ namespace
 {
 constexpr float kTolerance = 1e-5f;
 const TGlColour kStaticColour{0.5f, 0.9f, 0.5f, 1};
+const std::vector<std::string> kArrayDraw{"glEnableClientState", "glVertexPointer", "glDrawArrays",
+                                          "glDisableClientState"};
 
-std::vector<std::string> Names(std::initializer_list<std::string> head, size_t vertices,
-                               std::initializer_list<std::string> tail)
+// The calls of one kept outline, segment or point: its colour, then one vertex-array draw.
+std::vector<std::string> ShapeCalls()
 {
-    std::vector<std::string> names(head);
-    names.insert(names.end(), vertices, "glVertex2f");
-    names.insert(names.end(), tail);
+    std::vector<std::string> names{"glColor4fv"};
+    names.insert(names.end(), kArrayDraw.begin(), kArrayDraw.end());
+    return names;
+}
+
+// The calls of one kept circle: its colour, then its points about its centre.
+std::vector<std::string> CircleCalls()
+{
+    std::vector<std::string> names{"glColor4fv", "glPushMatrix", "glTranslatef"};
+    names.insert(names.end(), kArrayDraw.begin(), kArrayDraw.end());
+    names.push_back("glPopMatrix");
     return names;
 }
 
@@ -31,11 +41,18 @@ void ExpectPoint(const TGlVertex &vertex, b2Vec2 expected)
     EXPECT_NEAR(vertex.Y, expected.y, kTolerance);
 }
 
+// Keeping the view makes no OpenGL call; Render then draws what was kept.
+void ExpectKeptWithoutDrawingThenRender(const TDebugDraw &draw)
+{
+    EXPECT_TRUE(GlCalls().empty()) << GlCalls().front().Name;
+    GlReset();
+    draw.Render();
+}
+
 // A world with one static body at the position carrying the shape, drawn by the world with the shape flag.
-void DrawWorldWithOneShape(const b2Vec2 &position, const b2Shape &shape)
+void DrawWorldWithOneShape(TDebugDraw &draw, const b2Vec2 &position, const b2Shape &shape)
 {
     b2World world(b2Vec2(0, -10));
-    TDebugDraw draw;
     draw.SetFlags(b2Draw::e_shapeBit);
     world.SetDebugDraw(&draw);
     b2BodyDef def;
@@ -43,6 +60,7 @@ void DrawWorldWithOneShape(const b2Vec2 &position, const b2Shape &shape)
     world.CreateBody(&def)->CreateFixture(&shape, 0);
     GlReset();
     world.DebugDraw();
+    ExpectKeptWithoutDrawingThenRender(draw);
 }
 
 TEST(DebugDraw, StaticBoxIsOneOutlineInTheStaticColour)
@@ -50,11 +68,12 @@ TEST(DebugDraw, StaticBoxIsOneOutlineInTheStaticColour)
     TRecordingEngine recording;
     b2PolygonShape box;
     box.SetAsBox(0.5f, 0.25f);
+    TDebugDraw draw;
 
-    DrawWorldWithOneShape({1, 2}, box);
+    DrawWorldWithOneShape(draw, {1, 2}, box);
 
-    EXPECT_EQ(GlCallNames(), Names({"glPushMatrix", "glColor4fv", "glBegin"}, 4, {"glEnd", "glPopMatrix"}));
-    EXPECT_EQ(GlCalls()[2].Args[0], GL_LINE_LOOP);
+    EXPECT_EQ(GlCallNames(), ShapeCalls());
+    EXPECT_EQ(GlCalls()[3].Args, (std::vector<float>{GL_LINE_LOOP, 0, 4}));
     const std::vector<TGlVertex> vertices = GlVertices();
     ASSERT_EQ(vertices.size(), 4u);
     const b2Vec2 corners[] = {{0.5f, 1.75f}, {1.5f, 1.75f}, {1.5f, 2.25f}, {0.5f, 2.25f}};
@@ -72,35 +91,37 @@ TEST(DebugDraw, CircleIs361PointsAroundItsCentreHoweverItIsDrawn)
     struct TCase
     {
         const char *Name;
-        std::function<void()> Draw;
+        std::function<void(TDebugDraw &)> Draw;
     };
     const TCase cases[] = {
         {"by the world",
-         [] {
+         [](TDebugDraw &draw) {
              b2CircleShape circle;
              circle.m_radius = 2;
-             DrawWorldWithOneShape({3, 4}, circle);
+             DrawWorldWithOneShape(draw, {3, 4}, circle);
          }},
         {"DrawCircle",
-         [&] {
-             TDebugDraw().DrawCircle({3, 4}, 2, colour);
+         [&](TDebugDraw &draw) {
+             draw.DrawCircle({3, 4}, 2, colour);
+             ExpectKeptWithoutDrawingThenRender(draw);
          }},
         {"DrawSolidCircle with an axis",
-         [&] {
-             TDebugDraw().DrawSolidCircle({3, 4}, 2, {0.6f, -0.8f}, colour);
+         [&](TDebugDraw &draw) {
+             draw.DrawSolidCircle({3, 4}, 2, {0.6f, -0.8f}, colour);
+             ExpectKeptWithoutDrawingThenRender(draw);
          }},
     };
     for (const TCase &c : cases)
     {
         SCOPED_TRACE(c.Name);
         GlReset();
+        TDebugDraw draw;
 
-        c.Draw();
+        c.Draw(draw);
 
-        EXPECT_EQ(GlCallNames(), Names({"glPushMatrix", "glColor4fv", "glTranslatef", "glBegin"}, 361,
-                                       {"glEnd", "glPopMatrix"}));
+        EXPECT_EQ(GlCallNames(), CircleCalls());
         EXPECT_EQ(GlCalls()[2].Args, (std::vector<float>{3, 4, 0}));
-        EXPECT_EQ(GlCalls()[3].Args[0], GL_POINTS);
+        EXPECT_EQ(GlCalls()[5].Args, (std::vector<float>{GL_POINTS, 0, 361}));
         const std::vector<TGlVertex> points = GlVertices();
         ASSERT_EQ(points.size(), 361u);
         ExpectPoint(points[0], {5, 4});
@@ -134,11 +155,11 @@ TEST(DebugDraw, PolygonsDrawTheirOutlineInTheGivenColour)
         TDebugDraw draw;
 
         (draw.*c.Draw)(vertices, c.Count, colour);
+        ExpectKeptWithoutDrawingThenRender(draw);
 
-        EXPECT_EQ(GlCallNames(),
-                  Names({"glPushMatrix", "glColor4fv", "glBegin"}, c.Drawn, {"glEnd", "glPopMatrix"}));
-        EXPECT_EQ(GlCalls()[1].Args, (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));
-        EXPECT_EQ(GlCalls()[2].Args[0], GL_LINE_LOOP);
+        EXPECT_EQ(GlCallNames(), ShapeCalls());
+        EXPECT_EQ(GlCalls()[0].Args, (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));
+        EXPECT_EQ(GlCalls()[3].Args[0], GL_LINE_LOOP);
         const std::vector<TGlVertex> drawn = GlVertices();
         ASSERT_EQ(drawn.size(), c.Drawn);
         for (size_t i = 0; i < c.Drawn; ++i)
@@ -151,17 +172,19 @@ TEST(DebugDraw, TransformIsARedAndAGreenAxisLine)
     TRecordingEngine recording;
     b2Transform transform;
     transform.Set({1, 1}, 0);
+    TDebugDraw draw;
+    GlReset();
 
-    TDebugDraw().DrawTransform(transform);
+    draw.DrawTransform(transform);
+    ExpectKeptWithoutDrawingThenRender(draw);
 
-    const std::vector<std::string> axis =
-        Names({"glPushMatrix", "glColor4fv", "glBegin"}, 2, {"glEnd", "glPopMatrix"});
+    const std::vector<std::string> axis = ShapeCalls();
     std::vector<std::string> both = axis;
     both.insert(both.end(), axis.begin(), axis.end());
     EXPECT_EQ(GlCallNames(), both);
-    EXPECT_EQ(GlCalls()[1].Args, (std::vector<float>{1, 0, 0, 1}));
-    EXPECT_EQ(GlCalls()[8].Args, (std::vector<float>{0, 1, 0, 1}));
-    EXPECT_EQ(GlCalls()[2].Args[0], GL_LINES);
+    EXPECT_EQ(GlCalls()[0].Args, (std::vector<float>{1, 0, 0, 1}));
+    EXPECT_EQ(GlCalls()[5].Args, (std::vector<float>{0, 1, 0, 1}));
+    EXPECT_EQ(GlCalls()[3].Args[0], GL_LINES);
     const std::vector<TGlVertex> vertices = GlVertices();
     ASSERT_EQ(vertices.size(), 4u);
     ExpectPoint(vertices[0], {1, 1});
@@ -202,15 +225,52 @@ TEST(DebugDraw, SegmentAndPoint)
         TDebugDraw draw;
 
         c.Draw(draw);
+        ExpectKeptWithoutDrawingThenRender(draw);
 
-        EXPECT_EQ(GlCallNames(), Names({"glPushMatrix", "glColor4fv", "glBegin"}, c.Vertices.size(),
-                                       {"glEnd", "glPopMatrix"}));
-        EXPECT_EQ(GlCalls()[1].Args, (std::vector<float>{0.9f, 0.7f, 0.7f, 1}));
-        EXPECT_EQ(GlCalls()[2].Args[0], c.Mode);
+        EXPECT_EQ(GlCallNames(), ShapeCalls());
+        EXPECT_EQ(GlCalls()[0].Args, (std::vector<float>{0.9f, 0.7f, 0.7f, 1}));
+        EXPECT_EQ(GlCalls()[3].Args[0], c.Mode);
         const std::vector<TGlVertex> vertices = GlVertices();
         ASSERT_EQ(vertices.size(), c.Vertices.size());
         for (size_t i = 0; i < vertices.size(); ++i)
             ExpectPoint(vertices[i], c.Vertices[i]);
     }
+}
+
+// The kept view is what was handed over since the last Clear, in order, each piece in its own colour.
+TEST(DebugDraw, KeepsEverythingSinceTheLastClearInOrder)
+{
+    TRecordingEngine recording;
+    const b2Vec2 triangle[3] = {{0, 0}, {1, 0}, {0, 1}};
+    TDebugDraw draw;
+    draw.DrawSegment({9, 9}, {8, 8}, b2Color(1, 1, 1, 1));
+    draw.Clear();
+    GlReset();
+
+    draw.DrawPolygon(triangle, 3, b2Color(1, 0, 0, 1));
+    draw.DrawCircle({2, 2}, 1, b2Color(0, 1, 0, 1));
+    draw.DrawSegment({3, 3}, {4, 4}, b2Color(0, 0, 1, 1));
+    ExpectKeptWithoutDrawingThenRender(draw);
+
+    std::vector<std::string> expected = ShapeCalls();
+    const std::vector<std::string> circle = CircleCalls();
+    expected.insert(expected.end(), circle.begin(), circle.end());
+    const std::vector<std::string> segment = ShapeCalls();
+    expected.insert(expected.end(), segment.begin(), segment.end());
+    EXPECT_EQ(GlCallNames(), expected);
+    const std::vector<TGlVertex> vertices = GlVertices();
+    ASSERT_EQ(vertices.size(), 3u + 361u + 2u);
+    ExpectPoint(vertices[0], {0, 0});
+    EXPECT_EQ(vertices[0].Colour, (TGlColour{1, 0, 0, 1}));
+    ExpectPoint(vertices[3], {3, 2});
+    EXPECT_EQ(vertices[3].Colour, (TGlColour{0, 1, 0, 1}));
+    ExpectPoint(vertices[364], {3, 3});
+    ExpectPoint(vertices[365], {4, 4});
+    EXPECT_EQ(vertices[365].Colour, (TGlColour{0, 0, 1, 1}));
+
+    draw.Clear();
+    GlReset();
+    draw.Render();
+    EXPECT_TRUE(GlCalls().empty());
 }
 } // namespace

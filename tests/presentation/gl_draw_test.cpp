@@ -37,6 +37,17 @@ class DrawPrimitives : public ::testing::Test
     }
 };
 
+// One primitive drawn from a vertex array.
+std::vector<std::string> ArrayDraw(std::initializer_list<std::string> before = {},
+                                   std::initializer_list<std::string> after = {})
+{
+    std::vector<std::string> names(before);
+    names.insert(names.end(),
+                 {"glEnableClientState", "glVertexPointer", "glDrawArrays", "glDisableClientState"});
+    names.insert(names.end(), after);
+    return names;
+}
+
 void ExpectPoint(const TGlVertex &vertex, b2Vec2 expected)
 {
     EXPECT_NEAR(vertex.X, expected.x, kTolerance);
@@ -71,10 +82,8 @@ TEST_F(DrawPrimitives, PolygonIsOneClosedLoopThroughTheWorldVertices)
 
         DrawPolygonShape(fixture, fixture->GetBody()->GetTransform());
 
-        EXPECT_EQ(GlCallNames(),
-                  (std::vector<std::string>{"glPushMatrix", "glBegin", "glVertex2f", "glVertex2f",
-                                            "glVertex2f", "glEnd", "glPopMatrix"}));
-        EXPECT_EQ(GlCalls()[1].Args[0], GL_LINE_LOOP);
+        EXPECT_EQ(GlCallNames(), ArrayDraw());
+        EXPECT_EQ(GlCalls()[2].Args, (std::vector<float>{GL_LINE_LOOP, 0, float(c.World.size())}));
         const std::vector<TGlVertex> vertices = GlVertices();
         ASSERT_EQ(vertices.size(), c.World.size());
         for (size_t i = 0; i < vertices.size(); ++i)
@@ -127,18 +136,16 @@ TEST_F(DrawPrimitives, CircleIs361PointsAroundTheWorldCentre)
         DrawCircleShape(fixture, fixture->GetBody()->GetTransform());
 
         const std::vector<TGlCall> &calls = GlCalls();
-        ASSERT_EQ(calls.size(), 4u + 361u + 2u);
-        EXPECT_EQ(calls[0].Name, "glPushMatrix");
-        EXPECT_EQ(calls[1].Name, "glTranslatef");
+        // The transform is read to leave out points that fall on an already lit pixel; the recorder's
+        // all-zero matrices leave all 361.
+        ASSERT_EQ(GlCallNames(), ArrayDraw({"glPushMatrix", "glTranslatef", "glPointSize", "glGetFloatv",
+                                            "glGetFloatv", "glGetIntegerv"},
+                                           {"glPopMatrix"}));
         EXPECT_NEAR(calls[1].Args[0], c.Centre.x, kTolerance);
         EXPECT_NEAR(calls[1].Args[1], c.Centre.y, kTolerance);
         EXPECT_EQ(calls[1].Args[2], 0);
-        EXPECT_EQ(calls[2].Name, "glPointSize");
         EXPECT_EQ(calls[2].Args[0], 1.0f);
-        EXPECT_EQ(calls[3].Name, "glBegin");
-        EXPECT_EQ(calls[3].Args[0], GL_POINTS);
-        EXPECT_EQ(calls[calls.size() - 2].Name, "glEnd");
-        EXPECT_EQ(calls.back().Name, "glPopMatrix");
+        EXPECT_EQ(calls[8].Args, (std::vector<float>{GL_POINTS, 0, 361}));
 
         const std::vector<TGlVertex> points = GlVertices();
         ASSERT_EQ(points.size(), 361u);
@@ -170,19 +177,41 @@ TEST_F(DrawPrimitives, RotatedLineRunsFromThePointAtTheAngle)
 
         DrawRotatedLine(c.X, c.Y, c.Length, c.Degrees);
 
-        EXPECT_EQ(GlCallNames(),
-                  (std::vector<std::string>{"glPushMatrix", "glTranslatef", "glRotatef", "glBegin",
-                                            "glVertex2f", "glVertex2f", "glEnd", "glPopMatrix"}));
+        EXPECT_EQ(GlCallNames(), ArrayDraw({"glPushMatrix", "glTranslatef", "glRotatef"}, {"glPopMatrix"}));
         const std::vector<TGlCall> &calls = GlCalls();
         EXPECT_EQ(calls[1].Args, (std::vector<float>{float(c.X), float(c.Y), 0}));
         EXPECT_EQ(calls[2].Args, (std::vector<float>{float(c.Degrees), 0, 0, 1}));
-        EXPECT_EQ(calls[3].Args[0], GL_LINES);
-        EXPECT_EQ(calls[4].Args, (std::vector<float>{0, 0}));
-        EXPECT_EQ(calls[5].Args, (std::vector<float>{float(c.Length), 0}));
+        EXPECT_EQ(calls[5].Args, (std::vector<float>{GL_LINES, 0, 2}));
+        EXPECT_EQ(calls[5].Points, (std::vector<float>{0, 0, float(c.Length), 0}));
         const std::vector<TGlVertex> vertices = GlVertices();
         ASSERT_EQ(vertices.size(), 2u);
         ExpectPoint(vertices[0], {float(c.X), float(c.Y)});
         ExpectPoint(vertices[1], c.End);
+    }
+}
+
+// The kept point tables must give each radius its own points, exactly as computing them at the draw would.
+TEST_F(DrawPrimitives, CirclePointsAreTheWholeDegreesOfTheirOwnRadius)
+{
+    for (const double radius : {2.0, 1.5, 2.0, 0.75, 1.5, double(2.1f)})
+    {
+        SCOPED_TRACE(radius);
+        const float *points = CirclePoints(radius);
+        for (int i = 0; i < kCirclePoints; ++i)
+        {
+            const double angle = i * std::numbers::pi / 180;
+            ASSERT_EQ(points[2 * i], static_cast<float>(radius * std::cos(angle))) << "degree " << i;
+            ASSERT_EQ(points[2 * i + 1], static_cast<float>(radius * std::sin(angle))) << "degree " << i;
+        }
+    }
+    // More radii than are kept: the ones beyond are computed each time, still right.
+    for (int i = 1; i <= 80; ++i)
+    {
+        const double radius = 0.1 * i;
+        EXPECT_EQ(CirclePoints(radius)[0], static_cast<float>(radius)) << radius;
+        EXPECT_EQ(CirclePoints(radius)[2 * 90 + 1],
+                  static_cast<float>(radius * std::sin(std::numbers::pi / 2)))
+            << radius;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "support/gl_recorder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
@@ -12,6 +13,12 @@ struct TRecorder
     TGlColour Colour{1, 1, 1, 1};
     float PointSize = 1;
     GLenum MatrixMode = GL_MODELVIEW;
+    // The vertex array as glVertexPointer and glEnableClientState set it.
+    bool VertexArrayEnabled = false;
+    GLint VertexSize = 4;
+    GLenum VertexType = GL_FLOAT;
+    GLsizei VertexStride = 0;
+    const GLvoid *VertexPointer = nullptr;
     GLuint NextTexture = 1;
 };
 
@@ -104,6 +111,15 @@ std::vector<TGlVertex> GlVertices()
             vertices.push_back(TGlVertex{F(top.A * a[0] + top.B * a[1] + top.Tx),
                                          F(top.C * a[0] + top.D * a[1] + top.Ty), mode, primitive,
                                          call.Colour});
+        else if (call.Name == "glDrawArrays")
+        {
+            ++primitive;
+            const std::vector<float> &p = call.Points;
+            for (size_t i = 0; i + 1 < p.size(); i += 2)
+                vertices.push_back(TGlVertex{F(top.A * p[i] + top.B * p[i + 1] + top.Tx),
+                                             F(top.C * p[i] + top.D * p[i + 1] + top.Ty),
+                                             static_cast<GLenum>(a[0]), primitive, call.Colour});
+        }
         else if (!modelView)
             continue;
         else if (call.Name == "glPushMatrix")
@@ -211,6 +227,49 @@ extern "C"
     void GLAPIENTRY glEnd(void)
     {
         Record("glEnd");
+    }
+    void GLAPIENTRY glEnableClientState(GLenum array)
+    {
+        if (array == GL_VERTEX_ARRAY)
+            Recorder().VertexArrayEnabled = true;
+        Record("glEnableClientState", {F(array)});
+    }
+    void GLAPIENTRY glDisableClientState(GLenum array)
+    {
+        if (array == GL_VERTEX_ARRAY)
+            Recorder().VertexArrayEnabled = false;
+        Record("glDisableClientState", {F(array)});
+    }
+    void GLAPIENTRY glVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid *pointer)
+    {
+        TRecorder &recorder = Recorder();
+        recorder.VertexSize = size;
+        recorder.VertexType = type;
+        recorder.VertexStride = stride;
+        recorder.VertexPointer = pointer;
+        Record("glVertexPointer", {F(size), F(type), F(stride)});
+    }
+    // Copies the x and y of the drawn vertices when the array is enabled and holds floats, as OpenGL reads
+    // them at the call; otherwise the call draws nothing and records no vertices.
+    void GLAPIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count)
+    {
+        Record("glDrawArrays", {F(mode), F(first), F(count)});
+        TRecorder &recorder = Recorder();
+        if (!recorder.VertexArrayEnabled || recorder.VertexPointer == nullptr ||
+            recorder.VertexType != GL_FLOAT || recorder.VertexSize < 2 || first < 0 || count <= 0)
+            return;
+        const size_t stride = recorder.VertexStride != 0
+                                  ? static_cast<size_t>(recorder.VertexStride)
+                                  : sizeof(GLfloat) * static_cast<size_t>(recorder.VertexSize);
+        const auto *bytes = static_cast<const unsigned char *>(recorder.VertexPointer);
+        std::vector<float> &points = recorder.Calls.back().Points;
+        for (GLsizei i = 0; i < count; ++i)
+        {
+            const auto *vertex =
+                reinterpret_cast<const GLfloat *>(bytes + stride * static_cast<size_t>(first + i));
+            points.push_back(vertex[0]);
+            points.push_back(vertex[1]);
+        }
     }
     void GLAPIENTRY glVertex2f(GLfloat x, GLfloat y)
     {
@@ -472,6 +531,9 @@ extern "C"
         if (name == GL_CURRENT_COLOR)
             for (int i = 0; i < 4; ++i)
                 values[i] = Recorder().Colour[static_cast<size_t>(i)];
+        // The recorder keeps no matrices: it reports all-zero ones.
+        else if (name == GL_MODELVIEW_MATRIX || name == GL_PROJECTION_MATRIX)
+            std::fill(values, values + 16, 0.0f);
         else
             values[0] = 0;
     }

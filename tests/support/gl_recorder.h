@@ -21,6 +21,8 @@ struct TGlCall
     std::string Text;
     // The colour current when the call was made.
     TGlColour Colour;
+    // The vertices (x, y pairs) a glDrawArrays call took from the vertex array.
+    std::vector<float> Points = {};
 };
 
 const std::vector<TGlCall> &GlCalls();
@@ -31,7 +33,8 @@ std::vector<TGlCall> GlCallsNamed(const std::string &name);
 float GlPointSize();
 
 // A vertex of the recorded calls, placed by the recorded model-view operations (glTranslatef, glRotatef about
-// z, glScalef, glPushMatrix, glPopMatrix, glLoadIdentity); Primitive numbers the glBegin blocks from 0.
+// z, glScalef, glPushMatrix, glPopMatrix, glLoadIdentity); Primitive numbers the glBegin blocks and the
+// glDrawArrays calls from 0.
 struct TGlVertex
 {
     float X, Y;

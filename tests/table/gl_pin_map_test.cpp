@@ -24,17 +24,55 @@ struct TPrimitive
     std::vector<b2Vec2> Points;
 };
 
+bool Near(b2Vec2 a, b2Vec2 b);
+
+// Segments drawn together (GL_LINES with more than one segment, as the walls are) that chain into closed
+// outlines count as one GL_LINE_LOOP each, through the segments' starts; other segments stay lines.
+void SplitOutlines(const TPrimitive &lines, std::vector<TPrimitive> &out)
+{
+    const std::vector<b2Vec2> &p = lines.Points;
+    size_t first = 0;
+    while (first + 1 < p.size())
+    {
+        size_t last = first;
+        while (last + 3 < p.size() && Near(p[last + 1], p[last + 2]) && !Near(p[last + 1], p[first]))
+            last += 2;
+        TPrimitive piece{GL_LINES, lines.Colour, {}};
+        if (last > first && Near(p[last + 1], p[first]))
+        {
+            piece.Mode = GL_LINE_LOOP;
+            for (size_t i = first; i <= last; i += 2)
+                piece.Points.push_back(p[i]);
+        }
+        else
+        {
+            last = first;
+            piece.Points = {p[first], p[first + 1]};
+        }
+        out.push_back(piece);
+        first = last + 2;
+    }
+}
+
 std::vector<TPrimitive> Primitives()
 {
-    std::vector<TPrimitive> primitives;
+    std::vector<TPrimitive> drawn;
     for (const TGlVertex &v : GlVertices())
     {
-        if (primitives.size() <= static_cast<size_t>(v.Primitive))
-            primitives.resize(v.Primitive + 1);
-        TPrimitive &p = primitives[v.Primitive];
+        if (drawn.size() <= static_cast<size_t>(v.Primitive))
+            drawn.resize(v.Primitive + 1);
+        TPrimitive &p = drawn[v.Primitive];
         p.Mode = v.Mode;
         p.Colour = v.Colour;
         p.Points.emplace_back(v.X, v.Y);
+    }
+    std::vector<TPrimitive> primitives;
+    for (const TPrimitive &p : drawn)
+    {
+        if (p.Mode == GL_LINES && p.Points.size() > 2)
+            SplitOutlines(p, primitives);
+        else
+            primitives.push_back(p);
     }
     return primitives;
 }

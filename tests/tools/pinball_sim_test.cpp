@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 
@@ -97,6 +98,21 @@ TEST(PinballSim, EscapeEndsTheRunAsInTheGame)
     const TCommandResult run = RunCommand(Sim() + " --updates 100 --json - --input " + input.string());
     ASSERT_EQ(run.ExitStatus, 0);
     EXPECT_THAT(run.Out, testing::HasSubstr("\"update\":20,"));
+}
+
+// The last line is read by scripts. Each batch's step time is measured inside its update time, so no batch
+// and therefore no median ratio can be below 1, and the step can never take longer than the update.
+TEST(PinballSim, BenchPrintsPairedUpdateAndStepTimes)
+{
+    const TCommandResult run = RunCommand(Sim() + " --bench");
+    ASSERT_EQ(run.ExitStatus, 0);
+    std::smatch match;
+    const std::regex line(R"((^|\n)update_us=([0-9.]+) step_us=([0-9.]+) ratio=([0-9.]+)\n$)");
+    ASSERT_TRUE(std::regex_search(run.Out, match, line)) << run.Out;
+    const double update = std::stod(match[2]), step = std::stod(match[3]), ratio = std::stod(match[4]);
+    EXPECT_GT(step, 0);
+    EXPECT_GE(ratio, 1.0);
+    EXPECT_GE(update, step);
 }
 
 TEST(PinballSim, BadArgumentsExitWithStatusTwoAndOneLine)

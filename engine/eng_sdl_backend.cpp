@@ -603,3 +603,10 @@ extern "C" const char *__lsan_default_suppressions()
 {
     return "leak:libdbus-1.so\n";
 }
+
+// The list of suppressions used would otherwise be printed on stderr at exit, where the game promises at
+// most one line about a failure.
+extern "C" const char *__lsan_default_options()
+{
+    return "print_suppressions=0";
+}

@@ -253,6 +253,8 @@ TEST_F(ProgramRun, PrintScreenNeverWritesThroughAPlantedLinkNorWaitsOnAFifo)
         SCOPED_TRACE(c.Name);
         fs::remove_all(shots);
         fs::create_directories(shots);
+        // The log of the case before must not count as this game's first frame.
+        fs::remove_all(play);
         fs::create_directories(play);
         std::ofstream(victim) << "keep me\n";
         // The name holds the minute of the key press: every minute the test might press it in is planted.
@@ -283,7 +285,8 @@ TEST_F(ProgramRun, PrintScreenNeverWritesThroughAPlantedLinkNorWaitsOnAFifo)
                 window = found.Out.substr(0, found.Out.find('\n'));
                 return found.ExitStatus == 0 && !window.empty();
             },
-            30s));
+            30s))
+            << ReadWholeFile(play / "log.txt") << ReadWholeFile(File("err.txt"));
         EXPECT_EQ(RunCommand(xdotool + "key --window " + window + " Print").ExitStatus, 0);
         ASSERT_TRUE(WaitFor([&] { return ReadWholeFile(log).find("screenshot ") != std::string::npos; }, 30s))
             << ReadWholeFile(log);

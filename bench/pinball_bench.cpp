@@ -1,4 +1,5 @@
 // Benchmarks of the game's hot paths. Built by the normal build (BUILD/pinball_bench), not run by the tests.
+#include "engine/eng_gl.h"
 #include "engine/eng_headless.h"
 #include "frame/game.h"
 #include "frame/pin_game.h"
@@ -71,7 +72,8 @@ void BM_BareStep(benchmark::State &state)
 }
 BENCHMARK(BM_BareStep)->MinTime(2.0);
 
-// One rendered frame into an 800 x 600 offscreen Mesa context.
+// One rendered frame into an 800 x 600 offscreen Mesa context, in CPU time of the whole process (Mesa's
+// rasteriser threads included) and wall-clock time.
 void BM_RenderFrame(benchmark::State &state)
 {
     StartSession(BenchDir(), 1, true);
@@ -84,13 +86,12 @@ void BM_RenderFrame(benchmark::State &state)
     for (auto _ : state)
     {
         HeadlessRender();
-        int w = 0, h = 0;
-        // Reading one frame back makes the renderer finish it.
-        benchmark::DoNotOptimize(HeadlessReadPixels(w, h));
+        // The renderer's threads finish the frame inside the timing.
+        glFinish();
     }
     StopSession();
 }
-BENCHMARK(BM_RenderFrame)->MinTime(2.0);
+BENCHMARK(BM_RenderFrame)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
 } // namespace
 
 int main(int argc, char **argv)

@@ -40,6 +40,10 @@ int Clamp255(float value)
 
 struct TSdlMixerSound::TState
 {
+    // SDL's audio subsystem runs from the first Open to the destructor. Stopping it joins the device-watching
+    // thread of SDL's ALSA back end, which looks at its stop flag only every 0.1 s: after a failed or closed
+    // device that wait would fall on the start-up or on play.
+    bool AudioStarted = false;
     bool Open = false;
     int Voices = 0;
     int Frequency = kFrequency;
@@ -54,16 +58,22 @@ TSdlMixerSound::TSdlMixerSound() : State(std::make_unique<TState>())
 TSdlMixerSound::~TSdlMixerSound()
 {
     Close();
+    if (State->AudioStarted)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool TSdlMixerSound::Open(int voices)
 {
     Close();
     QuietAlsa();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (!State->AudioStarted)
     {
-        LogLine(std::string("sound: no audio (") + SDL_GetError() + "); playing silently");
-        return false;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        {
+            LogLine(std::string("sound: no audio (") + SDL_GetError() + "); playing silently");
+            return false;
+        }
+        State->AudioStarted = true;
     }
     Mix_Init(MIX_INIT_OGG);
     // The device's own rate is taken as it is; SDL_mixer converts every sound to it once, at loading.
@@ -72,7 +82,6 @@ bool TSdlMixerSound::Open(int voices)
     {
         LogLine(std::string("sound: no audio device (") + Mix_GetError() + "); playing silently");
         Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     int frequency = 0, channels = 0;
@@ -100,7 +109,6 @@ void TSdlMixerSound::Close()
     }
     Mix_CloseAudio();
     Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     State->Open = false;
     State->Voices = 0;
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Measures the running game against an empty SDL2 + OpenGL window (bench/baseline/empty_window.cpp) under
-# Xvfb with Mesa's software renderer, side by side: the two programs take turns for several rounds (the order
-# swapped every round) so that other load on the machine falls on both, and the script prints the minimum,
-# median and maximum of each figure:
+# Xvfb with Mesa's software renderer, side by side, and against the same window drawing one point a frame
+# (empty_window --one-point: a clear alone never starts llvmpipe's shader compiler, the first point does,
+# and that start-up time and memory is the floor of any program that draws). The three programs take turns
+# for several rounds (the order rotated every round) so that other load on the machine falls on all of
+# them, and the script prints the minimum, median and maximum of each figure:
 #   first frame  seconds from the exec until the X server saw the first frame drawn into the mapped window
 #                (bench/baseline/window_watch.cpp: the map and damage events, no polling)
 #   cpu          CPU time of all the program's threads over a stretch of play, divided by the measured
@@ -114,7 +116,7 @@ run() {
 # Ends the program (TERM, then KILL after 10 s) and waits for its watcher. While the watcher runs, the
 # program is not reaped yet, so its id still names it.
 stop() {
-    local pid=$1 watch_pid=$2
+    local pid=$1 watch_pid=$2 i
     if kill -0 "$watch_pid" 2>/dev/null; then
         kill -TERM "$pid" 2>/dev/null || true
     fi
@@ -136,15 +138,21 @@ fi
 
 : >"$work/game.txt"
 : >"$work/empty.txt"
+: >"$work/point.txt"
+measure_one() {
+    case $1 in
+    game) run measure pinball "$work" env "${game_env[@]}" ./pinball >>"$work/game.txt" ;;
+    empty) run measure empty "$work" "$build/empty_window" >>"$work/empty.txt" ;;
+    point) run measure empty "$work" "$build/empty_window" --one-point >>"$work/point.txt" ;;
+    esac
+}
+order=(game empty point)
 for ((round = 1; round <= rounds; round++)); do
-    if ((round % 2 == 1)); then
-        run measure pinball "$work" env "${game_env[@]}" ./pinball >>"$work/game.txt"
-        run measure empty "$work" "$build/empty_window" >>"$work/empty.txt"
-    else
-        run measure empty "$work" "$build/empty_window" >>"$work/empty.txt"
-        run measure pinball "$work" env "${game_env[@]}" ./pinball >>"$work/game.txt"
-    fi
-    echo "round $round of $rounds: game $(tail -n 1 "$work/game.txt"), empty $(tail -n 1 "$work/empty.txt")" >&2
+    for ((turn = 0; turn < 3; turn++)); do
+        measure_one "${order[(round + turn) % 3]}"
+    done
+    echo "round $round of $rounds: game $(tail -n 1 "$work/game.txt"), empty $(tail -n 1 "$work/empty.txt")," \
+        "one point $(tail -n 1 "$work/point.txt")" >&2
 done
 
 # min / median / max of column $2 of file $1
@@ -157,8 +165,11 @@ report() {
     local label=$1 column=$2 format=$3
     read -r gmin gmed gmax < <(stats "$work/game.txt" "$column")
     read -r emin emed emax < <(stats "$work/empty.txt" "$column")
-    printf "%-12s game $format / $format / $format   empty $format / $format / $format   median difference $format\n" \
-        "$label" "$gmin" "$gmed" "$gmax" "$emin" "$emed" "$emax" "$(awk -v a="$gmed" -v b="$emed" 'BEGIN { print a - b }')"
+    read -r pmin pmed pmax < <(stats "$work/point.txt" "$column")
+    printf "%-12s game $format / $format / $format   empty $format / $format / $format   one point $format / $format / $format\n" \
+        "$label" "$gmin" "$gmed" "$gmax" "$emin" "$emed" "$emax" "$pmin" "$pmed" "$pmax"
+    printf "%-12s median difference: game - empty $format, game - one point $format\n" "" \
+        "$(awk -v a="$gmed" -v b="$emed" 'BEGIN { print a - b }')" "$(awk -v a="$gmed" -v b="$pmed" 'BEGIN { print a - b }')"
 }
 echo "$rounds rounds of ${seconds} s, min / median / max (nproc $(nproc), load $(cut -d' ' -f1-3 /proc/loadavg))"
 report "first frame" 1 "%.3f s"

@@ -1,10 +1,14 @@
 // The baseline of the memory and start-up figures: an empty 800 x 600 SDL2 window with an OpenGL
 // compatibility context that clears (to dark grey) and swaps at 60 frames a second until it is closed or
 // signalled.
+// With --one-point it also draws one white point a frame: the least drawing there is. A clear alone never
+// makes Mesa's llvmpipe compile a shader; the first point starts its LLVM compiler, whose start-up time and
+// memory every program that draws anything pays.
 #include <SDL.h>
 #include <SDL_opengl.h>
 
 #include <csignal>
+#include <cstring>
 
 namespace
 {
@@ -15,8 +19,9 @@ void OnSignal(int)
 }
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    const bool onePoint = argc > 1 && std::strcmp(argv[1], "--one-point") == 0;
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
@@ -40,6 +45,13 @@ int main()
         // Dark grey rather than black, so that bench/measure_game.sh sees its first frame arrive.
         glClearColor(0.25f, 0.25f, 0.25f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (onePoint)
+        {
+            glBegin(GL_POINTS);
+            glColor3f(1, 1, 1);
+            glVertex2f(0, 0);
+            glEnd();
+        }
         SDL_GL_SwapWindow(window);
         SDL_Delay(16);
     }

@@ -104,83 +104,153 @@ bool CurrentWindowTransform(TWindowTransform &m)
     return true;
 }
 
-// The circle's points without those that add nothing to the picture: at 361 points a circle has several
-// points per pixel, and every point costs llvmpipe a setup. A point is left out when the pixels it may light
-// are all certainly lit by points kept from the same circle (one draw, one colour): the frame is unchanged.
-// Of the points certain of their pixel the first on each pixel is kept; a point near a pixel edge is kept
-// unless every pixel it may light is certainly lit.
-int VisiblePoints(const float *points, const TWindowTransform &m, float *kept)
+// What is drawn for a circle under one window transform: the same pixels as its 361 points, with far fewer
+// primitives (every point costs llvmpipe a setup). Pixels the points certainly light are covered by
+// one-pixel-wide segments through the pixel centres along rows and columns, ending a quarter pixel past the
+// pixel edges, so that neither the single-precision transform nor the 1/256-pixel snapping can move a pixel
+// in or out; a lone pixel gets a point at its centre. A point near a pixel edge, which may light either
+// pixel, is drawn as it is unless every pixel it may light is certainly lit. All in one colour, so overlaps
+// change nothing.
+struct TCircleDrawing
 {
+    std::vector<float> Points;   // x, y pairs in the circle's own coordinates
+    std::vector<float> Segments; // two x, y pairs each
+};
+
+void BuildCircleDrawing(const float *points, const TWindowTransform &m, TCircleDrawing &drawing)
+{
+    drawing.Points.clear();
+    drawing.Segments.clear();
     std::array<TSpan, 2 * kCirclePoints> spans;
-    std::array<int64_t, kCirclePoints> certain;
-    int certainCount = 0;
+    std::vector<int64_t> lit;
+    lit.reserve(kCirclePoints);
     for (int i = 0; i < kCirclePoints; ++i)
     {
         const double x = points[2 * i], y = points[2 * i + 1];
         spans[2 * i] = PixelSpan(m[0] * x + m[1] * y + m[2]);
         spans[2 * i + 1] = PixelSpan(m[3] * x + m[4] * y + m[5]);
         if (spans[2 * i].First == spans[2 * i].Last && spans[2 * i + 1].First == spans[2 * i + 1].Last)
-            certain[certainCount++] = PixelKey(spans[2 * i].First, spans[2 * i + 1].First);
+            lit.push_back(PixelKey(spans[2 * i].First, spans[2 * i + 1].First));
     }
-    std::sort(certain.begin(), certain.begin() + certainCount);
-    const auto lit = certain.begin(), litEnd = std::unique(certain.begin(), certain.begin() + certainCount);
-    std::array<bool, kCirclePoints> taken{};
-    const auto isLit = [&](int64_t key) { return std::binary_search(lit, litEnd, key); };
-    int count = 0;
+    std::sort(lit.begin(), lit.end());
+    lit.erase(std::unique(lit.begin(), lit.end()), lit.end());
+    const auto isLit = [&](int64_t x, int64_t y) {
+        return std::binary_search(lit.begin(), lit.end(), PixelKey(x, y));
+    };
     for (int i = 0; i < kCirclePoints; ++i)
     {
         const TSpan &sx = spans[2 * i], &sy = spans[2 * i + 1];
-        bool keep;
         if (sx.First == sx.Last && sy.First == sy.Last)
+            continue;
+        if (isLit(sx.First, sy.First) && isLit(sx.First, sy.Last) && isLit(sx.Last, sy.First) &&
+            isLit(sx.Last, sy.Last))
+            continue;
+        drawing.Points.insert(drawing.Points.end(), {points[2 * i], points[2 * i + 1]});
+    }
+
+    // Window position to the circle's coordinates.
+    const double det = m[0] * m[4] - m[1] * m[3];
+    const auto local = [&](double wx, double wy, std::vector<float> &out) {
+        const double dx = wx - m[2], dy = wy - m[5];
+        out.push_back(static_cast<float>((m[4] * dx - m[1] * dy) / det));
+        out.push_back(static_cast<float>((m[0] * dy - m[3] * dx) / det));
+    };
+    const auto pixelX = [](int64_t key) { return key >> 32; };
+    const auto pixelY = [](int64_t key) {
+        return static_cast<int64_t>(static_cast<int32_t>(key & 0xffffffff));
+    };
+    // Rows: runs of two or more pixels become segments; the pixels left are covered by columns or points.
+    std::vector<int64_t> left;
+    std::vector<std::pair<int64_t, int64_t>> byColumn; // (x, y), sorted by column
+    byColumn.reserve(lit.size());
+    for (int64_t key : lit)
+        byColumn.emplace_back(pixelX(key), pixelY(key));
+    // lit is sorted by x, then y; rows need y, then x.
+    std::vector<std::pair<int64_t, int64_t>> byRow;
+    byRow.reserve(lit.size());
+    for (const auto &[x, y] : byColumn)
+        byRow.emplace_back(y, x);
+    std::sort(byRow.begin(), byRow.end());
+    for (size_t i = 0; i < byRow.size();)
+    {
+        size_t j = i + 1;
+        while (j < byRow.size() && byRow[j].first == byRow[i].first &&
+               byRow[j].second == byRow[j - 1].second + 1)
+            ++j;
+        const int64_t y = byRow[i].first;
+        if (j - i >= 2)
         {
-            bool &first = taken[std::lower_bound(lit, litEnd, PixelKey(sx.First, sy.First)) - lit];
-            keep = !first;
-            first = true;
+            local(static_cast<double>(byRow[i].second) + 0.25, static_cast<double>(y) + 0.5,
+                  drawing.Segments);
+            local(static_cast<double>(byRow[j - 1].second) + 1.25, static_cast<double>(y) + 0.5,
+                  drawing.Segments);
         }
         else
-            keep = !(isLit(PixelKey(sx.First, sy.First)) && isLit(PixelKey(sx.First, sy.Last)) &&
-                     isLit(PixelKey(sx.Last, sy.First)) && isLit(PixelKey(sx.Last, sy.Last)));
-        if (!keep)
-            continue;
-        kept[2 * count] = points[2 * i];
-        kept[2 * count + 1] = points[2 * i + 1];
-        ++count;
+            left.push_back(PixelKey(byRow[i].second, y));
+        i = j;
     }
-    return count;
+    std::sort(left.begin(), left.end());
+    // Columns over all lit pixels, kept where they cover a pixel no row covered.
+    for (size_t i = 0; i < byColumn.size();)
+    {
+        size_t j = i + 1;
+        while (j < byColumn.size() && byColumn[j].first == byColumn[i].first &&
+               byColumn[j].second == byColumn[j - 1].second + 1)
+            ++j;
+        const int64_t x = byColumn[i].first;
+        if (j - i >= 2)
+        {
+            bool needed = false;
+            for (size_t k = i; k < j && !needed; ++k)
+                needed = std::binary_search(left.begin(), left.end(), PixelKey(x, byColumn[k].second));
+            if (needed)
+            {
+                local(static_cast<double>(x) + 0.5, static_cast<double>(byColumn[i].second) + 0.25,
+                      drawing.Segments);
+                local(static_cast<double>(x) + 0.5, static_cast<double>(byColumn[j - 1].second) + 1.25,
+                      drawing.Segments);
+                for (size_t k = i; k < j; ++k)
+                {
+                    const auto found =
+                        std::lower_bound(left.begin(), left.end(), PixelKey(x, byColumn[k].second));
+                    if (found != left.end() && *found == PixelKey(x, byColumn[k].second))
+                        left.erase(found);
+                }
+            }
+        }
+        i = j;
+    }
+    for (int64_t key : left)
+        local(static_cast<double>(pixelX(key)) + 0.5, static_cast<double>(pixelY(key)) + 0.5, drawing.Points);
 }
 
-// Static circles are drawn at the same place frame after frame: their kept points are remembered per
-// radius and window transform, the least recently used entry making way for a new one.
+// Static circles are drawn at the same place frame after frame: what to draw is remembered per radius and
+// window transform, the least recently used entry making way for a new one.
 struct TKeptCircle
 {
     double Radius;
     TWindowTransform Transform;
     uint64_t LastUse;
-    int Count;
-    TCircleTable Points;
+    TCircleDrawing Drawing;
 };
 
 constexpr size_t kMaxKeptCircles = 64;
 std::vector<std::unique_ptr<TKeptCircle>> KeptCircles;
 uint64_t KeptUseClock = 0;
 
-// The points to draw for a circle of this radius about the current origin, and their number.
-const float *CircleToDraw(double radius, int &count)
+// What to draw for a circle of this radius about the current origin, or nullptr when the transform is not
+// plainly affine (then all 361 points are drawn).
+const TCircleDrawing *CircleToDraw(double radius)
 {
-    const float *points = CirclePoints(radius);
     TWindowTransform transform;
     if (!CurrentWindowTransform(transform))
-    {
-        count = kCirclePoints;
-        return points;
-    }
+        return nullptr;
     ++KeptUseClock;
     for (const std::unique_ptr<TKeptCircle> &circle : KeptCircles)
         if (circle->Radius == radius && circle->Transform == transform)
         {
             circle->LastUse = KeptUseClock;
-            count = circle->Count;
-            return circle->Points.data();
+            return &circle->Drawing;
         }
     TKeptCircle *entry;
     if (KeptCircles.size() < kMaxKeptCircles)
@@ -192,9 +262,8 @@ const float *CircleToDraw(double radius, int &count)
     entry->Radius = radius;
     entry->Transform = transform;
     entry->LastUse = KeptUseClock;
-    entry->Count = VisiblePoints(points, transform, entry->Points.data());
-    count = entry->Count;
-    return entry->Points.data();
+    BuildCircleDrawing(CirclePoints(radius), transform, entry->Drawing);
+    return &entry->Drawing;
 }
 } // namespace
 
@@ -266,9 +335,13 @@ void DrawCircleShape(const b2Fixture *shape, const b2Transform &transform)
     glPushMatrix();
     glTranslatef(static_cast<float>(centre.x), static_cast<float>(centre.y), 0);
     glPointSize(1.0f);
-    int count = 0;
-    const float *kept = CircleToDraw(circle->m_radius, count);
-    DrawVertexArray(GL_POINTS, kept, count);
+    if (const TCircleDrawing *drawing = CircleToDraw(circle->m_radius))
+    {
+        DrawVertexArray(GL_LINES, drawing->Segments.data(), static_cast<int>(drawing->Segments.size() / 2));
+        DrawVertexArray(GL_POINTS, drawing->Points.data(), static_cast<int>(drawing->Points.size() / 2));
+    }
+    else
+        DrawVertexArray(GL_POINTS, CirclePoints(circle->m_radius), kCirclePoints);
     glPopMatrix();
 }
 

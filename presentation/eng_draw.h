@@ -16,7 +16,8 @@ void DrawPolygonShape(const b2Fixture *shape, const b2Transform &transform);
 // Appends the polygon shape's closed outline, placed by the body transform, as separate segments (x, y
 // pairs, two per edge) for one GL_LINES draw of many outlines in one colour: the same pixels as its loop.
 void AppendPolygonEdges(const b2Fixture *shape, const b2Transform &transform, std::vector<float> &segments);
-// 361 one-pixel points at whole degrees on the circle shape, placed by the body transform.
+// The pixels of 361 one-pixel points at whole degrees on the circle shape, placed by the body transform:
+// under a plainly affine transform drawn as fewer segments and points that light exactly those pixels.
 void DrawCircleShape(const b2Fixture *shape, const b2Transform &transform);
 // A segment from (x, y) of the given length at the angle in degrees.
 void DrawRotatedLine(double x, double y, double length, double angle);

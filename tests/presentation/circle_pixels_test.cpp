@@ -1,5 +1,5 @@
-// A circle is drawn without the points that would only light an already lit pixel again. On the real
-// renderer the pixels must be exactly those of all 361 points, wherever the circle falls against the pixel
+// A circle is drawn as a few segments along pixel rows and columns plus the points that may fall either side
+// of a pixel edge. On the real renderer the pixels must be exactly those of all 361 points, wherever the circle falls against the pixel
 // grid (centres and radii on pixel edges included), at several scales, and again when the kept points are
 // reused for the next frame.
 #include "engine/eng_engine.h"
@@ -101,10 +101,10 @@ TEST_F(CirclePixels, LitPixelsAreThoseOfAll361Points)
         glPopMatrix();
         const std::vector<uint8_t> all = Frame();
 
-        // The second frame reuses the points kept for the first.
+        // The second frame reuses what was worked out for the first.
         for (int frame = 0; frame < 2; ++frame)
         {
-            SCOPED_TRACE(frame == 0 ? "points chosen" : "points reused");
+            SCOPED_TRACE(frame == 0 ? "worked out" : "reused");
             StartFrame(c.Scale);
             DrawCircleShape(fixture, fixture->GetBody()->GetTransform());
             EXPECT_TRUE(Frame() == all);

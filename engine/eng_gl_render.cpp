@@ -11,6 +11,33 @@ namespace
 {
 // Texture numbers by name, for the current context.
 std::map<std::string, GLuint> Textures;
+
+// Only a draw with the depth test on writes the depth buffer, and the game draws with the test off (the HUD
+// switches it off, notes whether it was on, and nothing switches it on). While no such draw has run, the
+// depth buffer still holds what its last clear put there, and clearing it again to the same value changes
+// nothing; llvmpipe spends about as long on that clear as on all of the table's drawing. The clear is left
+// out in that case, when the last real one was of the same framebuffer to the same value.
+struct TDepthClear
+{
+    bool Done = false;
+    bool TestUsedSince = false;
+    GLint Framebuffer = 0;
+    GLfloat Value = 0;
+};
+TDepthClear LastDepthClear;
+
+bool DepthClearNeeded()
+{
+    GLint framebuffer = 0;
+    GLfloat value = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &value);
+    const bool needed = glIsEnabled(GL_DEPTH_TEST) || LastDepthClear.TestUsedSince || !LastDepthClear.Done ||
+                        LastDepthClear.Framebuffer != framebuffer || LastDepthClear.Value != value;
+    if (needed)
+        LastDepthClear = {true, false, framebuffer, value};
+    return needed;
+}
 } // namespace
 
 void GLClear(bool colour, bool depth, bool stencil)
@@ -18,12 +45,17 @@ void GLClear(bool colour, bool depth, bool stencil)
     GLbitfield mask = 0;
     if (colour)
         mask |= GL_COLOR_BUFFER_BIT;
-    if (depth)
+    if (depth && DepthClearNeeded())
         mask |= GL_DEPTH_BUFFER_BIT;
     if (stencil)
         mask |= GL_STENCIL_BUFFER_BIT;
     if (mask != 0)
         glClear(mask);
+}
+
+void GLNoteDepthTestUsed()
+{
+    LastDepthClear.TestUsedSince = true;
 }
 
 void GLSet2DView(float x, float y, float w, float h)
@@ -95,6 +127,7 @@ void GLBindTexture(int texture)
 void GLReleaseResources()
 {
     FontReleaseGL();
+    LastDepthClear = {};
     if (GLAvailable())
         for (auto &[name, texture] : Textures)
             glDeleteTextures(1, &texture);

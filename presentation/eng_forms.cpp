@@ -2,6 +2,7 @@
 
 #include "engine/eng_engine.h"
 #include "engine/eng_gl.h"
+#include "engine/eng_gl_render.h"
 
 #include <charconv>
 #include <limits>
@@ -36,6 +37,9 @@ void HudBegin()
     HudText.clear();
     if (OnlyListing)
         return;
+    // Drawing with the depth test on may have written the depth buffer: its next clear must not be left out.
+    if (glIsEnabled(GL_DEPTH_TEST))
+        GLNoteDepthTestUsed();
     glDisable(GL_DEPTH_TEST);
     EngineTextures->BindTexture(0);
     EngineRender->SetRenderMode(0);

@@ -2,6 +2,7 @@
 #include "engine/eng_font.h"
 #include "engine/eng_gl.h"
 #include "engine/eng_headless.h"
+#include "presentation/eng_forms.h"
 #include "support/file_text.h"
 #include "support/game_fixture.h"
 
@@ -270,5 +271,58 @@ TEST_F(OffscreenEngine, RunMainLoopRendersAfterEachUpdateWhenAsked)
     const TBox text = FindPixels(ReadFrame(), [](const uint8_t *p) { return p[0] > 0; });
     EXPECT_GT(text.Count, 0);
     EXPECT_GE(text.Top, 12);
+}
+
+// The depth buffer's clear may be left out only while nothing can have written it. Frames end as the
+// game's do, with the HUD switching the depth test off. After each kind of frame, a far quad drawn with
+// the depth test in the next frame must show: the depth buffer then holds the cleared value, whatever the
+// frame before drew.
+TEST_F(OffscreenEngine, DepthClearLeftOutOnlyWhenNoDrawCanHaveWrittenDepth)
+{
+    // Under the 2-D view a quad at z 0.5 lies at depth 0.25, one at z -0.5 at depth 0.75.
+    const auto quad = [](float z, float red, float green) {
+        glColor3f(red, green, 0);
+        glBegin(GL_QUADS);
+        glVertex3f(100, 100, z);
+        glVertex3f(200, 100, z);
+        glVertex3f(200, 200, z);
+        glVertex3f(100, 200, z);
+        glEnd();
+    };
+    struct TCase
+    {
+        const char *Name;
+        bool NearQuadWithTheTest; // the frame before draws a near quad with the depth test on
+        bool HudEndsTheFrame;     // the frame before ends with the HUD, which switches the test off
+    };
+    const TCase cases[] = {
+        {"nothing drawn with the test", false, true},
+        {"drawn with the test, switched off by the HUD", true, true},
+        {"drawn with the test, still on at the clear", true, false},
+        {"nothing drawn with the test again", false, true},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        EngineRender->Clear(true, true, false);
+        EngineRender->Set2DView(0, 0, kWidth, kHeight);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        if (c.NearQuadWithTheTest)
+            quad(0.5f, 1, 0);
+        else
+            glDisable(GL_DEPTH_TEST);
+        if (c.HudEndsTheFrame)
+            HudBegin();
+
+        EngineRender->Clear(true, true, false);
+        EngineRender->Set2DView(0, 0, kWidth, kHeight);
+        glEnable(GL_DEPTH_TEST);
+        quad(-0.5f, 0, 1);
+        HudBegin();
+
+        const TBox green = FindPixels(ReadFrame(), [](const uint8_t *p) { return p[1] == 255 && p[0] == 0; });
+        EXPECT_EQ(green.Count, 100 * 100);
+    }
 }
 } // namespace

@@ -49,14 +49,15 @@ TEST(Hud, BeginResetsTheLinesAndSetsARedPixelView)
     HudBegin();
 
     EXPECT_EQ(HudLine, 0);
-    EXPECT_EQ(GlCallNames(), (std::vector<std::string>{"glDisable", "BindTexture", "SetRenderMode",
-                                                       "Set2DView", "glColor3f"}));
+    EXPECT_EQ(GlCallNames(), (std::vector<std::string>{"glIsEnabled", "glDisable", "BindTexture",
+                                                       "SetRenderMode", "Set2DView", "glColor3f"}));
     const std::vector<TGlCall> &calls = GlCalls();
     EXPECT_EQ(calls[0].Args, (std::vector<float>{GL_DEPTH_TEST}));
-    EXPECT_EQ(calls[1].Args, (std::vector<float>{0}));
+    EXPECT_EQ(calls[1].Args, (std::vector<float>{GL_DEPTH_TEST}));
     EXPECT_EQ(calls[2].Args, (std::vector<float>{0}));
-    EXPECT_EQ(calls[3].Args, (std::vector<float>{0, 0, 1024, 768}));
-    EXPECT_EQ(calls[4].Args, (std::vector<float>{1, 0, 0}));
+    EXPECT_EQ(calls[3].Args, (std::vector<float>{0}));
+    EXPECT_EQ(calls[4].Args, (std::vector<float>{0, 0, 1024, 768}));
+    EXPECT_EQ(calls[5].Args, (std::vector<float>{1, 0, 0}));
 }
 
 TEST(Hud, LinesAreTwelvePixelsApartAndSkippedLinesKeepTheirPlace)

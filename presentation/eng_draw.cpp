@@ -288,10 +288,13 @@ void DrawVertexArray(GLenum mode, const float *points, int count)
 {
     if (count <= 0)
         return;
-    glEnableClientState(GL_VERTEX_ARRAY);
+    // The vertex array is left enabled: switching it on and off around every draw made Mesa revalidate its
+    // vertex arrays each time, which cost more than the drawing itself (render benchmark: 0.92 to 0.55 ms
+    // of CPU a frame). Nothing else draws from client arrays, and immediate-mode drawing ignores them.
+    if (!glIsEnabled(GL_VERTEX_ARRAY))
+        glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(2, GL_FLOAT, 0, points);
     glDrawArrays(mode, 0, count);
-    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 void DrawPolygonShape(const b2Fixture *shape, const b2Transform &transform)

@@ -26,5 +26,6 @@ void DrawRotatedLine(double x, double y, double length, double angle);
 // float(radius * cos(degrees)), y likewise with sin. Computed once per radius and kept.
 constexpr int kCirclePoints = 361;
 const float *CirclePoints(double radius);
-// Draws count points (x, y pairs) as one primitive of the mode.
+// Draws count points (x, y pairs) as one primitive of the mode. Leaves the vertex array enabled (and pointing
+// at points); every draw from a client array here sets its own pointer.
 void DrawVertexArray(GLenum mode, const float *points, int count);

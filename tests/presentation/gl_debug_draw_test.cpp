@@ -15,22 +15,29 @@ namespace
 {
 constexpr float kTolerance = 1e-5f;
 const TGlColour kStaticColour{0.5f, 0.9f, 0.5f, 1};
-const std::vector<std::string> kArrayDraw{"glEnableClientState", "glVertexPointer", "glDrawArrays",
-                                          "glDisableClientState"};
+// One vertex-array draw; the first one also switches the vertex array on, and it stays on.
+std::vector<std::string> ArrayDraw(bool first)
+{
+    if (first)
+        return {"glIsEnabled", "glEnableClientState", "glVertexPointer", "glDrawArrays"};
+    return {"glIsEnabled", "glVertexPointer", "glDrawArrays"};
+}
 
 // The calls of one kept outline, segment or point: its colour, then one vertex-array draw.
-std::vector<std::string> ShapeCalls()
+std::vector<std::string> ShapeCalls(bool first = true)
 {
     std::vector<std::string> names{"glColor4fv"};
-    names.insert(names.end(), kArrayDraw.begin(), kArrayDraw.end());
+    const std::vector<std::string> draw = ArrayDraw(first);
+    names.insert(names.end(), draw.begin(), draw.end());
     return names;
 }
 
 // The calls of one kept circle: its colour, then its points about its centre.
-std::vector<std::string> CircleCalls()
+std::vector<std::string> CircleCalls(bool first = true)
 {
     std::vector<std::string> names{"glColor4fv", "glPushMatrix", "glTranslatef"};
-    names.insert(names.end(), kArrayDraw.begin(), kArrayDraw.end());
+    const std::vector<std::string> draw = ArrayDraw(first);
+    names.insert(names.end(), draw.begin(), draw.end());
     names.push_back("glPopMatrix");
     return names;
 }
@@ -73,7 +80,7 @@ TEST(DebugDraw, StaticBoxIsOneOutlineInTheStaticColour)
     DrawWorldWithOneShape(draw, {1, 2}, box);
 
     EXPECT_EQ(GlCallNames(), ShapeCalls());
-    EXPECT_EQ(GlCalls()[3].Args, (std::vector<float>{GL_LINE_LOOP, 0, 4}));
+    EXPECT_EQ(GlCalls()[4].Args, (std::vector<float>{GL_LINE_LOOP, 0, 4}));
     const std::vector<TGlVertex> vertices = GlVertices();
     ASSERT_EQ(vertices.size(), 4u);
     const b2Vec2 corners[] = {{0.5f, 1.75f}, {1.5f, 1.75f}, {1.5f, 2.25f}, {0.5f, 2.25f}};
@@ -121,7 +128,7 @@ TEST(DebugDraw, CircleIs361PointsAroundItsCentreHoweverItIsDrawn)
 
         EXPECT_EQ(GlCallNames(), CircleCalls());
         EXPECT_EQ(GlCalls()[2].Args, (std::vector<float>{3, 4, 0}));
-        EXPECT_EQ(GlCalls()[5].Args, (std::vector<float>{GL_POINTS, 0, 361}));
+        EXPECT_EQ(GlCalls()[6].Args, (std::vector<float>{GL_POINTS, 0, 361}));
         const std::vector<TGlVertex> points = GlVertices();
         ASSERT_EQ(points.size(), 361u);
         ExpectPoint(points[0], {5, 4});
@@ -159,7 +166,7 @@ TEST(DebugDraw, PolygonsDrawTheirOutlineInTheGivenColour)
 
         EXPECT_EQ(GlCallNames(), ShapeCalls());
         EXPECT_EQ(GlCalls()[0].Args, (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));
-        EXPECT_EQ(GlCalls()[3].Args[0], GL_LINE_LOOP);
+        EXPECT_EQ(GlCalls()[4].Args[0], GL_LINE_LOOP);
         const std::vector<TGlVertex> drawn = GlVertices();
         ASSERT_EQ(drawn.size(), c.Drawn);
         for (size_t i = 0; i < c.Drawn; ++i)
@@ -178,13 +185,13 @@ TEST(DebugDraw, TransformIsARedAndAGreenAxisLine)
     draw.DrawTransform(transform);
     ExpectKeptWithoutDrawingThenRender(draw);
 
-    const std::vector<std::string> axis = ShapeCalls();
-    std::vector<std::string> both = axis;
-    both.insert(both.end(), axis.begin(), axis.end());
+    std::vector<std::string> both = ShapeCalls();
+    const std::vector<std::string> second = ShapeCalls(false);
+    both.insert(both.end(), second.begin(), second.end());
     EXPECT_EQ(GlCallNames(), both);
     EXPECT_EQ(GlCalls()[0].Args, (std::vector<float>{1, 0, 0, 1}));
     EXPECT_EQ(GlCalls()[5].Args, (std::vector<float>{0, 1, 0, 1}));
-    EXPECT_EQ(GlCalls()[3].Args[0], GL_LINES);
+    EXPECT_EQ(GlCalls()[4].Args[0], GL_LINES);
     const std::vector<TGlVertex> vertices = GlVertices();
     ASSERT_EQ(vertices.size(), 4u);
     ExpectPoint(vertices[0], {1, 1});
@@ -229,7 +236,7 @@ TEST(DebugDraw, SegmentAndPoint)
 
         EXPECT_EQ(GlCallNames(), ShapeCalls());
         EXPECT_EQ(GlCalls()[0].Args, (std::vector<float>{0.9f, 0.7f, 0.7f, 1}));
-        EXPECT_EQ(GlCalls()[3].Args[0], c.Mode);
+        EXPECT_EQ(GlCalls()[4].Args[0], c.Mode);
         const std::vector<TGlVertex> vertices = GlVertices();
         ASSERT_EQ(vertices.size(), c.Vertices.size());
         for (size_t i = 0; i < vertices.size(); ++i)
@@ -253,9 +260,9 @@ TEST(DebugDraw, KeepsEverythingSinceTheLastClearInOrder)
     ExpectKeptWithoutDrawingThenRender(draw);
 
     std::vector<std::string> expected = ShapeCalls();
-    const std::vector<std::string> circle = CircleCalls();
+    const std::vector<std::string> circle = CircleCalls(false);
     expected.insert(expected.end(), circle.begin(), circle.end());
-    const std::vector<std::string> segment = ShapeCalls();
+    const std::vector<std::string> segment = ShapeCalls(false);
     expected.insert(expected.end(), segment.begin(), segment.end());
     EXPECT_EQ(GlCallNames(), expected);
     const std::vector<TGlVertex> vertices = GlVertices();

@@ -37,13 +37,13 @@ class DrawPrimitives : public ::testing::Test
     }
 };
 
-// One primitive drawn from a vertex array.
+// One primitive drawn from a vertex array, the first since the recorder was reset: it switches the vertex
+// array on, and the array stays on.
 std::vector<std::string> ArrayDraw(std::initializer_list<std::string> before = {},
                                    std::initializer_list<std::string> after = {})
 {
     std::vector<std::string> names(before);
-    names.insert(names.end(),
-                 {"glEnableClientState", "glVertexPointer", "glDrawArrays", "glDisableClientState"});
+    names.insert(names.end(), {"glIsEnabled", "glEnableClientState", "glVertexPointer", "glDrawArrays"});
     names.insert(names.end(), after);
     return names;
 }
@@ -83,7 +83,7 @@ TEST_F(DrawPrimitives, PolygonIsOneClosedLoopThroughTheWorldVertices)
         DrawPolygonShape(fixture, fixture->GetBody()->GetTransform());
 
         EXPECT_EQ(GlCallNames(), ArrayDraw());
-        EXPECT_EQ(GlCalls()[2].Args, (std::vector<float>{GL_LINE_LOOP, 0, float(c.World.size())}));
+        EXPECT_EQ(GlCalls()[3].Args, (std::vector<float>{GL_LINE_LOOP, 0, float(c.World.size())}));
         const std::vector<TGlVertex> vertices = GlVertices();
         ASSERT_EQ(vertices.size(), c.World.size());
         for (size_t i = 0; i < vertices.size(); ++i)
@@ -145,7 +145,7 @@ TEST_F(DrawPrimitives, CircleIs361PointsAroundTheWorldCentre)
         EXPECT_NEAR(calls[1].Args[1], c.Centre.y, kTolerance);
         EXPECT_EQ(calls[1].Args[2], 0);
         EXPECT_EQ(calls[2].Args[0], 1.0f);
-        EXPECT_EQ(calls[8].Args, (std::vector<float>{GL_POINTS, 0, 361}));
+        EXPECT_EQ(calls[9].Args, (std::vector<float>{GL_POINTS, 0, 361}));
 
         const std::vector<TGlVertex> points = GlVertices();
         ASSERT_EQ(points.size(), 361u);
@@ -181,8 +181,8 @@ TEST_F(DrawPrimitives, RotatedLineRunsFromThePointAtTheAngle)
         const std::vector<TGlCall> &calls = GlCalls();
         EXPECT_EQ(calls[1].Args, (std::vector<float>{float(c.X), float(c.Y), 0}));
         EXPECT_EQ(calls[2].Args, (std::vector<float>{float(c.Degrees), 0, 0, 1}));
-        EXPECT_EQ(calls[5].Args, (std::vector<float>{GL_LINES, 0, 2}));
-        EXPECT_EQ(calls[5].Points, (std::vector<float>{0, 0, float(c.Length), 0}));
+        EXPECT_EQ(calls[6].Args, (std::vector<float>{GL_LINES, 0, 2}));
+        EXPECT_EQ(calls[6].Points, (std::vector<float>{0, 0, float(c.Length), 0}));
         const std::vector<TGlVertex> vertices = GlVertices();
         ASSERT_EQ(vertices.size(), 2u);
         ExpectPoint(vertices[0], {float(c.X), float(c.Y)});

@@ -421,7 +421,7 @@ extern "C"
     GLboolean GLAPIENTRY glIsEnabled(GLenum cap)
     {
         Record("glIsEnabled", {F(cap)});
-        return GL_FALSE;
+        return cap == GL_VERTEX_ARRAY && Recorder().VertexArrayEnabled ? GL_TRUE : GL_FALSE;
     }
     void GLAPIENTRY glBlendFunc(GLenum source, GLenum destination)
     {

@@ -1,7 +1,7 @@
 // A circle is drawn as a few segments along pixel rows and columns plus the points that may fall either side
-// of a pixel edge. On the real renderer the pixels must be exactly those of all 361 points, wherever the circle falls against the pixel
-// grid (centres and radii on pixel edges included), at several scales, and again when the kept points are
-// reused for the next frame.
+// of a pixel edge. On the real renderer the pixels must be exactly those of all 361 points, wherever the
+// circle falls against the pixel grid (centres and radii on pixel edges included), at several scales, and
+// again when what was worked out is reused for the next frame.
 #include "engine/eng_engine.h"
 #include "engine/eng_gl.h"
 #include "engine/eng_headless.h"

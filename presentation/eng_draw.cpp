@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace
@@ -66,10 +67,25 @@ TSpan PixelSpan(double position)
             static_cast<int64_t>(std::floor(position + kEdgeMargin))};
 }
 
-// A pixel as one sortable number (window coordinates are far below 2^31).
-int64_t PixelKey(int64_t x, int64_t y)
+// A pixel in window coordinates, (x, y).
+using TPixel = std::pair<int64_t, int64_t>;
+
+// Window coordinates beyond this are left to the renderer: all 361 points are drawn.
+constexpr double kMaxWindowCoordinate = 1 << 30;
+
+// Calls run(line, first, last) for every run of consecutive second values among pixels with the same first
+// value, in sorted pixels: the runs of a row or column.
+template <class TRun> void ForEachRun(const std::vector<TPixel> &sorted, TRun run)
 {
-    return x * (int64_t{1} << 32) + y;
+    for (size_t i = 0; i < sorted.size();)
+    {
+        size_t j = i + 1;
+        while (j < sorted.size() && sorted[j].first == sorted[i].first &&
+               sorted[j].second == sorted[j - 1].second + 1)
+            ++j;
+        run(sorted[i].first, sorted[i].second, sorted[j - 1].second);
+        i = j;
+    }
 }
 
 // The object-to-window transform of the current matrices, in double precision, or false when it is not
@@ -122,20 +138,26 @@ void BuildCircleDrawing(const float *points, const TWindowTransform &m, TCircleD
     drawing.Points.clear();
     drawing.Segments.clear();
     std::array<TSpan, 2 * kCirclePoints> spans;
-    std::vector<int64_t> lit;
+    std::vector<TPixel> lit; // the pixels certainly lit, sorted by column
     lit.reserve(kCirclePoints);
     for (int i = 0; i < kCirclePoints; ++i)
     {
         const double x = points[2 * i], y = points[2 * i + 1];
-        spans[2 * i] = PixelSpan(m[0] * x + m[1] * y + m[2]);
-        spans[2 * i + 1] = PixelSpan(m[3] * x + m[4] * y + m[5]);
+        const double wx = m[0] * x + m[1] * y + m[2], wy = m[3] * x + m[4] * y + m[5];
+        if (!(std::abs(wx) < kMaxWindowCoordinate && std::abs(wy) < kMaxWindowCoordinate))
+        {
+            drawing.Points.assign(points, points + 2 * kCirclePoints);
+            return;
+        }
+        spans[2 * i] = PixelSpan(wx);
+        spans[2 * i + 1] = PixelSpan(wy);
         if (spans[2 * i].First == spans[2 * i].Last && spans[2 * i + 1].First == spans[2 * i + 1].Last)
-            lit.push_back(PixelKey(spans[2 * i].First, spans[2 * i + 1].First));
+            lit.emplace_back(spans[2 * i].First, spans[2 * i + 1].First);
     }
     std::sort(lit.begin(), lit.end());
     lit.erase(std::unique(lit.begin(), lit.end()), lit.end());
     const auto isLit = [&](int64_t x, int64_t y) {
-        return std::binary_search(lit.begin(), lit.end(), PixelKey(x, y));
+        return std::binary_search(lit.begin(), lit.end(), TPixel(x, y));
     };
     for (int i = 0; i < kCirclePoints; ++i)
     {
@@ -155,73 +177,39 @@ void BuildCircleDrawing(const float *points, const TWindowTransform &m, TCircleD
         out.push_back(static_cast<float>((m[4] * dx - m[1] * dy) / det));
         out.push_back(static_cast<float>((m[0] * dy - m[3] * dx) / det));
     };
-    const auto pixelX = [](int64_t key) { return key >> 32; };
-    const auto pixelY = [](int64_t key) {
-        return static_cast<int64_t>(static_cast<int32_t>(key & 0xffffffff));
+    const auto segment = [&](double x0, double y0, double x1, double y1) {
+        local(x0, y0, drawing.Segments);
+        local(x1, y1, drawing.Segments);
     };
     // Rows: runs of two or more pixels become segments; the pixels left are covered by columns or points.
-    std::vector<int64_t> left;
-    std::vector<std::pair<int64_t, int64_t>> byColumn; // (x, y), sorted by column
-    byColumn.reserve(lit.size());
-    for (int64_t key : lit)
-        byColumn.emplace_back(pixelX(key), pixelY(key));
-    // lit is sorted by x, then y; rows need y, then x.
-    std::vector<std::pair<int64_t, int64_t>> byRow;
+    std::vector<TPixel> byRow; // (y, x)
     byRow.reserve(lit.size());
-    for (const auto &[x, y] : byColumn)
+    for (const auto &[x, y] : lit)
         byRow.emplace_back(y, x);
     std::sort(byRow.begin(), byRow.end());
-    for (size_t i = 0; i < byRow.size();)
-    {
-        size_t j = i + 1;
-        while (j < byRow.size() && byRow[j].first == byRow[i].first &&
-               byRow[j].second == byRow[j - 1].second + 1)
-            ++j;
-        const int64_t y = byRow[i].first;
-        if (j - i >= 2)
-        {
-            local(static_cast<double>(byRow[i].second) + 0.25, static_cast<double>(y) + 0.5,
-                  drawing.Segments);
-            local(static_cast<double>(byRow[j - 1].second) + 1.25, static_cast<double>(y) + 0.5,
-                  drawing.Segments);
-        }
+    std::vector<TPixel> left;
+    ForEachRun(byRow, [&](int64_t y, int64_t first, int64_t last) {
+        if (last > first)
+            segment(static_cast<double>(first) + 0.25, static_cast<double>(y) + 0.5,
+                    static_cast<double>(last) + 1.25, static_cast<double>(y) + 0.5);
         else
-            left.push_back(PixelKey(byRow[i].second, y));
-        i = j;
-    }
+            left.emplace_back(first, y);
+    });
     std::sort(left.begin(), left.end());
     // Columns over all lit pixels, kept where they cover a pixel no row covered.
-    for (size_t i = 0; i < byColumn.size();)
-    {
-        size_t j = i + 1;
-        while (j < byColumn.size() && byColumn[j].first == byColumn[i].first &&
-               byColumn[j].second == byColumn[j - 1].second + 1)
-            ++j;
-        const int64_t x = byColumn[i].first;
-        if (j - i >= 2)
-        {
-            bool needed = false;
-            for (size_t k = i; k < j && !needed; ++k)
-                needed = std::binary_search(left.begin(), left.end(), PixelKey(x, byColumn[k].second));
-            if (needed)
-            {
-                local(static_cast<double>(x) + 0.5, static_cast<double>(byColumn[i].second) + 0.25,
-                      drawing.Segments);
-                local(static_cast<double>(x) + 0.5, static_cast<double>(byColumn[j - 1].second) + 1.25,
-                      drawing.Segments);
-                for (size_t k = i; k < j; ++k)
-                {
-                    const auto found =
-                        std::lower_bound(left.begin(), left.end(), PixelKey(x, byColumn[k].second));
-                    if (found != left.end() && *found == PixelKey(x, byColumn[k].second))
-                        left.erase(found);
-                }
-            }
-        }
-        i = j;
-    }
-    for (int64_t key : left)
-        local(static_cast<double>(pixelX(key)) + 0.5, static_cast<double>(pixelY(key)) + 0.5, drawing.Points);
+    ForEachRun(lit, [&](int64_t x, int64_t first, int64_t last) {
+        if (last == first)
+            return;
+        const auto from = std::lower_bound(left.begin(), left.end(), TPixel(x, first));
+        const auto to = std::upper_bound(from, left.end(), TPixel(x, last));
+        if (from == to)
+            return;
+        segment(static_cast<double>(x) + 0.5, static_cast<double>(first) + 0.25, static_cast<double>(x) + 0.5,
+                static_cast<double>(last) + 1.25);
+        left.erase(from, to);
+    });
+    for (const auto &[x, y] : left)
+        local(static_cast<double>(x) + 0.5, static_cast<double>(y) + 0.5, drawing.Points);
 }
 
 // Static circles are drawn at the same place frame after frame: what to draw is remembered per radius and

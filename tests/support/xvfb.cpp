@@ -23,7 +23,9 @@ int StartXvfb(std::optional<TChild> &server, const std::filesystem::path &folder
     while (read(pipeFds[0], &c, 1) == 1 && c != '\n')
         number += c;
     close(pipeFds[0]);
-    return number.empty() ? -1 : std::stoi(number);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::stoi(number);
 }
 
 namespace

@@ -1,6 +1,7 @@
 #include "support/xvfb_server.h"
 
 #include "support/run_command.h"
+#include "support/xvfb.h"
 
 #include <csignal>
 #include <thread>
@@ -9,25 +10,7 @@
 
 TXvfbServer::TXvfbServer(const std::filesystem::path &folder) : Folder(folder)
 {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return;
-    Server.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24",
-                                            "-nolisten", "tcp"},
-                   TChildStart{.Folder = folder,
-                               .Env = EnvironmentWith({}),
-                               .Out = folder / "xvfb-out.txt",
-                               .Err = folder / "xvfb-err.txt",
-                               .ExtraFd = pipeFds[1]});
-    close(pipeFds[1]);
-    // Xvfb writes the display number once it listens.
-    std::string number;
-    char c;
-    while (read(pipeFds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(pipeFds[0]);
-    if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos)
-        Display = std::stoi(number);
+    Display = StartXvfb(Server, folder, "1024x768x24");
 }
 
 TXvfbServer::~TXvfbServer()

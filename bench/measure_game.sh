@@ -59,7 +59,7 @@ trap 'exit 130' INT TERM
 
 # Xvfb writes the number of the display it took once it accepts clients.
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 if ! read -r -t 20 number <"$work/displayfd" || [ -z "$number" ]; then
     echo "measure_game: Xvfb did not start:" >&2

@@ -9,10 +9,8 @@ int StartXvfb(std::optional<TChild> &server, const std::filesystem::path &folder
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return -1;
-    // -noreset: by default Xvfb resets when its last client leaves, and a client connecting during the reset
-    // is refused; the readiness check's own connection would make the program under test race that reset.
     server.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", screen,
-                                            "-nolisten", "tcp", "-noreset"},
+                                            "-nolisten", "tcp"},
                    TChildStart{.Folder = folder,
                                .Env = EnvironmentWith({}),
                                .Out = folder / "xvfb-out.txt",

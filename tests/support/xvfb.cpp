@@ -4,18 +4,21 @@
 
 #include <unistd.h>
 
-int StartXvfb(std::optional<TChild> &server, const std::filesystem::path &folder, const std::string &screen)
+int StartXvfb(std::optional<TChild> &server, const std::filesystem::path &folder, const std::string &screen,
+              bool noReset)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return -1;
-    server.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", screen,
-                                            "-nolisten", "tcp"},
-                   TChildStart{.Folder = folder,
-                               .Env = EnvironmentWith({}),
-                               .Out = folder / "xvfb-out.txt",
-                               .Err = folder / "xvfb-err.txt",
-                               .ExtraFd = pipeFds[1]});
+    std::vector<std::string> arguments{"/usr/bin/Xvfb", "-displayfd", "3",  "-screen", "0",
+                                       screen,          "-nolisten",  "tcp"};
+    if (noReset)
+        arguments.push_back("-noreset");
+    server.emplace(arguments, TChildStart{.Folder = folder,
+                                          .Env = EnvironmentWith({}),
+                                          .Out = folder / "xvfb-out.txt",
+                                          .Err = folder / "xvfb-err.txt",
+                                          .ExtraFd = pipeFds[1]});
     close(pipeFds[1]);
     // Xvfb writes the display number once it accepts connections.
     std::string number;

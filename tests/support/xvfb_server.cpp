@@ -10,7 +10,9 @@
 
 TXvfbServer::TXvfbServer(const std::filesystem::path &folder) : Folder(folder)
 {
-    Display = StartXvfb(Server, folder, "1024x768x24");
+    // Without -noreset the readiness check's own connection ends in a server reset that the program under
+    // test can run into ("cannot open a window").
+    Display = StartXvfb(Server, folder, "1024x768x24", true);
 }
 
 TXvfbServer::~TXvfbServer()

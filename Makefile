@@ -21,14 +21,14 @@ build: configure
 run:
 	./scripts/install-deps.sh run
 	$(CONFIGURE)
-	cmake --build $(BUILD) -j $(JOBS) --target pinball
-	cd $(BUILD) && ./pinball
+	cmake --build $(BUILD) -j $(JOBS) --target pinclimb
+	cd $(BUILD) && ./pinclimb
 
-# The .deb in $(BUILD): install it with `apt install ./$(BUILD)/pinball_*.deb`.
+# The .deb in $(BUILD): install it with `apt install ./$(BUILD)/pinclimb_*.deb`.
 package:
 	./scripts/install-deps.sh package
 	$(CONFIGURE)
-	cmake --build $(BUILD) -j $(JOBS) --target pinball pinball-sim pinball_data
+	cmake --build $(BUILD) -j $(JOBS) --target pinclimb pinclimb-sim pinclimb_data
 	cd $(BUILD) && cpack -G DEB
 # ---- end of run and package ----
 
@@ -41,7 +41,7 @@ test: build format-check
 
 # Debug build with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer.
 asan: deps
-	cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPINBALL_SANITIZE=ON
+	cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPINCLIMB_SANITIZE=ON
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)

@@ -14,7 +14,7 @@
 # pressed in turn, so the game is measured in play, not standing still.
 #
 # Usage: bench/measure_game.sh [-r ROUNDS] [-t SECONDS] [-s SETTINGS_DIR] [-e NAME=VALUE]... [BUILD]
-#   BUILD            the build folder (default BUILD) with pinball, empty_window and window_watch
+#   BUILD            the build folder (default BUILD) with pinclimb, empty_window and window_watch
 #   -r ROUNDS        rounds of game + empty window (default 5)
 #   -t SECONDS       length of each measured stretch (default 20)
 #   -s SETTINGS_DIR  *.ini files copied into the game's settings folder before the measured runs, e.g. a
@@ -39,7 +39,7 @@ while getopts "r:t:s:e:" option; do
 done
 shift $((OPTIND - 1))
 build=$(realpath "${1:-BUILD}")
-for program in pinball empty_window window_watch; do
+for program in pinclimb empty_window window_watch; do
     [ -x "$build/$program" ] || { echo "measure_game: $build/$program is missing (build it first)" >&2; exit 2; }
 done
 if [ -n "$settings" ] && ! compgen -G "$settings/*.ini" >/dev/null; then
@@ -69,7 +69,7 @@ fi
 export DISPLAY=:$number
 
 mkdir -p "$work/data/textures"
-cp "$build/pinball" "$work/"
+cp "$build/pinclimb" "$work/"
 cp "$build/data/textures/speeder.png" "$work/data/textures/"
 
 # The flippers in turn for the whole stretch: one xdotool process, started once.
@@ -131,7 +131,7 @@ stop() {
 }
 
 # A first run writes the settings files; the measured runs read them, as every later start does.
-run warmup pinball "$work" env "${game_env[@]}" ./pinball
+run warmup pinclimb "$work" env "${game_env[@]}" ./pinclimb
 if [ -n "$settings" ]; then
     cp "$settings"/*.ini "$work/data/"
 fi
@@ -141,7 +141,7 @@ fi
 : >"$work/point.txt"
 measure_one() {
     case $1 in
-    game) run measure pinball "$work" env "${game_env[@]}" ./pinball >>"$work/game.txt" ;;
+    game) run measure pinclimb "$work" env "${game_env[@]}" ./pinclimb >>"$work/game.txt" ;;
     empty) run measure empty "$work" "$build/empty_window" >>"$work/empty.txt" ;;
     point) run measure empty "$work" "$build/empty_window" --one-point >>"$work/point.txt" ;;
     esac

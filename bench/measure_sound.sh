@@ -19,7 +19,7 @@ export DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
 
 for setting in on off; do
     mkdir -p "$work/$setting/data/textures"
-    cp "$build/pinball" "$work/$setting/"
+    cp "$build/pinclimb" "$work/$setting/"
     cp "$build/data/textures/speeder.png" "$work/$setting/data/textures/"
     enabled=$([ "$setting" = on ] && echo 1 || echo 0)
     printf '[sound]\nenabled=%s\nvolume=80\n' "$enabled" >"$work/$setting/data/system.ini"
@@ -39,7 +39,7 @@ audio_ticks() {
 # Prints: CPU share of one core after the first 5 s, the audio thread's share, peak resident kB.
 measure() {
     local dir=$1
-    (cd "$dir" && exec ./pinball) >/dev/null 2>&1 &
+    (cd "$dir" && exec ./pinclimb) >/dev/null 2>&1 &
     local pid=$!
     until xdotool search --pid $pid >/dev/null 2>&1; do sleep 0.01; done
     local window=$(xdotool search --pid $pid | head -1)

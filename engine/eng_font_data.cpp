@@ -4,7 +4,7 @@
 asm(".section .rodata\n"
     ".balign 16\n"
     "EngineFontFileStart:\n"
-    ".incbin \"" PINBALL_FONT_FILE "\"\n"
+    ".incbin \"" PINCLIMB_FONT_FILE "\"\n"
     "EngineFontFileEnd:\n"
     ".previous\n");
 

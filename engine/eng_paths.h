@@ -39,7 +39,7 @@ struct TProgramPaths
 using TEnvironmentLookup = std::function<const char *(const char *)>;
 
 // The paths of a program called name whose executable lies in exeDir (with a trailing '/'). dataFromBin is
-// the install's data folder relative to its binary folder ("../share/pinball/"). The environment gives HOME
+// the install's data folder relative to its binary folder ("../share/pinclimb/"). The environment gives HOME
 // and the XDG variables; relative XDG values are ignored, as the XDG rules ask.
 TProgramPaths FindProgramPaths(const std::string &name, const std::string &exeDir,
                                const std::string &dataFromBin, const TEnvironmentLookup &environment);

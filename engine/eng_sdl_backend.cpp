@@ -133,7 +133,7 @@ void EnsureWindow()
     std::string error;
     if (!SdlCreateGLWindow(State->Window, State->Caption.c_str(), State->ModeWidth, State->ModeHeight, error,
                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI))
-        FatalError("pinball: cannot create an OpenGL window: " + error);
+        FatalError("pinclimb: cannot create an OpenGL window: " + error);
     StartVsync();
     if (State->Fullscreen)
         ApplyFullscreen(true);
@@ -551,7 +551,7 @@ void exInit(TEngine **engine, const char *logName, int)
     ChooseVideoDrivers();
     std::string error;
     if (!SdlStartVideo(error))
-        FatalError("pinball: cannot open a window: " + error);
+        FatalError("pinclimb: cannot open a window: " + error);
     // Gamepads are a bonus: without them (no joystick support, no devices folder) the game plays on.
     State->GamepadsStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (!State->GamepadsStarted)

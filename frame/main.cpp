@@ -38,7 +38,7 @@ int main(int argc, char **argv)
         return status;
     FullscreenChoice = options.Fullscreen;
     const std::string exeDir = ExecutableDir();
-    const TProgramPaths paths = FindProgramPaths("pinball", exeDir, PINBALL_DATA_FROM_BIN, std::getenv);
+    const TProgramPaths paths = FindProgramPaths("pinclimb", exeDir, PINCLIMB_DATA_FROM_BIN, std::getenv);
     if (options.PrintPaths)
     {
         if (!paths.Error.empty())

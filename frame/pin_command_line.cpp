@@ -3,8 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
-#ifndef PINBALL_VERSION
-#define PINBALL_VERSION "unknown"
+#ifndef PINCLIMB_VERSION
+#define PINCLIMB_VERSION "unknown"
 #endif
 
 namespace
@@ -19,7 +19,7 @@ constexpr const char *kKeysAndFiles = R"(Keys:
   Print Screen             save the 800 x 600 frame into the screenshot folder
   Escape                   quit (gamepad: Back)
 
-Files (pinball --print-paths shows where this copy keeps them):
+Files (pinclimb --print-paths shows where this copy keeps them):
   system.ini               display and debug settings, the best score, [window] fullscreen
   physics.ini              the physics of the table
   log.txt                  the log of the last run)";
@@ -27,13 +27,13 @@ Files (pinball --print-paths shows where this copy keeps them):
 
 const char *GameVersion()
 {
-    return PINBALL_VERSION;
+    return PINCLIMB_VERSION;
 }
 
 int ParseGameCommandLine(int argc, const char *const *argv, TGameOptions &options)
 {
-    CLI::App app("A pinball table with two flippers.", "pinball");
-    app.set_version_flag("--version", std::string("pinball ") + GameVersion(), "Print the version and exit");
+    CLI::App app("A pinball table with two flippers.", "pinclimb");
+    app.set_version_flag("--version", std::string("pinclimb ") + GameVersion(), "Print the version and exit");
     app.set_help_flag("-h,--help", "Print this help and exit");
     app.footer(kKeysAndFiles);
     bool fullscreen = false;
@@ -59,7 +59,7 @@ int ParseGameCommandLine(int argc, const char *const *argv, TGameOptions &option
         for (char &c : message)
             if (c == '\n')
                 c = ' ';
-        std::fprintf(stderr, "pinball: %s (try --help)\n", message.c_str());
+        std::fprintf(stderr, "pinclimb: %s (try --help)\n", message.c_str());
         return kCommandLineError;
     }
     if (fullscreen)

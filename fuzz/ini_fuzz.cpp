@@ -63,7 +63,7 @@ std::string TempFolder()
 const std::string &Folder()
 {
     static const std::string folder = [] {
-        std::string pattern = TempFolder() + "/pinball-ini-fuzz-XXXXXX";
+        std::string pattern = TempFolder() + "/pinclimb-ini-fuzz-XXXXXX";
         Check(mkdtemp(pattern.data()) != nullptr, "cannot create a temporary folder");
         return pattern + "/";
     }();

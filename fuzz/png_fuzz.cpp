@@ -31,7 +31,7 @@ std::string TempFolder()
 const std::string &FileName()
 {
     static const std::string name = [] {
-        std::string pattern = TempFolder() + "/pinball-png-fuzz-XXXXXX";
+        std::string pattern = TempFolder() + "/pinclimb-png-fuzz-XXXXXX";
         const int fd = mkstemp(pattern.data());
         Check(fd >= 0, "cannot create a temporary file");
         close(fd);

@@ -20,9 +20,9 @@ if ! command -v "$cxx" >/dev/null 2>&1; then
     exit 2
 fi
 
-work=$(mktemp -d /tmp/pinball-fuzz-XXXXXX)
+work=$(mktemp -d /tmp/pinclimb-fuzz-XXXXXX)
 # The targets write their files under TMPDIR; in memory they need not wait for the disk at every fsync.
-scratch=$(mktemp -d /dev/shm/pinball-fuzz-XXXXXX 2>/dev/null || mktemp -d "$work/scratch-XXXXXX")
+scratch=$(mktemp -d /dev/shm/pinclimb-fuzz-XXXXXX 2>/dev/null || mktemp -d "$work/scratch-XXXXXX")
 trap 'rm -rf "$work" "$scratch"' EXIT
 
 flags=(-std=c++20 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -g -O1 -I"$root")

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-// One line of a pinball-sim input file: "<update> <event> [x y vx vy | key name | left/right]".
+// One line of a pinclimb-sim input file: "<update> <event> [x y vx vy | key name | left/right]".
 struct TSimEvent
 {
     int64_t Update;

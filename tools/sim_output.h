@@ -2,7 +2,7 @@
 
 #include <string>
 
-// One output file of pinball-sim ("-" is the standard output), opened before the run so that a bad path is
+// One output file of pinclimb-sim ("-" is the standard output), opened before the run so that a bad path is
 // reported at once. Writes are buffered and checked; after the first failure the output takes no more and
 // keeps the reason.
 class TSimOutput

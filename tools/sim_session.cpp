@@ -59,7 +59,7 @@ double Median(std::vector<double> values)
 
 TBenchResult RunBench(int batches, int updatesPerBatch)
 {
-    char pattern[] = "/tmp/pinball-bench-XXXXXX";
+    char pattern[] = "/tmp/pinclimb-bench-XXXXXX";
     const std::string dir = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
     const int warmup = 600;
     std::vector<double> updateMicros, stepMicros, ratios;

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the game's icon, the table's lines on black, as pinball.svg and pinball_<size>.png.
+"""Draws the game's icon, the table's lines on black, as io.github.pinclimb.Pinclimb.svg and io.github.pinclimb.Pinclimb_<size>.png.
 
 Run it from this folder after changing a shape; the outputs are kept in the repository.
 """
@@ -112,8 +112,8 @@ def png(size):
 
 
 if __name__ == "__main__":
-    with open("pinball.svg", "w") as f:
+    with open("io.github.pinclimb.Pinclimb.svg", "w") as f:
         f.write(svg())
     for size in SIZES:
-        with open(f"pinball_{size}.png", "wb") as f:
+        with open(f"io.github.pinclimb.Pinclimb_{size}.png", "wb") as f:
             f.write(png(size))

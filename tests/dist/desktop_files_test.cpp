@@ -18,11 +18,11 @@ TEST(DesktopFiles, PassTheirValidators)
         const char *File;
     };
     const TCase cases[] = {
-        {"desktop-file-validate", "desktop-file-utils", "desktop-file-validate", "dist/pinball.desktop"},
+        {"desktop-file-validate", "desktop-file-utils", "desktop-file-validate", "dist/io.github.pinclimb.Pinclimb.desktop"},
         {"appstreamcli", "appstream", "appstreamcli validate --no-net --pedantic",
-         "dist/io.github.pinball_game.pinball.metainfo.xml"},
+         "dist/io.github.pinclimb.Pinclimb.metainfo.xml"},
         // Every warning of the manual page's markup.
-        {"groff", "groff-base", "groff -man -ww -z", "dist/pinball.6"},
+        {"groff", "groff-base", "groff -man -ww -z", "dist/pinclimb.6"},
     };
     for (const TCase &c : cases)
     {
@@ -30,7 +30,7 @@ TEST(DesktopFiles, PassTheirValidators)
         ASSERT_EQ(RunCommand(std::string("command -v ") + c.Tool + " >/dev/null").ExitStatus, 0)
             << c.Tool << " is missing (package " << c.Package << ")";
         const TCommandResult result =
-            RunCommand(std::string(c.Command) + " '" + PINBALL_SOURCE_DIR + "/" + c.File + "'", true);
+            RunCommand(std::string(c.Command) + " '" + PINCLIMB_SOURCE_DIR + "/" + c.File + "'", true);
         EXPECT_EQ(result.ExitStatus, 0) << result.Out;
         // The validators print nothing but a success line for a clean file.
         EXPECT_EQ(result.Out.find("W:"), std::string::npos) << result.Out;

@@ -25,7 +25,7 @@ class InstalledGame : public testing::Test
         fs::permissions(Temp.Path(), fs::perms(0755));
         const fs::path first = Temp.Path() / "first";
         const TCommandResult install =
-            RunCommand(std::string(PINBALL_CMAKE) + " --install '" + PINBALL_BINARY_DIR + "' --prefix '" +
+            RunCommand(std::string(PINCLIMB_CMAKE) + " --install '" + PINCLIMB_BINARY_DIR + "' --prefix '" +
                            first.string() + "'",
                        true);
         ASSERT_EQ(install.ExitStatus, 0) << install.Out;
@@ -40,7 +40,7 @@ class InstalledGame : public testing::Test
 
     fs::path Program() const
     {
-        return Prefix() / "bin" / "pinball";
+        return Prefix() / "bin" / "pinclimb";
     }
 
     TTempFolder Temp;
@@ -49,13 +49,13 @@ class InstalledGame : public testing::Test
 TEST_F(InstalledGame, InstallsTheProgramsDataDesktopEntryIconMetadataAndManualPage)
 {
     for (const char *file :
-         {"bin/pinball", "bin/pinball-sim", "share/pinball/textures/speeder.png",
-          "share/applications/pinball.desktop", "share/icons/hicolor/256x256/apps/pinball.png",
-          "share/icons/hicolor/scalable/apps/pinball.svg",
-          "share/metainfo/io.github.pinball_game.pinball.metainfo.xml", "share/man/man6/pinball.6"})
+         {"bin/pinclimb", "bin/pinclimb-sim", "share/pinclimb/textures/speeder.png",
+          "share/applications/io.github.pinclimb.Pinclimb.desktop", "share/icons/hicolor/256x256/apps/io.github.pinclimb.Pinclimb.png",
+          "share/icons/hicolor/scalable/apps/io.github.pinclimb.Pinclimb.svg",
+          "share/metainfo/io.github.pinclimb.Pinclimb.metainfo.xml", "share/man/man6/pinclimb.6"})
         EXPECT_TRUE(fs::is_regular_file(Prefix() / file)) << file;
     // The 256 x 256 icon really has that size: the PNG header's width and height.
-    const std::string icon = ReadWholeFile(Prefix() / "share/icons/hicolor/256x256/apps/pinball.png");
+    const std::string icon = ReadWholeFile(Prefix() / "share/icons/hicolor/256x256/apps/io.github.pinclimb.Pinclimb.png");
     ASSERT_GE(icon.size(), 24u);
     EXPECT_EQ(icon.substr(16, 8), std::string("\0\0\1\0\0\0\1\0", 8));
 }
@@ -83,7 +83,7 @@ TEST_F(InstalledGame, AFileInPlaceOfTheLogFolderLeavesTheGameRunningWithoutALog)
                                        .Out = Temp.Path() / "out.txt",
                                        .Err = Temp.Path() / "err.txt",
                                        .Unprivileged = true});
-    const fs::path system = home / ".config/pinball/system.ini";
+    const fs::path system = home / ".config/pinclimb/system.ini";
     ASSERT_TRUE(
         WaitFor([&] { return HasKey(ReadWholeFile(system), "scores", "max") || game.WaitUntilEnded(0ms); },
                 std::chrono::seconds(120)));
@@ -91,7 +91,7 @@ TEST_F(InstalledGame, AFileInPlaceOfTheLogFolderLeavesTheGameRunningWithoutALog)
     kill(game.Pid, SIGTERM);
     EXPECT_EQ(game.Wait(std::chrono::seconds(60)), std::optional<int>(0));
     EXPECT_EQ(ReadWholeFile(Temp.Path() / "err.txt"),
-              "pinball: log " + (home / ".local/state/pinball/log.txt").string() +
+              "pinclimb: log " + (home / ".local/state/pinclimb/log.txt").string() +
                   " not written (Not a directory); going on without it\n");
     EXPECT_EQ(ReadWholeFile(home / ".local"), "not a folder");
 }
@@ -108,18 +108,18 @@ TEST_F(InstalledGame, PrintPathsNamesTheModeAndEveryFolder)
     const TCase cases[] = {
         {"defaults",
          {"HOME=~"},
-         "mode: installed\nsettings: ~/.config/pinball/physics.ini\nsettings: ~/.config/pinball/system.ini\n"
-         "log: ~/.local/state/pinball/log.txt\nscreenshots: ~/Pictures/pinball/\ndata: @/share/pinball/\n",
+         "mode: installed\nsettings: ~/.config/pinclimb/physics.ini\nsettings: ~/.config/pinclimb/system.ini\n"
+         "log: ~/.local/state/pinclimb/log.txt\nscreenshots: ~/Pictures/pinclimb/\ndata: @/share/pinclimb/\n",
          0},
         {"XDG variables",
          {"HOME=~", "XDG_CONFIG_HOME=~/c", "XDG_STATE_HOME=~/s/", "XDG_PICTURES_DIR=~/p"},
-         "mode: installed\nsettings: ~/c/pinball/physics.ini\nsettings: ~/c/pinball/system.ini\n"
-         "log: ~/s/pinball/log.txt\nscreenshots: ~/p/pinball/\ndata: @/share/pinball/\n",
+         "mode: installed\nsettings: ~/c/pinclimb/physics.ini\nsettings: ~/c/pinclimb/system.ini\n"
+         "log: ~/s/pinclimb/log.txt\nscreenshots: ~/p/pinclimb/\ndata: @/share/pinclimb/\n",
          0},
         {"relative XDG variables are ignored",
          {"HOME=~", "XDG_CONFIG_HOME=c", "XDG_STATE_HOME=.", "XDG_PICTURES_DIR=p"},
-         "mode: installed\nsettings: ~/.config/pinball/physics.ini\nsettings: ~/.config/pinball/system.ini\n"
-         "log: ~/.local/state/pinball/log.txt\nscreenshots: ~/Pictures/pinball/\ndata: @/share/pinball/\n",
+         "mode: installed\nsettings: ~/.config/pinclimb/physics.ini\nsettings: ~/.config/pinclimb/system.ini\n"
+         "log: ~/.local/state/pinclimb/log.txt\nscreenshots: ~/Pictures/pinclimb/\ndata: @/share/pinclimb/\n",
          0},
         {"no home and no XDG variables", {}, "", 1},
     };
@@ -148,7 +148,7 @@ TEST_F(InstalledGame, PrintPathsNamesTheModeAndEveryFolder)
         if (c.Status == 0)
             EXPECT_EQ(err, "");
         else
-            EXPECT_EQ(err, "pinball: no folder for the settings: set HOME or XDG_CONFIG_HOME\n");
+            EXPECT_EQ(err, "pinclimb: no folder for the settings: set HOME or XDG_CONFIG_HOME\n");
         // Printing the paths creates nothing.
         EXPECT_FALSE(fs::exists(home));
     }

@@ -146,8 +146,8 @@ inline bool WaitFor(const std::function<bool()> &condition, std::chrono::millise
 }
 
 // Runs the installed program as the child's user under Xvfb with a fresh home in work/home: the window
-// appears, the settings appear under ~/.config/pinball with every key, the log under ~/.local/state/pinball
-// names the texture of prefix/share/pinball, Escape ends it with status 0, and nothing changes in the prefix.
+// appears, the settings appear under ~/.config/pinclimb with every key, the log under ~/.local/state/pinclimb
+// names the texture of prefix/share/pinclimb, Escape ends it with status 0, and nothing changes in the prefix.
 inline void ExpectInstalledGamePlays(const fs::path &program, const fs::path &prefix, const fs::path &work)
 {
     ASSERT_TRUE(fs::exists("/usr/bin/Xvfb")) << "Xvfb is missing (package xvfb)";
@@ -164,7 +164,7 @@ inline void ExpectInstalledGamePlays(const fs::path &program, const fs::path &pr
                                      .Out = work / "out.txt",
                                      .Err = work / "err.txt",
                                      .Unprivileged = true});
-    const fs::path log = home / ".local/state/pinball/log.txt";
+    const fs::path log = home / ".local/state/pinclimb/log.txt";
     const auto describe = [&] {
         return "log:\n" + ReadWholeFile(log) + "stderr:\n" + ReadWholeFile(work / "err.txt");
     };
@@ -190,12 +190,12 @@ inline void ExpectInstalledGamePlays(const fs::path &program, const fs::path &pr
 
     for (const TSettingsKey &key : SettingsKeys())
     {
-        const std::string text = ReadWholeFile(home / ".config/pinball" / key.File);
+        const std::string text = ReadWholeFile(home / ".config/pinclimb" / key.File);
         EXPECT_TRUE(HasKey(text, key.Section, key.Key))
             << key.File << " [" << key.Section << "] " << key.Key << " missing in:\n"
             << text;
     }
-    const std::string texture = (prefix / "share/pinball/textures/speeder.png").string();
+    const std::string texture = (prefix / "share/pinclimb/textures/speeder.png").string();
     EXPECT_NE(ReadWholeFile(log).find("texture " + texture + " loaded, "), std::string::npos)
         << ReadWholeFile(log);
     EXPECT_EQ(ReadWholeFile(work / "out.txt"), "");
@@ -207,7 +207,7 @@ inline void ExpectInstalledGamePlays(const fs::path &program, const fs::path &pr
 inline void ExpectReadOnlySettingsStop(const fs::path &program, const fs::path &prefix, const fs::path &work)
 {
     const fs::path home = FreshHome(work / "home-read-only");
-    const fs::path settings = home / ".config/pinball";
+    const fs::path settings = home / ".config/pinclimb";
     fs::create_directories(settings);
     for (const fs::path &folder : {home / ".config", settings})
         GiveToChildUser(folder);

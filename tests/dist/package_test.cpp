@@ -37,21 +37,21 @@ TEST(DebianPackage, ControlFieldsAreRightAndTheUnpackedGameStartsAsAUser)
         << "dpkg-deb or dpkg-shlibdeps is missing (package dpkg-dev)";
     TTempFolder temp;
     fs::permissions(temp.Path(), fs::perms(0755));
-    const TCommandResult built = RunCommand(std::string(PINBALL_CPACK) + " -G DEB --config " +
-                                                Quoted(fs::path(PINBALL_BINARY_DIR) / "CPackConfig.cmake") +
+    const TCommandResult built = RunCommand(std::string(PINCLIMB_CPACK) + " -G DEB --config " +
+                                                Quoted(fs::path(PINCLIMB_BINARY_DIR) / "CPackConfig.cmake") +
                                                 " -B " + Quoted(temp.Path() / "package"),
                                             true);
     ASSERT_EQ(built.ExitStatus, 0) << built.Out;
-    // pinball_<version>_<architecture>.deb, as Debian names its packages.
+    // pinclimb_<version>_<architecture>.deb, as Debian names its packages.
     fs::path deb;
     for (const auto &entry : fs::directory_iterator(temp.Path() / "package"))
         if (entry.path().extension() == ".deb")
             deb = entry.path();
     ASSERT_FALSE(deb.empty()) << built.Out;
-    EXPECT_EQ(deb.filename().string().rfind(std::string("pinball_") + PINBALL_VERSION + "_", 0), 0u) << deb;
+    EXPECT_EQ(deb.filename().string().rfind(std::string("pinclimb_") + PINCLIMB_VERSION + "_", 0), 0u) << deb;
 
-    EXPECT_EQ(Field(deb, "Package"), "pinball");
-    EXPECT_EQ(Field(deb, "Version"), PINBALL_VERSION);
+    EXPECT_EQ(Field(deb, "Package"), "pinclimb");
+    EXPECT_EQ(Field(deb, "Version"), PINCLIMB_VERSION);
     EXPECT_EQ(Field(deb, "Section"), "games");
     EXPECT_FALSE(Field(deb, "Maintainer").empty());
     EXPECT_FALSE(Field(deb, "Description").empty());
@@ -63,13 +63,13 @@ TEST(DebianPackage, ControlFieldsAreRightAndTheUnpackedGameStartsAsAUser)
     const TCommandResult unpacked = RunCommand("dpkg-deb -x " + Quoted(deb) + " " + Quoted(root), true);
     ASSERT_EQ(unpacked.ExitStatus, 0) << unpacked.Out;
     for (const char *file :
-         {"usr/bin/pinball", "usr/bin/pinball-sim", "usr/share/pinball/textures/speeder.png",
-          "usr/share/applications/pinball.desktop", "usr/share/icons/hicolor/256x256/apps/pinball.png",
-          "usr/share/man/man6/pinball.6"})
+         {"usr/bin/pinclimb", "usr/bin/pinclimb-sim", "usr/share/pinclimb/textures/speeder.png",
+          "usr/share/applications/io.github.pinclimb.Pinclimb.desktop", "usr/share/icons/hicolor/256x256/apps/io.github.pinclimb.Pinclimb.png",
+          "usr/share/man/man6/pinclimb.6"})
         EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
     if (!CanRunAsNobody())
         GTEST_SKIP() << "running as root without the right to switch to \"nobody\"";
     fs::permissions(root, fs::perms(0755));
-    ExpectInstalledGamePlays(root / "usr/bin/pinball", root / "usr", temp.Path());
+    ExpectInstalledGamePlays(root / "usr/bin/pinclimb", root / "usr", temp.Path());
 }
 } // namespace

@@ -11,7 +11,7 @@ const std::string kBanner = "\r\n\r\n<<< Based on eXgine >>>\r\n\r\n";
 
 TEST(Banner, ExportedUnderTheBannerTextInTheDynamicSymbolTable)
 {
-    const std::string program = BuiltProgram("pinball");
+    const std::string program = BuiltProgram("pinclimb");
     ASSERT_TRUE(std::filesystem::exists(program)) << program << " is not built";
     const TCommandResult symbols = RunCommand("nm -D '" + program + "'");
     ASSERT_EQ(symbols.ExitStatus, 0);

@@ -12,7 +12,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-const std::string kDataFromBin = "../share/pinball/";
+const std::string kDataFromBin = "../share/pinclimb/";
 
 TEnvironmentLookup Environment(const std::map<std::string, std::string> &variables)
 {
@@ -22,13 +22,13 @@ TEnvironmentLookup Environment(const std::map<std::string, std::string> &variabl
     };
 }
 
-// A prefix with bin/ and share/pinball/, as an install lays it out.
+// A prefix with bin/ and share/pinclimb/, as an install lays it out.
 struct TInstallLayout : TIniTestFolder
 {
     TInstallLayout()
     {
         fs::create_directories(Path / "bin");
-        fs::create_directories(Path / "share/pinball/textures");
+        fs::create_directories(Path / "share/pinclimb/textures");
     }
     std::string Bin() const
     {
@@ -36,7 +36,7 @@ struct TInstallLayout : TIniTestFolder
     }
     TProgramPaths Find(const std::map<std::string, std::string> &variables) const
     {
-        return FindProgramPaths("pinball", Bin(), kDataFromBin, Environment(variables));
+        return FindProgramPaths("pinclimb", Bin(), kDataFromBin, Environment(variables));
     }
 };
 
@@ -46,14 +46,14 @@ TEST(ProgramPaths, TheExecutablesFolderChoosesTheMode)
     {
         const char *Name;
         bool DataBeside;    // a data folder beside the executable
-        bool InstallLayout; // ../share/pinball/ beside the executable's folder
+        bool InstallLayout; // ../share/pinclimb/ beside the executable's folder
         TPathMode Mode;
         const char *DataDir; // relative to the prefix when installed, as is when portable
     };
     const TCase cases[] = {
         {"writable data folder beside the executable", true, false, TPathMode::Portable, "data/"},
         {"writable data folder and an install layout", true, true, TPathMode::Portable, "data/"},
-        {"install layout", false, true, TPathMode::Installed, "share/pinball/"},
+        {"install layout", false, true, TPathMode::Installed, "share/pinclimb/"},
         // Keeps the portable rules, so the start-up names the missing data folder.
         {"bare executable", false, false, TPathMode::Portable, "data/"},
     };
@@ -65,9 +65,9 @@ TEST(ProgramPaths, TheExecutablesFolderChoosesTheMode)
         if (c.DataBeside)
             fs::create_directories(prefix.Path / "bin/data");
         if (c.InstallLayout)
-            fs::create_directories(prefix.Path / "share/pinball");
+            fs::create_directories(prefix.Path / "share/pinclimb");
         const TProgramPaths paths =
-            FindProgramPaths("pinball", (prefix.Path / "bin").string() + "/", kDataFromBin,
+            FindProgramPaths("pinclimb", (prefix.Path / "bin").string() + "/", kDataFromBin,
                              Environment({{"HOME", (prefix.Path / "home").string()}}));
         EXPECT_EQ(paths.Mode, c.Mode);
         EXPECT_EQ(paths.Error, "");
@@ -84,7 +84,7 @@ TEST(ProgramPaths, TheExecutablesFolderChoosesTheMode)
         else
         {
             EXPECT_EQ(paths.DataDir, (prefix.Path / c.DataDir).string());
-            EXPECT_EQ(paths.SettingsDir, (prefix.Path / "home/.config/pinball/").string());
+            EXPECT_EQ(paths.SettingsDir, (prefix.Path / "home/.config/pinclimb/").string());
             EXPECT_EQ(paths.SettingsPrefix, "");
         }
     }
@@ -104,9 +104,9 @@ TEST(ProgramPaths, AReadOnlyDataFolderWithoutAnInstallIsUsedForDataButNotForSett
         {
             DropRootPrivileges();
             const TProgramPaths paths =
-                FindProgramPaths("pinball", bin, kDataFromBin, Environment({{"HOME", home}}));
+                FindProgramPaths("pinclimb", bin, kDataFromBin, Environment({{"HOME", home}}));
             std::exit(paths.Mode == TPathMode::Installed && paths.DataDir == bin + "data/" &&
-                              paths.SettingsDir == home + "/.config/pinball/"
+                              paths.SettingsDir == home + "/.config/pinclimb/"
                           ? 0
                           : 3);
         },
@@ -126,46 +126,46 @@ TEST(ProgramPaths, InstalledFilesFollowTheXdgVariables)
     const TCase cases[] = {
         {"home only",
          {{"HOME", h}},
-         h + "/.config/pinball/",
-         h + "/.local/state/pinball/log.txt",
-         h + "/Pictures/pinball/",
+         h + "/.config/pinclimb/",
+         h + "/.local/state/pinclimb/log.txt",
+         h + "/Pictures/pinclimb/",
          ""},
         {"home with trailing slashes",
          {{"HOME", h + "//"}},
-         h + "/.config/pinball/",
-         h + "/.local/state/pinball/log.txt",
-         h + "/Pictures/pinball/",
+         h + "/.config/pinclimb/",
+         h + "/.local/state/pinclimb/log.txt",
+         h + "/Pictures/pinclimb/",
          ""},
         {"every variable, with trailing slashes",
          {{"HOME", h}, {"XDG_CONFIG_HOME", "/c/"}, {"XDG_STATE_HOME", "/s//"}, {"XDG_PICTURES_DIR", "/p/"}},
-         "/c/pinball/",
-         "/s/pinball/log.txt",
-         "/p/pinball/",
+         "/c/pinclimb/",
+         "/s/pinclimb/log.txt",
+         "/p/pinclimb/",
          ""},
         {"relative and empty variables are ignored",
          {{"HOME", h}, {"XDG_CONFIG_HOME", "c"}, {"XDG_STATE_HOME", ""}, {"XDG_PICTURES_DIR", "./p"}},
-         h + "/.config/pinball/",
-         h + "/.local/state/pinball/log.txt",
-         h + "/Pictures/pinball/",
+         h + "/.config/pinclimb/",
+         h + "/.local/state/pinclimb/log.txt",
+         h + "/Pictures/pinclimb/",
          ""},
         {"no home: the log and screenshots stay beside the settings",
          {{"XDG_CONFIG_HOME", "/c"}},
-         "/c/pinball/",
-         "/c/pinball/log.txt",
-         "/c/pinball/",
+         "/c/pinclimb/",
+         "/c/pinclimb/log.txt",
+         "/c/pinclimb/",
          ""},
         {"no home and no XDG variables",
          {},
          "",
          "",
          "",
-         "pinball: no folder for the settings: set HOME or XDG_CONFIG_HOME"},
+         "pinclimb: no folder for the settings: set HOME or XDG_CONFIG_HOME"},
         {"a relative home counts as none",
          {{"HOME", "home"}},
          "",
          "",
          "",
-         "pinball: no folder for the settings: set HOME or XDG_CONFIG_HOME"},
+         "pinclimb: no folder for the settings: set HOME or XDG_CONFIG_HOME"},
     };
     for (const TCase &c : cases)
     {
@@ -194,10 +194,10 @@ TEST(ProgramPaths, ThePicturesFolderComesFromUserDirsUnlessTheEnvironmentNamesOn
         std::string Expected; // relative to the home folder when it starts with '~'
     };
     const TCase cases[] = {
-        {"user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", nullptr, "~/Bilder/pinball/"},
-        {"the environment wins", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/pics", "/pics/pinball/"},
-        {"no file", nullptr, nullptr, "~/Pictures/pinball/"},
-        {"a FIFO is not read (and does not block)", "FIFO", nullptr, "~/Pictures/pinball/"},
+        {"user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", nullptr, "~/Bilder/pinclimb/"},
+        {"the environment wins", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/pics", "/pics/pinclimb/"},
+        {"no file", nullptr, nullptr, "~/Pictures/pinclimb/"},
+        {"a FIFO is not read (and does not block)", "FIFO", nullptr, "~/Pictures/pinclimb/"},
     };
     for (const TCase &c : cases)
     {
@@ -262,7 +262,7 @@ TEST(ProgramPaths, CreateFoldersMakesMissingParentsPrivateAndRefusesAFileInTheWa
     EXPECT_TRUE(fs::is_directory(nested / "d"));
 
     WriteFileText(folder.Path / "file", "");
-    EXPECT_FALSE(CreateFolders((folder.Path / "file/pinball/").string(), error));
+    EXPECT_FALSE(CreateFolders((folder.Path / "file/pinclimb/").string(), error));
     EXPECT_EQ(error, (folder.Path / "file").string() + ": not a folder");
 }
 
@@ -270,7 +270,7 @@ TEST(ProgramPaths, ScreenshotFolderIsCreatedOnlyWhenAsked)
 {
     TIniTestFolder folder;
     std::string error;
-    ScreenshotFolder = (folder.Path / "Pictures/pinball/").string();
+    ScreenshotFolder = (folder.Path / "Pictures/pinclimb/").string();
     CreateScreenshotFolder = false;
     EXPECT_TRUE(PrepareScreenshotFolder(error));
     EXPECT_FALSE(fs::exists(folder.Path / "Pictures"));

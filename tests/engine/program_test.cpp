@@ -50,7 +50,7 @@ class ProgramRun : public testing::Test
   protected:
     void SetUp() override
     {
-        const fs::path built = BuiltProgram("pinball");
+        const fs::path built = BuiltProgram("pinclimb");
         ASSERT_TRUE(fs::exists(built)) << built << " is not built";
         fs::copy_file(built, Program());
         fs::create_directories(Temp.Path() / "data");
@@ -61,7 +61,7 @@ class ProgramRun : public testing::Test
 
     fs::path Program() const
     {
-        return Temp.Path() / "pinball";
+        return Temp.Path() / "pinclimb";
     }
 
     fs::path File(const char *name) const
@@ -132,15 +132,15 @@ TEST_F(ProgramRun, PlantedLogAndTextureFilesNeitherRedirectNorHoldUpTheGame)
     };
     const TCase cases[] = {
         {"log.txt linked to another file", [&] { fs::create_symlink(victim, File("log.txt")); },
-         "pinball: log log.txt not written (a symbolic link, not followed); going on without it\n", nullptr},
+         "pinclimb: log log.txt not written (a symbolic link, not followed); going on without it\n", nullptr},
         {"log.txt linked to a missing file",
          [&] { fs::create_symlink(Temp.Path() / "new.txt", File("log.txt")); },
-         "pinball: log log.txt not written (a symbolic link, not followed); going on without it\n", nullptr},
+         "pinclimb: log log.txt not written (a symbolic link, not followed); going on without it\n", nullptr},
         {"log.txt a hard link to another file", [&] { fs::create_hard_link(victim, File("log.txt")); },
-         "pinball: log log.txt not written (a file with other names (hard links)); going on without it\n",
+         "pinclimb: log log.txt not written (a file with other names (hard links)); going on without it\n",
          nullptr},
         {"log.txt a FIFO", [&] { ASSERT_EQ(mkfifo(File("log.txt").c_str(), 0644), 0); },
-         "pinball: log log.txt not written (No such device or address); going on without it\n", nullptr},
+         "pinclimb: log log.txt not written (No such device or address); going on without it\n", nullptr},
         {"the texture a FIFO",
          [&] {
              fs::remove(texture);
@@ -299,7 +299,7 @@ TEST_F(ProgramRun, PrintScreenNeverWritesThroughAPlantedLinkNorWaitsOnAFifo)
         // A screenshot not written is reported on stderr too.
         const std::string err = ReadWholeFile(File("err.txt"));
         EXPECT_EQ(err.empty(), !c.Plant) << err;
-        EXPECT_EQ(err.find("pinball: screenshot ../screenshots/prototype_") == 0, static_cast<bool>(c.Plant))
+        EXPECT_EQ(err.find("pinclimb: screenshot ../screenshots/prototype_") == 0, static_cast<bool>(c.Plant))
             << err;
         if (!c.Plant)
         {

@@ -41,11 +41,11 @@ class WindowProgram : public testing::Test
   protected:
     void SetUp() override
     {
-        const fs::path built = BuiltProgram("pinball");
+        const fs::path built = BuiltProgram("pinclimb");
         ASSERT_TRUE(fs::exists(built)) << built << " is not built";
         fs::create_directories(Folder() / "data");
         fs::create_directories(Temp.Path() / "screenshots");
-        fs::copy_file(built, Folder() / "pinball");
+        fs::copy_file(built, Folder() / "pinclimb");
     }
 
     fs::path Folder() const
@@ -82,9 +82,9 @@ TEST_F(WindowProgram, CommandLineAnswersWithoutOpeningAWindow)
         bool OneLineOnStderr;
     };
     const TCase cases[] = {
-        {{"--help"}, 0, "Usage: pinball", false},
+        {{"--help"}, 0, "Usage: pinclimb", false},
         {{"-h"}, 0, "F11, Alt+Enter", false},
-        {{"--version"}, 0, "pinball ", false},
+        {{"--version"}, 0, "pinclimb ", false},
         {{"--frobnicate"}, 2, "", true},
         {{"extra"}, 2, "", true},
         {{"--fullscreen", "--windowed"}, 2, "", true},
@@ -93,7 +93,7 @@ TEST_F(WindowProgram, CommandLineAnswersWithoutOpeningAWindow)
     {
         SCOPED_TRACE(c.Args.front());
         fs::remove(File("log.txt"));
-        std::vector<std::string> args = {(Folder() / "pinball").string()};
+        std::vector<std::string> args = {(Folder() / "pinclimb").string()};
         args.insert(args.end(), c.Args.begin(), c.Args.end());
         // No display at all: a window would end the program with status 1.
         TChild game(args, Start({}));
@@ -167,7 +167,7 @@ TEST_F(WindowProgram, UnderXvfbTheFrameScalesGoesFullscreenPausesAndEndsOnEscape
     const std::string displayVariable = "DISPLAY=:" + std::to_string(display);
     const std::string xdotool = displayVariable + " xdotool ";
     ASSERT_TRUE(WaitFor([&] { return RunCommand(xdotool + "getdisplaygeometry").ExitStatus == 0; }, 30s));
-    TChild game({(Folder() / "pinball").string()}, Start({displayVariable}));
+    TChild game({(Folder() / "pinclimb").string()}, Start({displayVariable}));
     std::string window;
     ASSERT_TRUE(WaitFor(
         [&] {

@@ -95,7 +95,7 @@ TEST_F(Messages, PrintScreenCreatesTheChosenScreenshotFolder)
             CreateScreenshotFolder = false;
         }
     };
-    const std::filesystem::path folder = Dir / "Pictures" / "pinball";
+    const std::filesystem::path folder = Dir / "Pictures" / "pinclimb";
     TScopedScreenshotFolder scoped(folder.string() + "/");
     HeadlessPostMessage(WM_KEYUP, VK_SNAPSHOT, 0);
     Updates(1);

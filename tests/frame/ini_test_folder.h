@@ -21,7 +21,7 @@ class TIniTestFolder
   public:
     TIniTestFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pinball_ini_XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "pinclimb_ini_XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
             ADD_FAILURE() << "mkdtemp failed";
         Path = pattern;

@@ -26,7 +26,7 @@ namespace
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The scores of the games of a "pinball-sim --autoplay --games" report.
+// The scores of the games of a "pinclimb-sim --autoplay --games" report.
 std::vector<long> GameScores(const std::string &json)
 {
     std::vector<long> scores;
@@ -59,7 +59,7 @@ TEST(ReliabilityBestScore, ParallelGamesSharingOneFolderKeepTheHighestScoreAnyRe
         const fs::path own = folder.Path() / ("copy" + std::to_string(i));
         fs::create_directory(own);
         copies.push_back(std::make_unique<TChild>(
-            std::vector<std::string>{BuiltProgram("pinball-sim"), "--autoplay", "--games", "3", "--seed",
+            std::vector<std::string>{BuiltProgram("pinclimb-sim"), "--autoplay", "--games", "3", "--seed",
                                      std::to_string(101 + i), "--data", shared.string(), "--json", "-"},
             TChildStart{
                 .Folder = own, .Env = EnvironmentWith({}), .Out = own / "out.json", .Err = own / "err.txt"}));
@@ -106,7 +106,7 @@ TEST(ReliabilityBestScore, ALockFileThatIsNotARegularFileIsLeftAloneAndTheScoreS
         WriteFileText(victim, "keep me\n");
         c.Plant(data / "system.ini.lock", victim);
 
-        const TChildRun run = RunChild({BuiltProgram("pinball-sim"), "--autoplay", "--games", "1", "--data",
+        const TChildRun run = RunChild({BuiltProgram("pinclimb-sim"), "--autoplay", "--games", "1", "--data",
                                         data.string(), "--json", "-"},
                                        {.Folder = folder.Path()});
 
@@ -133,7 +133,7 @@ TEST(ReliabilityBestScore, ALockNeverReleasedDelaysTheSaveButDoesNotStopIt)
     ASSERT_EQ(flock(lock, LOCK_EX), 0);
 
     const TChildRun run = RunChild(
-        {BuiltProgram("pinball-sim"), "--autoplay", "--games", "1", "--data", data.string(), "--json", "-"},
+        {BuiltProgram("pinclimb-sim"), "--autoplay", "--games", "1", "--data", data.string(), "--json", "-"},
         {.Folder = folder.Path()});
     close(lock);
 
@@ -153,7 +153,7 @@ TEST(ReliabilityBestScore, AStartThatCompletesTheSettingsKeepsABestSavedMeanwhil
     TTempFolder folder;
     const fs::path data = folder.Path() / "data";
     fs::create_directory(data);
-    ASSERT_EQ(RunChild({BuiltProgram("pinball-sim"), "--updates", "1", "--data", data.string()},
+    ASSERT_EQ(RunChild({BuiltProgram("pinclimb-sim"), "--updates", "1", "--data", data.string()},
                        {.Folder = folder.Path()})
                   .ExitStatus,
               0);
@@ -162,7 +162,7 @@ TEST(ReliabilityBestScore, AStartThatCompletesTheSettingsKeepsABestSavedMeanwhil
     ASSERT_GE(lock, 0);
     ASSERT_EQ(flock(lock, LOCK_EX), 0);
 
-    TChild starting({BuiltProgram("pinball-sim"), "--updates", "1", "--data", data.string()},
+    TChild starting({BuiltProgram("pinclimb-sim"), "--updates", "1", "--data", data.string()},
                     {.Folder = folder.Path(), .Env = EnvironmentWith({})});
     // Another game saves its best meanwhile, as a game over does: read, change the one key, write, let go.
     // The start-up waits for it before it reads the file it completes.

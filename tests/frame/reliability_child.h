@@ -41,8 +41,8 @@ inline TChildRun RunChild(const std::vector<std::string> &args, const TChildOpti
 {
     TChildRun run;
     const std::filesystem::path temp = std::filesystem::temp_directory_path();
-    std::string outName = (temp / "pinball_child_out_XXXXXX").string();
-    std::string errName = (temp / "pinball_child_err_XXXXXX").string();
+    std::string outName = (temp / "pinclimb_child_out_XXXXXX").string();
+    std::string errName = (temp / "pinclimb_child_err_XXXXXX").string();
     const int outFd = mkstemp(outName.data());
     const int errFd = mkstemp(errName.data());
     if (outFd >= 0 && errFd >= 0)

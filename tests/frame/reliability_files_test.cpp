@@ -218,7 +218,7 @@ TEST(ReliabilityFiles, AFullDiskKeepsTheOldFileAndReportsTheFailure)
     EXPECT_EQ(FolderEntries(disk.Where), entries);
 
     // The start-up must add the physics file's defaults: it ends with the one error line.
-    ExpectUnableToWrite(RunChild({BuiltProgram("pinball-sim"), "--data", disk.Where.string(), "--json", "-"},
+    ExpectUnableToWrite(RunChild({BuiltProgram("pinclimb-sim"), "--data", disk.Where.string(), "--json", "-"},
                                  {.Folder = folder.Path}),
                         disk.Where / "physics.ini");
     EXPECT_EQ(ReadWholeFile(system), kSystemFile);

@@ -115,7 +115,7 @@ std::string PlayEvents()
     return events.str();
 }
 
-// A folder holding the settings folder "data" (handed to pinball-sim with --data), the events and the
+// A folder holding the settings folder "data" (handed to pinclimb-sim with --data), the events and the
 // outputs; the simulator runs with it as its current folder, so its log.txt lands there too.
 struct TSimFolder : TIniTestFolder
 {
@@ -134,7 +134,7 @@ struct TSimFolder : TIniTestFolder
     }
     TChildRun Play(const fs::path &dataDir, bool unprivileged = false) const
     {
-        return RunChild({BuiltProgram("pinball-sim"), "--data", dataDir.string(), "--updates",
+        return RunChild({BuiltProgram("pinclimb-sim"), "--data", dataDir.string(), "--updates",
                          std::to_string(kUpdates), "--input", (Path / "events.txt").string(), "--trace",
                          (Path / "trace.jsonl").string(), "--json", "-"},
                         {.Folder = Path, .Unprivileged = unprivileged});
@@ -435,8 +435,8 @@ TEST(ReliabilitySettings, SettingsThatCannotBeWrittenEndTheStartUpWithOneLine)
 TEST(ReliabilitySettings, TheGameWithoutItsDataFolderEndsWithOneLine)
 {
     TIniTestFolder folder;
-    fs::copy_file(BuiltProgram("pinball"), folder.Path / "pinball");
-    const fs::path game = fs::canonical(folder.Path / "pinball");
+    fs::copy_file(BuiltProgram("pinclimb"), folder.Path / "pinclimb");
+    const fs::path game = fs::canonical(folder.Path / "pinclimb");
 
     const TChildRun run =
         RunChild({game.string()}, {.Folder = folder.Path, .Env = {"SDL_VIDEODRIVER=offscreen"}});

@@ -136,7 +136,7 @@ std::string PngClaimingSize(uint32_t width, uint32_t height)
 class Textures : public ::testing::Test
 {
   protected:
-    fs::path Folder = fs::temp_directory_path() / ("pinball_textures_" + std::to_string(getpid()));
+    fs::path Folder = fs::temp_directory_path() / ("pinclimb_textures_" + std::to_string(getpid()));
     TTextureRecorder Recorder;
     TEngineTextures *SavedTextures = EngineTextures;
 
@@ -381,7 +381,7 @@ TEST_F(Textures, HugeHeaderIsRefusedForItsSize)
 TEST_F(Textures, ShippedSpeederIsAnArrowPointingUp)
 {
     const fs::path saved = fs::current_path();
-    fs::current_path(PINBALL_SOURCE_DIR);
+    fs::current_path(PINCLIMB_SOURCE_DIR);
     LoadSpeederTexture();
     fs::current_path(saved);
 
@@ -395,7 +395,7 @@ TEST_F(Textures, ShippedSpeederIsAnArrowPointingUp)
 
     TPngImage image;
     std::string error;
-    ASSERT_TRUE(DecodePng(std::string(PINBALL_SOURCE_DIR) + "/data/textures/speeder.png", image, error))
+    ASSERT_TRUE(DecodePng(std::string(PINCLIMB_SOURCE_DIR) + "/data/textures/speeder.png", image, error))
         << error;
     EXPECT_EQ(image.ColorType, 6);
     ASSERT_EQ(call.Width, image.Width);

@@ -1,8 +1,8 @@
-// The picture, pixel for pixel: pinball-sim renders each state of reference_frames/ and the frame must equal
+// The picture, pixel for pixel: pinclimb-sim renders each state of reference_frames/ and the frame must equal
 // the recorded one on this machine's Mesa. The recorded frames were made with
-//   pinball-sim --data <copy of the settings> --input NAME.txt --updates N --frame NAME.tga
+//   pinclimb-sim --data <copy of the settings> --input NAME.txt --updates N --frame NAME.tga
 // by the drawing code as it was before its calls were batched; a changed drawing path has to reproduce them.
-// The longer scripts are keys recorded from pinball-sim --autoplay --seed 3 (--record): a change of the
+// The longer scripts are keys recorded from pinclimb-sim --autoplay --seed 3 (--record): a change of the
 // physics that moves these states needs new scripts, and new frames made by a drawing that is known to be
 // right (the build before the change), never frames made by the drawing under test.
 #include "support/game_fixture.h"
@@ -24,7 +24,7 @@
 namespace
 {
 const std::filesystem::path kFolder =
-    std::filesystem::path(PINBALL_SOURCE_DIR) / "tests/presentation" / "reference_frames";
+    std::filesystem::path(PINCLIMB_SOURCE_DIR) / "tests/presentation" / "reference_frames";
 
 struct TFrameCase
 {
@@ -78,7 +78,7 @@ TEST_P(ReferenceFrames, TheFrameEqualsTheRecordedOnePixelForPixel)
     if (*c.Setting != '\0')
         std::filesystem::copy(kFolder / c.Setting, settings);
     const auto frame = folder.Path() / "frame.tga";
-    const std::string command = BuiltProgram("pinball-sim") + " --data " + settings.string() + " --input " +
+    const std::string command = BuiltProgram("pinclimb-sim") + " --data " + settings.string() + " --input " +
                                 (kFolder / (std::string(c.Name) + ".txt")).string() + " --updates " +
                                 std::to_string(c.Updates) + " --frame " + frame.string();
     const TCommandResult run = RunCommand(command, true);

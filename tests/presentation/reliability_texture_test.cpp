@@ -191,7 +191,7 @@ TEST(ReliabilityTexture, BadSpeederImagesLeaveTheGameRunningInBoundedMemory)
         if (c.Bytes)
             std::ofstream(folder.Path() / "data" / "textures" / "speeder.png", std::ios::binary) << c.Bytes();
 
-        const TChildRun run = RunChild({BuiltProgram("pinball-sim"), "--updates", "600", "--json", "-"},
+        const TChildRun run = RunChild({BuiltProgram("pinclimb-sim"), "--updates", "600", "--json", "-"},
                                        {.Folder = folder.Path()});
 
         ASSERT_FALSE(run.TimedOut);
@@ -242,7 +242,7 @@ TEST(ReliabilityTexture, ALargeTextureIsDecodedOnceForAllRestartsAndHeldOnce)
     {
         SCOPED_TRACE(c.Name);
         std::vector<std::string> args = {
-            BuiltProgram("pinball-sim"), "--updates", "20", "--input", drops.string(), "--json", "-"};
+            BuiltProgram("pinclimb-sim"), "--updates", "20", "--input", drops.string(), "--json", "-"};
         args.insert(args.end(), c.Options.begin(), c.Options.end());
 
         const TChildRun run = RunChild(args, {.Folder = folder.Path(), .Timeout = std::chrono::seconds(300)});
@@ -269,7 +269,7 @@ TEST(ReliabilityTexture, ATextureFileChangedBetweenGamesIsDecodedAgain)
     std::ofstream(texture, std::ios::binary) << RgbaImage(8, 8);
     std::optional<TChild> sim;
     sim.emplace(
-        std::vector<std::string>{BuiltProgram("pinball-sim"), "--autoplay", "--games", "3", "--json", "-"},
+        std::vector<std::string>{BuiltProgram("pinclimb-sim"), "--autoplay", "--games", "3", "--json", "-"},
         TChildStart{.Folder = folder.Path(), .Env = EnvironmentWith({})});
     // Replaced while the first game is played.
     const auto replaced = std::chrono::steady_clock::now();

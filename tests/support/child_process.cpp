@@ -54,7 +54,7 @@ TChild::TChild(const std::vector<std::string> &args, const TChildStart &start)
     std::vector<std::string> programArgs = args;
     if (dropRoot && !programArgs.empty() && !NobodyCanRun(programArgs[0]))
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pinball-child-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "pinclimb-child-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr)
         {
             CopyFolder = pattern;

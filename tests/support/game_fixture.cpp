@@ -16,7 +16,7 @@
 
 TTempFolder::TTempFolder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pinball-test-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "pinclimb-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot create a temporary folder");
     PathValue = pattern;
@@ -32,7 +32,7 @@ TTempFolder::~TTempFolder()
 
 void TGameFixture::SetUp()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pinball-game-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "pinclimb-game-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     Dir = pattern;
     SettingsDir = Dir.string() + "/";

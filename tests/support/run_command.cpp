@@ -23,5 +23,5 @@ TCommandResult RunCommand(const std::string &command, bool mergeStderr)
 
 std::string BuiltProgram(const std::string &name)
 {
-    return std::string(PINBALL_BINARY_DIR) + "/" + name;
+    return std::string(PINCLIMB_BINARY_DIR) + "/" + name;
 }

@@ -39,8 +39,8 @@ std::string PlayState(const std::string &report)
 TEST(GoldenReplay, ScriptedGameEndsInTheRecordedState)
 {
     const TCommandResult run =
-        RunCommand(BuiltProgram("pinball-sim") + " --seed 3 --updates 24000 --json - --input " +
-                   std::string(PINBALL_SOURCE_DIR) + "/tests/tools/golden_input.txt");
+        RunCommand(BuiltProgram("pinclimb-sim") + " --seed 3 --updates 24000 --json - --input " +
+                   std::string(PINCLIMB_SOURCE_DIR) + "/tests/tools/golden_input.txt");
     ASSERT_EQ(run.ExitStatus, 0);
     // The run covers what it is meant to cover.
     EXPECT_THAT(run.Out, testing::Not(testing::HasSubstr("\"balls_lost\":0,")));

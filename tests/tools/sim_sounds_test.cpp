@@ -70,7 +70,7 @@ TUpdate ParseLine(const std::string &line)
     return u;
 }
 
-// Runs pinball-sim with those input events (or the built-in player) and returns its trace.
+// Runs pinclimb-sim with those input events (or the built-in player) and returns its trace.
 std::vector<TUpdate> Play(const std::string &events, int updates, const std::string &options = "")
 {
     TTempFolder folder;
@@ -78,7 +78,7 @@ std::vector<TUpdate> Play(const std::string &events, int updates, const std::str
     const auto trace = folder.Path() / "trace.jsonl";
     std::ofstream(input) << events;
     const TCommandResult run =
-        RunCommand(BuiltProgram("pinball-sim") + " --updates " + std::to_string(updates) + " --input " +
+        RunCommand(BuiltProgram("pinclimb-sim") + " --updates " + std::to_string(updates) + " --input " +
                    input.string() + " --trace " + trace.string() + " --json /dev/null " + options);
     EXPECT_EQ(run.ExitStatus, 0);
     std::vector<TUpdate> result;

@@ -36,7 +36,7 @@ TSimRun RunSim(const TTempFolder &folder, const std::string &input, int updates,
     const auto trace = folder.Path() / "trace.jsonl";
     std::ofstream(inputFile) << input;
     const TCommandResult run =
-        RunCommand(BuiltProgram("pinball-sim") + " --seed 5 --updates " + std::to_string(updates) +
+        RunCommand(BuiltProgram("pinclimb-sim") + " --seed 5 --updates " + std::to_string(updates) +
                    " --json - --input " + inputFile.string() + " --trace " + trace.string() + " " + extra);
     TSimRun result;
     result.ExitStatus = run.ExitStatus;
@@ -194,7 +194,7 @@ TEST(SimWindow, BadKeyAndButtonEventsExitWithStatusTwoAndOneLine)
     {
         SCOPED_TRACE(events);
         std::ofstream(folder.Path() / "bad.txt") << events;
-        const TCommandResult run = RunCommand(BuiltProgram("pinball-sim") + " --input " +
+        const TCommandResult run = RunCommand(BuiltProgram("pinclimb-sim") + " --input " +
                                               (folder.Path() / "bad.txt").string() + " 2>&1 >/dev/null");
         EXPECT_EQ(run.ExitStatus, 2);
         EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 1) << run.Out;
@@ -203,7 +203,7 @@ TEST(SimWindow, BadKeyAndButtonEventsExitWithStatusTwoAndOneLine)
 
 TEST(SimWindow, HelpListsEveryOptionAndTheEvents)
 {
-    const TCommandResult run = RunCommand(BuiltProgram("pinball-sim") + " --help");
+    const TCommandResult run = RunCommand(BuiltProgram("pinclimb-sim") + " --help");
     EXPECT_EQ(run.ExitStatus, 0);
     for (const char *option : {"--updates", "--input", "--data", "--seed", "--json", "--trace", "--frame",
                                "--autoplay", "--games", "--record", "--bench", "key-down", "mouse-down"})

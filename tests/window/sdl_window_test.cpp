@@ -116,7 +116,7 @@ class SdlWindow : public testing::Test
     {
         if (!fs::exists("/usr/bin/Xvfb"))
             GTEST_SKIP() << "Xvfb is not installed";
-        char pattern[] = "/tmp/pinball_window_XXXXXX";
+        char pattern[] = "/tmp/pinclimb_window_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         Folder = pattern;
         const int display = StartXvfb(Server, Folder);

@@ -1,4 +1,4 @@
-// pinball-sim: runs the game's own callbacks through the headless engine, update by update, without a
+// pinclimb-sim: runs the game's own callbacks through the headless engine, update by update, without a
 // window, and reports the state as JSON.
 #include "engine/eng_engine.h"
 #include "engine/eng_headless.h"
@@ -52,7 +52,7 @@ struct TSimOptions
 
 [[noreturn]] void UsageError(const std::string &message)
 {
-    std::fprintf(stderr, "pinball-sim: %s\n", message.c_str());
+    std::fprintf(stderr, "pinclimb-sim: %s\n", message.c_str());
     std::exit(kUsageError);
 }
 
@@ -83,9 +83,9 @@ TSimOptions ParseOptions(int argc, char **argv)
 {
     TSimOptions options;
     CLI::App app("Runs the pinball game without a window, update by update, and reports its state as JSON.",
-                 "pinball-sim");
+                 "pinclimb-sim");
     app.set_help_flag("-h,--help", "Print this help and exit");
-    app.set_version_flag("--version", std::string("pinball-sim ") + GameVersion(),
+    app.set_version_flag("--version", std::string("pinclimb-sim ") + GameVersion(),
                          "Print the version and exit");
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.footer(kInputHelp);
@@ -229,7 +229,7 @@ struct TSimOutputs
             {
                 const std::string name =
                     output->Path() == "-" ? "the standard output" : QuoteWord(output->Path());
-                std::fprintf(stderr, "pinball-sim: cannot write %s: %s\n", name.c_str(),
+                std::fprintf(stderr, "pinclimb-sim: cannot write %s: %s\n", name.c_str(),
                              output->Error().c_str());
                 complete = false;
             }
@@ -323,10 +323,10 @@ int main(int argc, char **argv)
     std::string dataDir = options.DataDir;
     if (dataDir.empty())
     {
-        char pattern[] = "/tmp/pinball-sim-XXXXXX";
+        char pattern[] = "/tmp/pinclimb-sim-XXXXXX";
         if (mkdtemp(pattern) == nullptr)
         {
-            std::fprintf(stderr, "pinball-sim: cannot create a temporary folder\n");
+            std::fprintf(stderr, "pinclimb-sim: cannot create a temporary folder\n");
             return 1;
         }
         temp.Path = pattern;
@@ -335,7 +335,7 @@ int main(int argc, char **argv)
 
     StartSession(dataDir, options.Seed, !options.FrameFile.empty());
     TAutoplay player(options.Seed);
-    outputs.Record.Write("# keys played by pinball-sim --autoplay --seed " + std::to_string(options.Seed) +
+    outputs.Record.Write("# keys played by pinclimb-sim --autoplay --seed " + std::to_string(options.Seed) +
                          "\n");
     std::vector<TGameRecord> games;
     TSpeedLimitProbe probe;

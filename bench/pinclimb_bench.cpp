@@ -1,4 +1,4 @@
-// Benchmarks of the game's hot paths. Built by the normal build (BUILD/pinball_bench), not run by the tests.
+// Benchmarks of the game's hot paths. Built by the normal build (BUILD/pinclimb_bench), not run by the tests.
 #include "engine/eng_gl.h"
 #include "engine/eng_headless.h"
 #include "frame/game.h"
@@ -20,7 +20,7 @@ namespace
 std::string BenchDir()
 {
     static const std::string dir = [] {
-        char pattern[] = "/tmp/pinball-bench-XXXXXX";
+        char pattern[] = "/tmp/pinclimb-bench-XXXXXX";
         return std::string(mkdtemp(pattern) != nullptr ? pattern : "/tmp");
     }();
     return dir;

@@ -14,10 +14,10 @@ namespace
 {
 std::string Sim()
 {
-    return BuiltProgram("pinball-sim");
+    return BuiltProgram("pinclimb-sim");
 }
 
-TEST(PinballSim, TheSameInputAndSeedGiveByteIdenticalJson)
+TEST(PinclimbSim, TheSameInputAndSeedGiveByteIdenticalJson)
 {
     TTempFolder folder;
     const auto input = folder.Path() / "input.txt";
@@ -32,7 +32,7 @@ TEST(PinballSim, TheSameInputAndSeedGiveByteIdenticalJson)
     EXPECT_THAT(first.Out, testing::HasSubstr("\"update\":900"));
 }
 
-TEST(PinballSim, ReportsTheWholeStateAndTraceLines)
+TEST(PinclimbSim, ReportsTheWholeStateAndTraceLines)
 {
     TTempFolder folder;
     const auto trace = folder.Path() / "trace.jsonl";
@@ -82,7 +82,7 @@ TEST(PinballSim, ReportsTheWholeStateAndTraceLines)
     EXPECT_EQ(lines, 5);
 }
 
-TEST(PinballSim, WritesTheSettingsIntoTheDataFolder)
+TEST(PinclimbSim, WritesTheSettingsIntoTheDataFolder)
 {
     TTempFolder folder;
     ASSERT_EQ(RunCommand(Sim() + " --updates 1 --data " + folder.Path().string()).ExitStatus, 0);
@@ -90,7 +90,7 @@ TEST(PinballSim, WritesTheSettingsIntoTheDataFolder)
     EXPECT_TRUE(std::filesystem::exists(folder.Path() / "system.ini"));
 }
 
-TEST(PinballSim, EscapeEndsTheRunAsInTheGame)
+TEST(PinclimbSim, EscapeEndsTheRunAsInTheGame)
 {
     TTempFolder folder;
     const auto input = folder.Path() / "input.txt";
@@ -102,7 +102,7 @@ TEST(PinballSim, EscapeEndsTheRunAsInTheGame)
 
 // The last line is read by scripts. Each batch's step time is measured inside its update time, so no batch
 // and therefore no median ratio can be below 1, and the step can never take longer than the update.
-TEST(PinballSim, BenchPrintsPairedUpdateAndStepTimes)
+TEST(PinclimbSim, BenchPrintsPairedUpdateAndStepTimes)
 {
     const TCommandResult run = RunCommand(Sim() + " --bench");
     ASSERT_EQ(run.ExitStatus, 0);
@@ -115,7 +115,7 @@ TEST(PinballSim, BenchPrintsPairedUpdateAndStepTimes)
     EXPECT_GE(update, step);
 }
 
-TEST(PinballSim, BadArgumentsExitWithStatusTwoAndOneLine)
+TEST(PinclimbSim, BadArgumentsExitWithStatusTwoAndOneLine)
 {
     TTempFolder folder;
     const auto writeInput = [&](const char *name, const char *text) {
@@ -156,7 +156,7 @@ double JsonNumber(const std::string &json, const std::string &key)
     return at == std::string::npos ? -1 : std::stod(json.substr(at + key.size() + 3));
 }
 
-TEST(PinballSim, SpeedLimitProbeRebuildsBox2DsVelocitiesAndLeavesPlayAlone)
+TEST(PinclimbSim, SpeedLimitProbeRebuildsBox2DsVelocitiesAndLeavesPlayAlone)
 {
     const std::string command = Sim() + " --autoplay --updates 20000 --seed 2 --json -";
     const TCommandResult plain = RunCommand(command);
@@ -180,7 +180,7 @@ TEST(PinballSim, SpeedLimitProbeRebuildsBox2DsVelocitiesAndLeavesPlayAlone)
 }
 
 // Hostile input files: each ends the run at once with status 2 and one short line naming the problem.
-TEST(PinballSim, HostileInputFilesEndAtOnceWithOneLine)
+TEST(PinclimbSim, HostileInputFilesEndAtOnceWithOneLine)
 {
     TTempFolder folder;
     const auto write = [&](const char *name, const std::string &text) {
@@ -222,7 +222,7 @@ TEST(PinballSim, HostileInputFilesEndAtOnceWithOneLine)
 
 // Every output that cannot be opened ends the run before it starts (status 2); one that cannot be written
 // whole ends it with status 1; either way with one line naming it.
-TEST(PinballSim, OutputsThatCannotBeWrittenAreReported)
+TEST(PinclimbSim, OutputsThatCannotBeWrittenAreReported)
 {
     TTempFolder folder;
     const std::string missing = (folder.Path() / "missing" / "out").string();
@@ -264,16 +264,16 @@ TEST(PinballSim, OutputsThatCannotBeWrittenAreReported)
                                       {.Folder = folder.Path(), .Unprivileged = true});
     ASSERT_FALSE(denied.TimedOut);
     EXPECT_EQ(denied.ExitStatus, 2) << Describe(denied);
-    EXPECT_EQ(denied.Err, "pinball-sim: cannot write '" + readOnly.string() + "': Permission denied\n");
+    EXPECT_EQ(denied.Err, "pinclimb-sim: cannot write '" + readOnly.string() + "': Permission denied\n");
     EXPECT_EQ(ReadWholeFile(readOnly), "keep\n");
 
     // The report on a standard output that is full.
     const TCommandResult full = RunCommand(Sim() + " --updates 10 --json - 2>&1 >/dev/full");
     EXPECT_EQ(full.ExitStatus, 1);
-    EXPECT_EQ(full.Out, "pinball-sim: cannot write the standard output: No space left on device\n");
+    EXPECT_EQ(full.Out, "pinclimb-sim: cannot write the standard output: No space left on device\n");
 }
 
-TEST(PinballSim, OutputsCanGoToDevicesAndTheFrameIsAWholeImage)
+TEST(PinclimbSim, OutputsCanGoToDevicesAndTheFrameIsAWholeImage)
 {
     TTempFolder folder;
     const auto frame = folder.Path() / "frame.tga";

@@ -28,7 +28,7 @@ run:
 package:
 	./scripts/install-deps.sh package
 	$(CONFIGURE)
-	cmake --build $(BUILD) -j $(JOBS) --target pinclimb pinclimb-sim pinclimb_data
+	cmake --build $(BUILD) -j $(JOBS) --target pinclimb pinclimb-sim pinclimb_data pinclimb_dist
 	cd $(BUILD) && cpack -G DEB
 # ---- end of run and package ----
 

@@ -285,6 +285,25 @@ bool ReadOrWriteBool(TIniFile &file, const std::string &section, const std::stri
     return defaultValue;
 }
 
+// A switch of this game's own (not one of the table's integer flags): exactly 0 or 1, spaces around allowed.
+static bool ReadOrWriteSwitch(TIniFile &file, const std::string &section, const std::string &key,
+                              bool defaultValue)
+{
+    if (file.ValueExists(section, key))
+    {
+        const std::string text = file.ReadString(section, key, "");
+        std::size_t i = 0;
+        std::size_t end = 0;
+        TrimmedRange(text, i, end);
+        if (end == i + 1 && (text[i] == '0' || text[i] == '1'))
+            return text[i] == '1';
+        LogLine("settings: [" + section + "] " + key + " in " + file.FileName() +
+                " is neither 0 nor 1; using the default");
+        return defaultValue;
+    }
+    return ReadOrWriteBool(file, section, key, defaultValue);
+}
+
 namespace
 {
 // How long a write of the system settings waits for another game to finish its own.
@@ -361,7 +380,7 @@ void LoadSystemSettings(const std::string &fileName)
     s.debug_mode.debug_log = ReadOrWriteBool(file, "debug_mode", "debug_log", defaults.debug_mode.debug_log);
     s.draw.particles = ReadOrWriteBool(file, "draw", "particles", defaults.draw.particles);
     s.scores.max = ReadOrWriteFloat(file, "scores", "max", defaults.scores.max);
-    s.window.fullscreen = ReadOrWriteBool(file, "window", "fullscreen", defaults.window.fullscreen);
+    s.window.fullscreen = ReadOrWriteSwitch(file, "window", "fullscreen", defaults.window.fullscreen);
 
     s.sound.enabled = ReadOrWriteBool(file, "sound", "enabled", defaults.sound.enabled);
     s.sound.volume = ReadOrWriteFloat(file, "sound", "volume", defaults.sound.volume);

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <string>
 
 #ifndef PINCLIMB_VERSION
 #define PINCLIMB_VERSION "unknown"
@@ -15,7 +16,9 @@ constexpr const char *kKeysAndFiles = R"(Keys:
   R                        restart the game (gamepad: Start)
   P                        pause and resume; the game also pauses when its window loses the
                            focus or is minimised, and resumes only on P
-  F11, Alt+Enter           fullscreen on and off (kept in data/system.ini)
+  F11, Alt+Enter           fullscreen on and off (kept in the settings)
+  M                        sound off and on
+  F3                       the physics view (Box2D's shapes) on and off
   Print Screen             save the 800 x 600 frame into the screenshot folder
   Escape                   quit (gamepad: Back)
 
@@ -23,6 +26,23 @@ Files (pinclimb --print-paths shows where this copy keeps them):
   system.ini               display and debug settings, the best score, [window] fullscreen
   physics.ini              the physics of the table
   log.txt                  the log of the last run)";
+// CLI11 takes "--flag=0" as the flag switched off; a flag of the game takes no value, so any is refused.
+void RefuseFlagValues(const CLI::App &app, int argc, const char *const *argv)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--")
+            return;
+        const std::size_t equals = arg.find('=');
+        if (arg.rfind("--", 0) != 0 || equals == std::string::npos)
+            continue;
+        const std::string name = arg.substr(0, equals);
+        for (const CLI::Option *option : app.get_options())
+            if (option->get_type_size() == 0 && option->check_name(name))
+                throw CLI::ArgumentMismatch(name + " takes no value");
+    }
+}
 } // namespace
 
 const char *GameVersion()
@@ -47,6 +67,7 @@ int ParseGameCommandLine(int argc, const char *const *argv, TGameOptions &option
         "to, and exit");
     try
     {
+        RefuseFlagValues(app, argc, argv);
         app.parse(argc, argv);
     }
     catch (const CLI::Success &done)

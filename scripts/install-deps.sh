@@ -20,7 +20,7 @@ test_packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils x11-apps libxdamage-dev locales
     clang-14 libclang-rt-14-dev clang-format git
-    desktop-file-utils appstream groff-base
+    desktop-file-utils appstream groff-base lintian
 )
 # ---- end of package groups ----
 

@@ -1,3 +1,4 @@
+#include "support/file_text.h"
 #include "support/run_command.h"
 
 #include <gtest/gtest.h>
@@ -6,9 +7,9 @@
 
 namespace
 {
-// The desktop entry, the AppStream metadata and the manual page pass the checkers desktops and software
-// centres use.
-TEST(DesktopFiles, PassTheirValidators)
+// The desktop entry, the AppStream metadata and the manual pages, as the build fills them in, pass the
+// checkers desktops and software centres use, and say the version and date of the release.
+TEST(DesktopFiles, PassTheirValidatorsAndNameTheRelease)
 {
     struct TCase
     {
@@ -16,25 +17,37 @@ TEST(DesktopFiles, PassTheirValidators)
         const char *Package;
         const char *Command; // followed by the file
         const char *File;
+        const char *Release; // the version and date as the file writes them, or nullptr
     };
+    const std::string version = PINCLIMB_VERSION;
+    const std::string date = PINCLIMB_RELEASE_DATE;
+    const std::string manRelease = "\"" + date + "\" \"pinclimb " + version + "\"";
+    const std::string appstreamRelease = "<release version=\"" + version + "\" date=\"" + date + "\">";
     const TCase cases[] = {
-        {"desktop-file-validate", "desktop-file-utils", "desktop-file-validate", "dist/io.github.pinclimb.Pinclimb.desktop"},
+        {"desktop-file-validate", "desktop-file-utils", "desktop-file-validate",
+         PINCLIMB_SOURCE_DIR "/dist/io.github.pinclimb.Pinclimb.desktop", nullptr},
         {"appstreamcli", "appstream", "appstreamcli validate --no-net --pedantic",
-         "dist/io.github.pinclimb.Pinclimb.metainfo.xml"},
-        // Every warning of the manual page's markup.
-        {"groff", "groff-base", "groff -man -ww -z", "dist/pinclimb.6"},
+         PINCLIMB_BINARY_DIR "/dist/io.github.pinclimb.Pinclimb.metainfo.xml", appstreamRelease.c_str()},
+        // Every warning of the manual pages' markup.
+        {"groff", "groff-base", "groff -man -ww -z", PINCLIMB_BINARY_DIR "/dist/pinclimb.6",
+         manRelease.c_str()},
+        {"groff", "groff-base", "groff -man -ww -z", PINCLIMB_BINARY_DIR "/dist/pinclimb-sim.6",
+         manRelease.c_str()},
     };
     for (const TCase &c : cases)
     {
         SCOPED_TRACE(c.File);
         ASSERT_EQ(RunCommand(std::string("command -v ") + c.Tool + " >/dev/null").ExitStatus, 0)
             << c.Tool << " is missing (package " << c.Package << ")";
-        const TCommandResult result =
-            RunCommand(std::string(c.Command) + " '" + PINCLIMB_SOURCE_DIR + "/" + c.File + "'", true);
+        const TCommandResult result = RunCommand(std::string(c.Command) + " '" + c.File + "'", true);
         EXPECT_EQ(result.ExitStatus, 0) << result.Out;
         // The validators print nothing but a success line for a clean file.
         EXPECT_EQ(result.Out.find("W:"), std::string::npos) << result.Out;
         EXPECT_EQ(result.Out.find("warning"), std::string::npos) << result.Out;
+        if (c.Release != nullptr)
+        {
+            EXPECT_NE(ReadWholeFile(c.File).find(c.Release), std::string::npos) << c.Release;
+        }
     }
 }
 } // namespace

@@ -40,7 +40,7 @@ class InstalledGame : public testing::Test
 
     fs::path Program() const
     {
-        return Prefix() / "bin" / "pinclimb";
+        return Prefix() / "games" / "pinclimb";
     }
 
     TTempFolder Temp;
@@ -48,14 +48,17 @@ class InstalledGame : public testing::Test
 
 TEST_F(InstalledGame, InstallsTheProgramsDataDesktopEntryIconMetadataAndManualPage)
 {
-    for (const char *file :
-         {"bin/pinclimb", "bin/pinclimb-sim", "share/pinclimb/textures/speeder.png",
-          "share/applications/io.github.pinclimb.Pinclimb.desktop", "share/icons/hicolor/256x256/apps/io.github.pinclimb.Pinclimb.png",
-          "share/icons/hicolor/scalable/apps/io.github.pinclimb.Pinclimb.svg",
-          "share/metainfo/io.github.pinclimb.Pinclimb.metainfo.xml", "share/man/man6/pinclimb.6"})
+    for (const char *file : {"games/pinclimb", "games/pinclimb-sim", "share/pinclimb/textures/speeder.png",
+                             "share/applications/io.github.pinclimb.Pinclimb.desktop",
+                             "share/icons/hicolor/256x256/apps/io.github.pinclimb.Pinclimb.png",
+                             "share/icons/hicolor/scalable/apps/io.github.pinclimb.Pinclimb.svg",
+                             "share/metainfo/io.github.pinclimb.Pinclimb.metainfo.xml",
+                             "share/man/man6/pinclimb.6.gz", "share/man/man6/pinclimb-sim.6.gz",
+                             "share/doc/pinclimb/copyright", "share/doc/pinclimb/changelog.gz"})
         EXPECT_TRUE(fs::is_regular_file(Prefix() / file)) << file;
     // The 256 x 256 icon really has that size: the PNG header's width and height.
-    const std::string icon = ReadWholeFile(Prefix() / "share/icons/hicolor/256x256/apps/io.github.pinclimb.Pinclimb.png");
+    const std::string icon =
+        ReadWholeFile(Prefix() / "share/icons/hicolor/256x256/apps/io.github.pinclimb.Pinclimb.png");
     ASSERT_GE(icon.size(), 24u);
     EXPECT_EQ(icon.substr(16, 8), std::string("\0\0\1\0\0\0\1\0", 8));
 }
@@ -108,7 +111,8 @@ TEST_F(InstalledGame, PrintPathsNamesTheModeAndEveryFolder)
     const TCase cases[] = {
         {"defaults",
          {"HOME=~"},
-         "mode: installed\nsettings: ~/.config/pinclimb/physics.ini\nsettings: ~/.config/pinclimb/system.ini\n"
+         "mode: installed\nsettings: ~/.config/pinclimb/physics.ini\nsettings: "
+         "~/.config/pinclimb/system.ini\n"
          "log: ~/.local/state/pinclimb/log.txt\nscreenshots: ~/Pictures/pinclimb/\ndata: @/share/pinclimb/\n",
          0},
         {"XDG variables",
@@ -118,7 +122,8 @@ TEST_F(InstalledGame, PrintPathsNamesTheModeAndEveryFolder)
          0},
         {"relative XDG variables are ignored",
          {"HOME=~", "XDG_CONFIG_HOME=c", "XDG_STATE_HOME=.", "XDG_PICTURES_DIR=p"},
-         "mode: installed\nsettings: ~/.config/pinclimb/physics.ini\nsettings: ~/.config/pinclimb/system.ini\n"
+         "mode: installed\nsettings: ~/.config/pinclimb/physics.ini\nsettings: "
+         "~/.config/pinclimb/system.ini\n"
          "log: ~/.local/state/pinclimb/log.txt\nscreenshots: ~/Pictures/pinclimb/\ndata: @/share/pinclimb/\n",
          0},
         {"no home and no XDG variables", {}, "", 1},

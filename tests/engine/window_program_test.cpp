@@ -88,6 +88,8 @@ TEST_F(WindowProgram, CommandLineAnswersWithoutOpeningAWindow)
         {{"--frobnicate"}, 2, "", true},
         {{"extra"}, 2, "", true},
         {{"--fullscreen", "--windowed"}, 2, "", true},
+        {{"--fullscreen=0"}, 2, "", true},
+        {{"--windowed=true"}, 2, "", true},
     };
     for (const TCase &c : cases)
     {

@@ -362,6 +362,30 @@ TEST(IniParamsTest, SoundSettingsOutOfRangeOrUnparsableFallBackToTheirDefaults)
     }
 }
 
+// [window] fullscreen is a switch of its own: 0 or 1 only; anything else keeps the default (off), unchanged.
+TEST(IniParamsTest, FullscreenIsExactlyZeroOrOne)
+{
+    const struct
+    {
+        const char *Text;
+        bool Fullscreen;
+    } cases[] = {
+        {"1", true},    {" 1 ", true}, {"0", false}, {"2", false},   {"-1", false},
+        {"0x1", false}, {"01", false}, {"", false},  {"yes", false}, {"1.0", false},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.Text);
+        TSettingsFolder folder;
+        const std::string before =
+            Replace(kSystemDefaults, "fullscreen=0\n", std::string("fullscreen=") + c.Text + "\n");
+        WriteFileText(folder.System(), before);
+        LoadSystemSettings("data/system.ini");
+        EXPECT_EQ(SystemParams.window.fullscreen, c.Fullscreen);
+        EXPECT_EQ(ReadWholeFile(folder.System()), before);
+    }
+}
+
 TEST(IniParamsTest, CommaLocaleWritesAndReadsWithAComma)
 {
     const locale_t german = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));

@@ -4,7 +4,7 @@
 #include "frame/game.h"
 #include "frame/pin_game.h"
 #include "physics/eng_box2d.h"
-#include "physics/pin_ball.h"
+#include "table/pin_ball.h"
 #include "tools/sim_autoplay.h"
 #include "tools/sim_session.h"
 

@@ -8,13 +8,13 @@
 #include "frame/pin_game.h"
 #include "physics/eng_box2d.h"
 #include "physics/eng_utils.h"
-#include "physics/pin_ball.h"
-#include "physics/pin_contact_listener.h"
-#include "physics/pin_flipper.h"
 #include "presentation/eng_debug_draw.h"
 #include "presentation/eng_forms.h"
 #include "presentation/eng_particles.h"
 #include "presentation/pin_sounds.h"
+#include "table/pin_ball.h"
+#include "table/pin_contact_listener.h"
+#include "table/pin_flipper.h"
 #include "table/pin_map.h"
 
 #include <box2d/box2d.h>
@@ -110,6 +110,9 @@ void PlayUpdate()
         return;
     }
     ContactListener->ClearContacts();
+    // The debug view keeps the shapes of the last step only.
+    if (DebugDraw != nullptr)
+        DebugDraw->Clear();
     StepWorld();
     ApplySectionRules();
     ProcessContacts(Ball, *ContactListener);

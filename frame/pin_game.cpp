@@ -1,15 +1,18 @@
 #include "frame/pin_game.h"
 
+#include "engine/eng_gl.h"
 #include "engine/eng_log.h"
 #include "frame/game.h"
 #include "frame/ini_params.h"
 #include "physics/eng_box2d.h"
 #include "physics/eng_utils.h"
-#include "physics/pin_ball.h"
-#include "physics/pin_flipper.h"
+#include "presentation/eng_debug_draw.h"
 #include "presentation/eng_particles.h"
 #include "presentation/pin_sounds.h"
 #include "presentation/pin_tex.h"
+#include "table/pin_ball.h"
+#include "table/pin_contact_listener.h"
+#include "table/pin_flipper.h"
 #include "table/pin_map.h"
 
 #include <box2d/box2d.h>
@@ -33,9 +36,32 @@ int32_t LastGameScore = 0;
 
 constexpr float kUpperCameraY = -60;
 
+namespace
+{
+// The world with the game's contact listener and, where OpenGL can show it, the debug view.
+void CreateGameWorld()
+{
+    ContactListener = new TContactListener();
+    DebugDraw = GLAvailable() ? new TDebugDraw() : nullptr;
+    CreateWorld(Vector(static_cast<float>(PhysicsParams.world.gravity_x),
+                       static_cast<float>(PhysicsParams.world.gravity_y)),
+                ContactListener, DebugDraw);
+}
+
+// The world with all its bodies, then the listener and the debug view it reported to.
+void DestroyGameWorld()
+{
+    DestroyWorld();
+    delete ContactListener;
+    ContactListener = nullptr;
+    delete DebugDraw;
+    DebugDraw = nullptr;
+}
+} // namespace
+
 void SetupGame()
 {
-    CreateWorld();
+    CreateGameWorld();
     CreateMap(Map, World);
     CreateFlipper(Flippers[0], World, Vector(0, -23));
     CreateFlipper(Flippers[1], World, Vector(0, 40));
@@ -77,7 +103,7 @@ void LoseBall()
 void RestartGame()
 {
     ReturnBallToStart();
-    DestroyWorld();
+    DestroyGameWorld();
     SetupGame();
     Lives = 3;
     Scores = 0;
@@ -138,7 +164,7 @@ bool BallIsLost()
 
 void FreeGame()
 {
-    DestroyWorld();
+    DestroyGameWorld();
     FreeMap(Map);
     Ball = TBall{};
     Flippers[0] = TFlipper{};

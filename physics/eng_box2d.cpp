@@ -1,26 +1,19 @@
 #include "physics/eng_box2d.h"
 
-#include "engine/eng_gl.h"
-#include "frame/ini_params.h"
-#include "physics/eng_utils.h"
-#include "physics/pin_contact_listener.h"
-#include "presentation/eng_debug_draw.h"
+#include "physics/eng_contact_bridge.h"
 
 #include <box2d/box2d.h>
 
-#include <chrono>
-
 b2World *World = nullptr;
-TContactListener *ContactListener = nullptr;
-TDebugDraw *DebugDraw = nullptr;
-TWorldBounds WorldBounds{b2Vec2(-100, -100), b2Vec2(100, 100)};
 b2Vec2 Gravity(0, 0);
 float TimeStep = 1.0f / 60.0f;
 int32_t StepIterations = 10;
-std::chrono::steady_clock::duration *StepTimeTotal = nullptr;
 
 namespace
 {
+TContactBridge *Contacts = nullptr;
+b2Draw *WorldDebugDraw = nullptr;
+
 // A shape's user data holds its creation number, shifted left by one, and in bit 0 whether the game treats
 // it as a sensor. The number orders the shapes of a contact pair.
 constexpr uintptr_t kSensorBit = 1;
@@ -39,55 +32,43 @@ b2Fixture *FinishShape(b2Body *body, const TShapeDef &def, const b2Shape &shape)
 }
 } // namespace
 
-void CreateWorld()
+void CreateWorld(const b2Vec2 &gravity, TContactBridge *contacts, b2Draw *debugDraw)
 {
-    WorldBounds = {Vector(-100, -100), Vector(100, 100)};
-    Gravity = Vector(static_cast<float>(PhysicsParams.world.gravity_x),
-                     static_cast<float>(PhysicsParams.world.gravity_y));
+    Gravity = gravity;
     World = new b2World(Gravity);
     World->SetAllowSleeping(false);
     TimeStep = 1.0f / 60.0f;
     StepIterations = 10;
-    ContactListener = new TContactListener();
-    World->SetContactListener(ContactListener);
-    DebugDraw = new TDebugDraw();
-    DebugDraw->SetFlags(b2Draw::e_shapeBit);
-    World->SetDebugDraw(DebugDraw);
+    Contacts = contacts;
+    if (contacts != nullptr)
+        World->SetContactListener(contacts);
+    WorldDebugDraw = debugDraw;
+    if (debugDraw != nullptr)
+    {
+        debugDraw->SetFlags(b2Draw::e_shapeBit);
+        World->SetDebugDraw(debugDraw);
+    }
 }
 
 void DestroyWorld()
 {
     if (World == nullptr)
         return;
-    if (ContactListener != nullptr)
-        ContactListener->RemoveAll();
+    if (Contacts != nullptr)
+        Contacts->RemoveAll();
     delete World;
     World = nullptr;
-    delete ContactListener;
-    ContactListener = nullptr;
-    delete DebugDraw;
-    DebugDraw = nullptr;
+    Contacts = nullptr;
+    WorldDebugDraw = nullptr;
 }
 
 void StepWorld()
 {
-    if (StepTimeTotal != nullptr)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        World->Step(static_cast<double>(TimeStep), StepIterations, StepIterations);
-        *StepTimeTotal += std::chrono::steady_clock::now() - start;
-    }
-    else
-        World->Step(static_cast<double>(TimeStep), StepIterations, StepIterations);
-    if (ContactListener != nullptr)
-        ContactListener->AfterStep(World);
-    // Box2D hands its view of the shapes to DebugDraw, which keeps it for the F3 view. Only a game with an
-    // OpenGL context can show it; headless runs without one skip it.
-    if (GLAvailable() && DebugDraw != nullptr)
-    {
-        DebugDraw->Clear();
+    World->Step(static_cast<double>(TimeStep), StepIterations, StepIterations);
+    if (Contacts != nullptr)
+        Contacts->AfterStep(World);
+    if (WorldDebugDraw != nullptr)
         World->DebugDraw();
-    }
 }
 
 TBodyTag *BodyTag(const b2Body *body)

@@ -2,43 +2,30 @@
 
 #include <box2d/b2_math.h>
 
-#include <chrono>
 #include <cstdint>
 
 class b2Body;
 class b2Fixture;
 class b2World;
-class TContactListener;
-class TDebugDraw;
+class b2Draw;
+class TContactBridge;
 
 // The game's physics vocabulary on top of Box2D 2.4: world, bodies, shapes (Box2D fixtures), sleep and
 // wake, impulses. Every other unit builds and changes bodies through these functions.
 
-struct TWorldBounds
-{
-    b2Vec2 lowerBound, upperBound;
-};
-
 extern b2World *World;
-extern TContactListener *ContactListener;
-extern TDebugDraw *DebugDraw;
-// Kept as data: Box2D 2.4 worlds have no bounds.
-extern TWorldBounds WorldBounds;
 extern b2Vec2 Gravity;
 extern float TimeStep;
 extern int32_t StepIterations;
-// When set, StepWorld adds to it the time spent in b2World::Step, the contact callbacks included (the
-// simulator's --bench).
-extern std::chrono::steady_clock::duration *StepTimeTotal;
 
-// Builds World from the gravity settings with sleeping off, with a new ContactListener and a new DebugDraw
-// (shapes only) attached.
-void CreateWorld();
-// Reports every remaining contact point as removed, destroys World with all its bodies, then releases
-// ContactListener and DebugDraw.
+// Builds World with that gravity and sleeping off. contacts (when set) receives every contact point and
+// debugDraw (when set) Box2D's view of the shapes at the end of every step (shapes only); both stay the
+// caller's, as Box2D's own listeners do, and must outlive the world.
+void CreateWorld(const b2Vec2 &gravity, TContactBridge *contacts, b2Draw *debugDraw);
+// Reports every remaining contact point as removed, then destroys World with all its bodies.
 void DestroyWorld();
 // One step of TimeStep with StepIterations velocity and position iterations; the contact points are
-// reported during it, and the debug view is drawn at its end when OpenGL is available.
+// reported during it, and the debug view is handed its shapes at its end.
 void StepWorld();
 
 // Body user data: the TBodyTag the body carries, or nullptr.

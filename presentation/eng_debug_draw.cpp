@@ -2,6 +2,8 @@
 
 #include "presentation/eng_draw.h"
 
+TDebugDraw *DebugDraw = nullptr;
+
 namespace
 {
 // Length of the axis lines of a transform, in world units.

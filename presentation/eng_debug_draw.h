@@ -51,3 +51,6 @@ class TDebugDraw : public b2Draw
     std::vector<TPrimitive> Primitives;
     std::vector<float> Points;
 };
+
+// The debug view of the running game's world; none without OpenGL.
+extern TDebugDraw *DebugDraw;

@@ -5,7 +5,7 @@
 #include "frame/pin_game.h"
 #include "physics/eng_box2d.h"
 #include "physics/eng_utils.h"
-#include "physics/pin_ball.h"
+#include "table/pin_ball.h"
 #include "presentation/eng_draw.h"
 #include "presentation/pin_sounds.h"
 #include "table/pin_score_groups.h"

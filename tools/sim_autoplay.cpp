@@ -3,7 +3,7 @@
 #include "engine/eng_engine.h"
 #include "engine/eng_headless.h"
 #include "frame/pin_game.h"
-#include "physics/pin_ball.h"
+#include "table/pin_ball.h"
 
 #include <box2d/box2d.h>
 

@@ -6,10 +6,10 @@
 #include "frame/ini_params.h"
 #include "frame/pin_game.h"
 #include "physics/eng_box2d.h"
-#include "physics/pin_ball.h"
-#include "physics/pin_contact_listener.h"
-#include "physics/pin_flipper.h"
 #include "presentation/eng_debug_draw.h"
+#include "table/pin_ball.h"
+#include "table/pin_contact_listener.h"
+#include "table/pin_flipper.h"
 #include "tools/sim_autoplay.h"
 
 #include <box2d/box2d.h>
@@ -72,27 +72,31 @@ TBenchResult RunBench(int batches, int updatesPerBatch)
             player.BeforeUpdate();
             HeadlessUpdate();
         }
-        std::chrono::steady_clock::duration stepTime{};
-        StepTimeTotal = &stepTime;
         for (int b = 0; b < batches; ++b)
         {
             std::chrono::steady_clock::duration updateTime{};
-            stepTime = {};
+            double stepMillis = 0;
             for (int i = 0; i < updatesPerBatch; ++i)
             {
                 player.BeforeUpdate();
+                // The step's own time comes from Box2D's profile of it, which covers the whole of
+                // b2World::Step with the contact callbacks. An update steps unless the view scrolls or
+                // the game is paused; a restart inside it replaces the world, whose profile is then new.
+                const bool steps = !CameraMoving && !Paused;
+                const b2World *world = World;
                 const auto start = std::chrono::steady_clock::now();
                 HeadlessUpdate();
                 updateTime += std::chrono::steady_clock::now() - start;
+                if (steps && World == world)
+                    stepMillis += static_cast<double>(World->GetProfile().step);
             }
             const double update =
                 std::chrono::duration<double, std::micro>(updateTime).count() / updatesPerBatch;
-            const double step = std::chrono::duration<double, std::micro>(stepTime).count() / updatesPerBatch;
+            const double step = stepMillis * 1000 / updatesPerBatch;
             updateMicros.push_back(update);
             stepMicros.push_back(step);
             ratios.push_back(step > 0 ? update / step : 0);
         }
-        StepTimeTotal = nullptr;
     }
     StopSession();
 

@@ -3,8 +3,8 @@
 #include "frame/ini_params.h"
 #include "frame/pin_game.h"
 #include "physics/eng_box2d.h"
-#include "physics/pin_ball.h"
-#include "physics/pin_contact_listener.h"
+#include "table/pin_ball.h"
+#include "table/pin_contact_listener.h"
 #include "tools/sim_json.h"
 
 #include <box2d/box2d.h>

@@ -3,7 +3,7 @@
 #include "engine/eng_paths.h"
 #include "frame/game.h"
 #include "frame/pin_game.h"
-#include "physics/pin_ball.h"
+#include "table/pin_ball.h"
 #include "support/game_fixture.h"
 
 #include <box2d/box2d.h>

@@ -1,4 +1,5 @@
 #include "physics/eng_box2d.h"
+#include "physics/eng_contact_bridge.h"
 
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
@@ -7,14 +8,36 @@
 
 namespace
 {
-// The game's world (sleeping off, gravity from the default settings, the game's listener attached), torn
-// down after each test.
+// A contact bridge that only tracks the contacts, as the game's listener's base does.
+class TQuietBridge : public TContactBridge
+{
+  public:
+    void Add(const TContactPoint &) override
+    {
+    }
+    void Persist(const TContactPoint &) override
+    {
+    }
+    void Remove(const TContactPoint &) override
+    {
+    }
+};
+
+TQuietBridge Bridge;
+
+// The world as the game builds it (sleeping off, the default gravity, a contact bridge attached), torn down
+// after each test.
+void CreateTestWorld()
+{
+    CreateWorld(b2Vec2(0, -18.8f), &Bridge, nullptr);
+}
+
 class World : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        CreateWorld();
+        CreateTestWorld();
     }
     void TearDown() override
     {
@@ -63,7 +86,7 @@ TEST_F(World, SleepingBodyStaysUntilASolidHitOrAnImpulseWakesIt)
     {
         SCOPED_TRACE(c.Name);
         DestroyWorld();
-        CreateWorld();
+        CreateTestWorld();
         b2Body *ball = AddBall(b2Vec2(0, 0), 0.5f);
         PutToSleep(ball);
         Step(300);
@@ -112,7 +135,7 @@ TEST_F(World, BulletsDoNotTunnelThroughThinBodies)
     {
         SCOPED_TRACE(c.Name);
         DestroyWorld();
-        CreateWorld();
+        CreateTestWorld();
         b2Body *bar = nullptr;
         if (c.MovingBar)
         {

@@ -6,7 +6,7 @@
 #include "frame/ini_params.h"
 #include "frame/pin_game.h"
 #include "physics/eng_box2d.h"
-#include "physics/pin_ball.h"
+#include "table/pin_ball.h"
 
 #include <box2d/box2d.h>
 

@@ -3,7 +3,7 @@
 #include "frame/ini_params.h"
 #include "frame/pin_game.h"
 #include "physics/eng_utils.h"
-#include "physics/pin_ball.h"
+#include "table/pin_ball.h"
 #include "table/pin_map.h"
 #include "table/pin_map_objects.h"
 

@@ -1,4 +1,4 @@
-#include "physics/pin_ball.h"
+#include "table/pin_ball.h"
 
 #include "engine/eng_gl.h"
 #include "frame/ini_params.h"

@@ -36,6 +36,8 @@ class TContactListener : public TContactBridge
     bool Store(const TContactPoint &point);
 };
 
+extern TContactListener *ContactListener;
+
 // New contact points between the ball and each map object slot since the game started; play statistics
 // for the simulator's balancing report.
 extern int64_t ObjectHits[kMapObjectSlots];

@@ -1,4 +1,4 @@
-#include "physics/pin_flipper.h"
+#include "table/pin_flipper.h"
 
 #include "engine/eng_gl.h"
 #include "frame/game.h"

@@ -5,9 +5,9 @@
 #include "frame/pin_game.h"
 #include "physics/eng_box2d.h"
 #include "physics/eng_utils.h"
-#include "table/pin_ball.h"
 #include "presentation/eng_draw.h"
 #include "presentation/pin_sounds.h"
+#include "table/pin_ball.h"
 #include "table/pin_score_groups.h"
 
 #include <box2d/box2d.h>

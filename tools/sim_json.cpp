@@ -4,12 +4,12 @@
 #include "frame/game.h"
 #include "frame/pin_game.h"
 #include "physics/eng_box2d.h"
-#include "table/pin_ball.h"
-#include "table/pin_contact_listener.h"
-#include "table/pin_flipper.h"
 #include "presentation/eng_forms.h"
 #include "presentation/eng_particles.h"
 #include "presentation/pin_sounds.h"
+#include "table/pin_ball.h"
+#include "table/pin_contact_listener.h"
+#include "table/pin_flipper.h"
 #include "table/pin_map_objects.h"
 
 #include <box2d/box2d.h>

@@ -3,8 +3,8 @@
 #include "engine/eng_paths.h"
 #include "frame/game.h"
 #include "frame/pin_game.h"
-#include "table/pin_ball.h"
 #include "support/game_fixture.h"
+#include "table/pin_ball.h"
 
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>

@@ -4,11 +4,11 @@
 #include "frame/ini_params.h"
 #include "frame/pin_game.h"
 #include "physics/eng_box2d.h"
+#include "presentation/eng_particles.h"
+#include "support/game_fixture.h"
 #include "table/pin_ball.h"
 #include "table/pin_contact_listener.h"
 #include "table/pin_flipper.h"
-#include "presentation/eng_particles.h"
-#include "support/game_fixture.h"
 #include "table/pin_map.h"
 
 #include <box2d/box2d.h>

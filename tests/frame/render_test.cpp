@@ -2,9 +2,9 @@
 #include "engine/eng_headless.h"
 #include "frame/game.h"
 #include "frame/pin_game.h"
-#include "table/pin_ball.h"
 #include "presentation/pin_sounds.h"
 #include "support/game_fixture.h"
+#include "table/pin_ball.h"
 #include "table/pin_map.h"
 
 #include <gtest/gtest.h>

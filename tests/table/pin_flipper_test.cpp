@@ -3,10 +3,10 @@
 #include "frame/game.h"
 #include "physics/eng_box2d.h"
 #include "physics/eng_utils.h"
+#include "support/game_fixture.h"
 #include "table/pin_ball.h"
 #include "table/pin_contact_listener.h"
 #include "table/pin_flipper.h"
-#include "support/game_fixture.h"
 
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>

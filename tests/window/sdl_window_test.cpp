@@ -8,12 +8,12 @@
 #include "frame/game.h"
 #include "frame/ini_params.h"
 #include "frame/pin_game.h"
-#include "table/pin_ball.h"
-#include "table/pin_flipper.h"
 #include "support/child_process.h"
 #include "support/file_text.h"
 #include "support/run_command.h"
 #include "support/xvfb.h"
+#include "table/pin_ball.h"
+#include "table/pin_flipper.h"
 
 #include <SDL.h>
 #include <box2d/box2d.h>

@@ -12,6 +12,7 @@
 #include "engine/eng_sdl_gamepad.h"
 #include "engine/eng_sdl_mixer.h"
 #include "engine/eng_sdl_present.h"
+#include "engine/eng_sdl_x11.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,6 +58,10 @@ struct TSdlState
     // Where the last frame was shown in the window, for the mouse positions.
     TPresentRect Shown;
     bool Fullscreen = false;
+    // Fullscreen done by the game itself, without a window manager to do it: the window is moved over the
+    // display and sized to it, and put back at Windowed when fullscreen ends.
+    bool CoverDisplay = false;
+    SDL_Rect Windowed = {};
     // Minimised or hidden: presenting may then return at once, so the loop sleeps.
     bool Hidden = false;
     // A swap interval was accepted (adaptive or plain vsync) and the frames did not prove it false.
@@ -115,14 +120,57 @@ bool DisplayPaces()
     return State->Vsync && !State->Hidden;
 }
 
+// The window over the whole of its display, or back where it was.
+bool CoverDisplay(bool cover)
+{
+    SDL_Window *window = State->Window.Window;
+    if (cover)
+    {
+        SDL_Rect bounds;
+        const int display = SDL_GetWindowDisplayIndex(window);
+        if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0)
+            return false;
+        SDL_GetWindowPosition(window, &State->Windowed.x, &State->Windowed.y);
+        SDL_GetWindowSize(window, &State->Windowed.w, &State->Windowed.h);
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        SDL_SetWindowPosition(window, bounds.x, bounds.y);
+        SDL_SetWindowSize(window, bounds.w, bounds.h);
+        SDL_RaiseWindow(window);
+    }
+    else
+    {
+        SDL_SetWindowSize(window, State->Windowed.w, State->Windowed.h);
+        SDL_SetWindowPosition(window, State->Windowed.x, State->Windowed.y);
+        SDL_SetWindowBordered(window, SDL_TRUE);
+    }
+    State->CoverDisplay = cover;
+    return true;
+}
+
+// Fullscreen on the desktop's resolution. SDL asks the window manager for it and takes it as done; with no
+// window manager that does it (a bare X server, a kiosk) the window would stay as it is, so it is then moved
+// over the display and sized to it instead.
 bool ApplyFullscreen(bool fullscreen)
 {
-    if (SDL_SetWindowFullscreen(State->Window.Window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    bool done = false;
+    if (fullscreen && !SdlWindowManagerFullscreen(State->Window.Window))
+        done = CoverDisplay(true);
+    else if (!fullscreen && State->CoverDisplay)
+        done = CoverDisplay(false);
+    else
+        done = SDL_SetWindowFullscreen(State->Window.Window,
+                                       fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    if (!done)
     {
         LogLine(std::string("fullscreen: cannot switch: ") + SDL_GetError());
         return false;
     }
-    LogLine(fullscreen ? "fullscreen: on" : "fullscreen: off");
+    if (!fullscreen)
+        LogLine("fullscreen: off");
+    else if (State->CoverDisplay)
+        LogLine("fullscreen: on (no window manager does it: the window covers the display)");
+    else
+        LogLine("fullscreen: on");
     return true;
 }
 
@@ -171,8 +219,7 @@ void MapMousePosition(TEngineMessage &message)
         message.Message != WM_RBUTTONDOWN && message.Message != WM_RBUTTONUP)
         return;
     int windowWidth = 0, windowHeight = 0, drawableWidth = 0, drawableHeight = 0;
-    SDL_GetWindowSize(State->Window.Window, &windowWidth, &windowHeight);
-    SDL_GL_GetDrawableSize(State->Window.Window, &drawableWidth, &drawableHeight);
+    SdlRealWindowSize(State->Window.Window, windowWidth, windowHeight, drawableWidth, drawableHeight);
     int x = static_cast<int16_t>(message.LParam & 0xFFFF);
     int y = static_cast<int16_t>((message.LParam >> 16) & 0xFFFF);
     WindowToFrame(State->Shown, drawableWidth, drawableHeight, windowWidth, windowHeight, State->ModeWidth,
@@ -195,8 +242,8 @@ void TrackWindowState(const SDL_WindowEvent &event)
         State->Hidden = false;
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
-        int width = 0, height = 0;
-        SDL_GL_GetDrawableSize(State->Window.Window, &width, &height);
+        int windowWidth = 0, windowHeight = 0, width = 0, height = 0;
+        SdlRealWindowSize(State->Window.Window, windowWidth, windowHeight, width, height);
         LogLine("window " + std::to_string(width) + " x " + std::to_string(height));
         break;
     }

@@ -3,6 +3,7 @@
 #include "engine/eng_gl.h"
 #include "engine/eng_log.h"
 #include "engine/eng_screenshot.h"
+#include "engine/eng_sdl_x11.h"
 
 namespace
 {
@@ -62,8 +63,10 @@ void ClearBlack(int x, int y, int width, int height)
 
 void PresentBegin(SDL_Window *window, int logicalWidth, int logicalHeight, TPresentRect &rect)
 {
-    int drawableWidth = 0, drawableHeight = 0;
-    SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    // The size the X server gives the window now, not the one SDL last heard of: a fullscreen request that
+    // no window manager carried out leaves SDL believing the window covers the display.
+    int windowWidth = 0, windowHeight = 0, drawableWidth = 0, drawableHeight = 0;
+    SdlRealWindowSize(window, windowWidth, windowHeight, drawableWidth, drawableHeight);
     rect = FitFrame(logicalWidth, logicalHeight, drawableWidth, drawableHeight);
     glViewport(rect.X, rect.Y, rect.Width, rect.Height);
     if (!rect.Bars)

@@ -13,12 +13,12 @@ group="${1:-test}"
 run_packages=(
     cmake ninja-build g++ make pkg-config
     libbox2d-dev libsdl2-dev libsdl2-mixer-dev libcli11-dev libgl-dev libgl1-mesa-dri libpng-dev zlib1g-dev
-    libstb-dev fonts-dejavu-core
+    libstb-dev fonts-dejavu-core libx11-dev
 )
 package_packages=(dpkg-dev file)
 test_packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool x11-utils x11-apps libxdamage-dev locales
+    xvfb xauth xdotool x11-utils x11-apps libxdamage-dev openbox locales
     clang-14 libclang-rt-14-dev clang-format git
     desktop-file-utils appstream groff-base lintian
 )

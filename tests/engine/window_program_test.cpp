@@ -4,12 +4,15 @@
 #include "support/game_fixture.h"
 #include "support/run_command.h"
 #include "support/xvfb.h"
+#include "support/xvfb_server.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -134,13 +137,14 @@ bool Lit(uint32_t pixel)
     return ((pixel >> 16) & 0xFF) > 40 || ((pixel >> 8) & 0xFF) > 40 || (pixel & 0xFF) > 40;
 }
 
-// The box around every lit pixel of the width x height region at the screen's top-left corner.
-TBox LitBox(const TXImage &image, int width, int height)
+// The box around every lit pixel of the width x height region at (left, top) of the screen, in the region's
+// coordinates.
+TBox LitBox(const TXImage &image, int width, int height, int left = 0, int top = 0)
 {
     TBox box{width, height, -1, -1};
-    for (int y = 0; y < std::min(height, image.Height); ++y)
-        for (int x = 0; x < std::min(width, image.Width); ++x)
-            if (Lit(image.At(x, y)))
+    for (int y = 0; y < std::min(height, image.Height - top); ++y)
+        for (int x = 0; x < std::min(width, image.Width - left); ++x)
+            if (Lit(image.At(left + x, top + y)))
             {
                 box.Left = std::min(box.Left, x);
                 box.Top = std::min(box.Top, y);
@@ -272,5 +276,141 @@ TEST_F(WindowProgram, UnderXvfbTheFrameScalesGoesFullscreenPausesAndEndsOnEscape
     EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadWholeFile(File("err.txt"));
     kill(server->Pid, SIGTERM);
     server->Wait(10s);
+}
+
+struct TGeometry
+{
+    int X = -1, Y = -1, Width = 0, Height = 0;
+
+    bool operator==(const TGeometry &) const = default;
+};
+
+// The window's place on the screen and size as the X server reports them.
+TGeometry WindowGeometry(const std::string &displayVariable, const std::string &window)
+{
+    const std::string info = RunCommand(displayVariable + " xwininfo -id " + window).Out;
+    const auto field = [&](const char *name) {
+        const size_t at = info.find(name);
+        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + std::strlen(name));
+    };
+    return {field("Absolute upper-left X:"), field("Absolute upper-left Y:"), field("Width:"),
+            field("Height:")};
+}
+
+std::ostream &operator<<(std::ostream &out, const TGeometry &g)
+{
+    return out << g.Width << " x " << g.Height << " at " << g.X << ", " << g.Y;
+}
+
+// F11 fills the screen and shows the whole table scaled to it, with or without a window manager; F11 again
+// brings back the 800 x 600 window and its picture.
+TEST_F(WindowProgram, FullscreenFillsTheScreenWithTheWholeTable)
+{
+    if (RunCommand("command -v Xvfb && command -v xdotool && command -v xwd && command -v xwininfo && "
+                   "command -v xprop")
+            .ExitStatus != 0)
+        GTEST_SKIP() << "Xvfb, xdotool, xwd, xwininfo or xprop is not installed";
+    const bool haveOpenbox = RunCommand("command -v openbox").ExitStatus == 0;
+    struct TCase
+    {
+        const char *Name;
+        bool WindowManager;
+    };
+    const TCase cases[] = {{"no window manager", false}, {"openbox", true}};
+    constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
+    // The 800 x 600 frame fitted to the screen: 1.8 times as large, centred between bars of 240 pixels.
+    constexpr double kScale = 1.8;
+    constexpr int kBar = 240;
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        if (c.WindowManager && !haveOpenbox)
+            GTEST_SKIP() << "openbox is not installed: the case with a window manager is left out";
+        TXvfbServer server(Temp.Path(),
+                           std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24");
+        ASSERT_TRUE(server.WaitUntilReady(30s)) << server.Errors();
+        const std::string display = server.DisplayVariable();
+        std::optional<TChild> manager;
+        if (c.WindowManager)
+        {
+            manager.emplace(std::vector<std::string>{"/usr/bin/openbox"},
+                            TChildStart{.Folder = Temp.Path(),
+                                        .Env = EnvironmentWith({display}),
+                                        .Out = Temp.Path() / "openbox-out.txt",
+                                        .Err = Temp.Path() / "openbox-err.txt"});
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    return RunCommand(display + " xprop -root _NET_SUPPORTING_WM_CHECK")
+                               .Out.find("window id") != std::string::npos;
+                },
+                30s))
+                << ReadWholeFile(Temp.Path() / "openbox-err.txt");
+        }
+        fs::remove(File("log.txt"));
+        fs::remove(File("data/system.ini"));
+        TChild game({(Folder() / "pinclimb").string()}, Start({display}));
+        std::string window;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const TCommandResult found = RunCommand(display + " xdotool search --name '^pinball$'");
+                window = found.Out.substr(0, found.Out.find('\n'));
+                return found.ExitStatus == 0 && !window.empty();
+            },
+            30s))
+            << ReadWholeFile(File("err.txt"));
+        ASSERT_TRUE(WaitFor([&] { return Log().find("first frame shown") != std::string::npos; }, 30s))
+            << Log();
+        const auto geometryBecomes = [&](int width, int height) {
+            return WaitFor(
+                [&] {
+                    const TGeometry g = WindowGeometry(display, window);
+                    return g.Width == width && g.Height == height;
+                },
+                10s);
+        };
+        // A few frames after a change, so that the screen shows it.
+        const auto capture = [&] {
+            std::this_thread::sleep_for(400ms);
+            return CaptureRootWindow(server.Display);
+        };
+        const auto pressF11 = [&](const char *logged) {
+            const size_t mark = Log().size();
+            EXPECT_EQ(RunCommand(display + " xdotool key --window " + window + " F11").ExitStatus, 0);
+            return WaitFor([&] { return Log().find(logged, mark) != std::string::npos; }, 30s);
+        };
+
+        ASSERT_TRUE(geometryBecomes(800, 600)) << WindowGeometry(display, window);
+        TGeometry windowed = WindowGeometry(display, window);
+        const TBox small = LitBox(capture(), 800, 600, windowed.X, windowed.Y);
+        ASSERT_GT(small.Width(), 200);
+        ASSERT_GT(small.Height(), 200);
+
+        ASSERT_TRUE(pressF11("fullscreen: on")) << Log();
+        EXPECT_TRUE(geometryBecomes(kScreenWidth, kScreenHeight)) << WindowGeometry(display, window);
+        EXPECT_EQ(WindowGeometry(display, window), (TGeometry{0, 0, kScreenWidth, kScreenHeight}));
+        // The table's outline where the fitted frame puts it, none of it cut off, the bars black.
+        const TBox full = LitBox(capture(), kScreenWidth, kScreenHeight);
+        EXPECT_NEAR(full.Left, kBar + kScale * small.Left, 6);
+        EXPECT_NEAR(full.Right + 1, kBar + kScale * (small.Right + 1), 6);
+        EXPECT_NEAR(full.Top, kScale * small.Top, 6);
+        EXPECT_NEAR(full.Bottom + 1, kScale * (small.Bottom + 1), 6);
+
+        ASSERT_TRUE(pressF11("fullscreen: off")) << Log();
+        EXPECT_TRUE(geometryBecomes(800, 600)) << WindowGeometry(display, window);
+        windowed = WindowGeometry(display, window);
+        const TBox back = LitBox(capture(), 800, 600, windowed.X, windowed.Y);
+        EXPECT_NEAR(back.Left, small.Left, 2);
+        EXPECT_NEAR(back.Right, small.Right, 2);
+        EXPECT_NEAR(back.Top, small.Top, 2);
+        EXPECT_NEAR(back.Bottom, small.Bottom, 2);
+
+        EXPECT_EQ(RunCommand(display + " xdotool keydown --window " + window + " Escape").ExitStatus, 0);
+        EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadWholeFile(File("err.txt"));
+        if (manager)
+        {
+            kill(manager->Pid, SIGTERM);
+            manager->Wait(10s);
+        }
+    }
 }
 } // namespace

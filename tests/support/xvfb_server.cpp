@@ -8,11 +8,11 @@
 #include <unistd.h>
 #include <vector>
 
-TXvfbServer::TXvfbServer(const std::filesystem::path &folder) : Folder(folder)
+TXvfbServer::TXvfbServer(const std::filesystem::path &folder, const std::string &screen) : Folder(folder)
 {
     // Without -noreset the readiness check's own connection ends in a server reset that the program under
     // test can run into ("cannot open a window").
-    Display = StartXvfb(Server, folder, "1024x768x24", true);
+    Display = StartXvfb(Server, folder, screen, true);
 }
 
 TXvfbServer::~TXvfbServer()

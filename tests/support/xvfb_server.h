@@ -8,11 +8,12 @@
 #include <string>
 
 // An Xvfb server on a display number it picks itself (-displayfd), so that tests running side by side never
-// share a display; stopped with the object. Its output goes to xvfb-out.txt and xvfb-err.txt in folder.
+// share a display; stopped with the object. Its output goes to xvfb-out.txt and xvfb-err.txt in folder; its
+// one screen has the geometry screen (width x height x depth).
 class TXvfbServer
 {
   public:
-    explicit TXvfbServer(const std::filesystem::path &folder);
+    explicit TXvfbServer(const std::filesystem::path &folder, const std::string &screen = "1024x768x24");
     ~TXvfbServer();
     TXvfbServer(const TXvfbServer &) = delete;
     TXvfbServer &operator=(const TXvfbServer &) = delete;

@@ -5,7 +5,10 @@
 #include <memory>
 
 // The sound output through SDL_mixer: 44.1 kHz stereo with a buffer of 512 frames (about 12 ms), one mixer
-// channel per voice, panning by SDL_mixer's position effect.
+// channel per voice. The voices are summed at their volume and pan in floating point and the sum goes
+// through a peak limiter, so that sounds piling up never clip. Files are checked from their headers before
+// decoding: a sound that declares more than kMaxSoundMs, or that could decode to more than 64 MB at the
+// device's format, is refused without being decoded.
 class TSdlMixerSound : public TEngineSound
 {
   public:

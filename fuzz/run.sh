@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of the settings reader and the PNG loading path with clang's libFuzzer (outside the
-# CMake build, which uses g++) and runs each for a bounded time, starting from the seed corpora in
-# fuzz/corpus/. Exits non-zero when a target crashes; the input that did it is copied to fuzz-artifacts/ in
+# Builds the fuzz targets of the settings reader, the PNG loading path and the sound file header reader with
+# clang's libFuzzer (outside the CMake build, which uses g++) and runs each for a bounded time, starting from
+# the seed corpora in fuzz/corpus/. Exits non-zero when a target crashes; the input that did it is copied to fuzz-artifacts/ in
 # the current folder.
 #
 # Usage: fuzz/run.sh [seconds per target, at most 60; default 60]
@@ -32,9 +32,10 @@ echo "fuzz/run.sh: building in $work"
     "$root/frame/ini_params.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp"
 "$cxx" "${flags[@]}" -o "$work/png_fuzz" "$root/fuzz/png_fuzz.cpp" "$root/presentation/mytex.cpp" \
     "$root/engine/eng_engine.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp" $(pkg-config --libs libpng)
+"$cxx" "${flags[@]}" -o "$work/sound_fuzz" "$root/fuzz/sound_fuzz.cpp" "$root/engine/eng_sound_file.cpp"
 
 status=0
-for target in ini png; do
+for target in ini png sound; do
     # New inputs go to a scratch corpus; the seeds in the repository are only read.
     mkdir -p "$work/corpus-$target" "$work/artifacts-$target"
     echo "fuzz/run.sh: running ${target}_fuzz for $seconds s"

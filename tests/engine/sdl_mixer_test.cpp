@@ -5,6 +5,7 @@
 #include "presentation/pin_sounds.h"
 #include "support/file_text.h"
 #include "support/game_fixture.h"
+#include "support/sound_fixtures.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -144,6 +145,45 @@ TEST_F(SoundThroughSdlMixer, ADeviceThatGoesAwayLeavesTheGameSilentAndPlaying)
     EXPECT_THAT(log, testing::HasSubstr("sound: the audio device is gone; playing silently"));
 }
 
+// Voices started together on the loudest built-in sound at full volume, in the centre.
+struct TBurst
+{
+    const char *Name;
+    int Voices;
+    float Volume;
+    int MinPeak, MaxPeak;
+};
+
+void PrintTo(const TBurst &burst, std::ostream *out)
+{
+    *out << burst.Name;
+}
+
+class Burst : public SoundThroughSdlMixer, public testing::WithParamInterface<TBurst>
+{
+};
+
+TEST_P(Burst, TheSumStaysBelowFullScaleAndASoundAloneKeepsItsLevel)
+{
+    ASSERT_TRUE(Mixer.IsOpen());
+    for (int v = 0; v < GetParam().Voices; ++v)
+        Mixer.Play(SoundBat, v, GetParam().Volume, 0);
+    PlayInRealTime(0, 400);
+    const int peak = OutputPeak();
+    EXPECT_GE(peak, GetParam().MinPeak);
+    EXPECT_LE(peak, GetParam().MaxPeak);
+}
+
+// The built-in sounds peak at half of full scale (16384): alone they keep that level, six at once would add
+// up to three times full scale.
+INSTANTIATE_TEST_SUITE_P(Voices, Burst,
+                         testing::Values(TBurst{"one_loud", 1, 1.0f, 16000, 16500},
+                                         TBurst{"one_quiet", 1, 0.3f, 4800, 5000},
+                                         TBurst{"all_loud", kSoundVoices, 1.0f, 30000, 32766}),
+                         [](const testing::TestParamInfo<TBurst> &info) {
+                             return std::string(info.param.Name);
+                         });
+
 class NoAudioDevice : public SoundThroughSdlMixer
 {
   protected:
@@ -232,4 +272,58 @@ INSTANTIATE_TEST_SUITE_P(
                                                                 "WAVEfmt ",
                                                                 16)}),
     [](const testing::TestParamInfo<TBrokenFile> &info) { return std::string(info.param.Name); });
+} // namespace
+
+namespace
+{
+// A replacement flipper sound and the log line it gives: files refused from their headers alone, before any
+// decoding, and a short OGG that loads.
+struct TReplacementFile
+{
+    const char *Name;
+    const char *FileName;
+    std::string Bytes;
+    const char *Line;
+};
+
+void PrintTo(const TReplacementFile &file, std::ostream *out)
+{
+    *out << file.Name;
+}
+
+class ReplacementFile : public SoundThroughSdlMixer, public testing::WithParamInterface<TReplacementFile>
+{
+  protected:
+    std::vector<std::pair<std::string, std::string>> Replacements() override
+    {
+        return {{GetParam().FileName, GetParam().Bytes}};
+    }
+};
+
+TEST_P(ReplacementFile, IsCheckedFromItsHeadersBeforeDecoding)
+{
+    const std::string log = Log();
+    EXPECT_THAT(log, testing::HasSubstr(std::string("sound: ") + Sounds.Path().string() + "/" +
+                                        GetParam().FileName + " " + GetParam().Line));
+    EXPECT_EQ(log.find(GetParam().FileName), log.rfind(GetParam().FileName)) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReplacementFile,
+    testing::Values(
+        TReplacementFile{"short_ogg", "flipper.ogg", ToneOgg(), "replaces the built-in flipper"},
+        TReplacementFile{"wav_of_20000_s", "flipper.wav", WavImage(100, 1, 8, 2000000, 16),
+                         "cannot be used (WAV that declares 20000.0 s, longer than 10 s); using the built-in "
+                         "flipper"},
+        TReplacementFile{"ogg_of_1500_s", "flipper.ogg", ToneOggEndingAt(1500 * 8000),
+                         "cannot be used (OGG Vorbis that declares 1500.0 s, longer than 10 s); using the "
+                         "built-in flipper"},
+        TReplacementFile{"ogg_of_many_packets", "flipper.ogg", ToneOggWithPacketPages(60),
+                         "cannot be used (OGG Vorbis that may decode to 83 MB, more than 64 MB); using the "
+                         "built-in flipper"},
+        TReplacementFile{"truncated_ogg", "flipper.ogg", ToneOgg().substr(0, 40),
+                         "cannot be used (truncated OGG page); using the built-in flipper"},
+        TReplacementFile{"truncated_wav", "flipper.wav", WavImage(8000, 1, 16, 100, 100).substr(0, 30),
+                         "cannot be used (truncated WAV format chunk); using the built-in flipper"}),
+    [](const testing::TestParamInfo<TReplacementFile> &info) { return std::string(info.param.Name); });
 } // namespace

@@ -9,6 +9,7 @@
 #include "physics/eng_box2d.h"
 #include "physics/eng_utils.h"
 #include "presentation/eng_debug_draw.h"
+#include "presentation/eng_draw.h"
 #include "presentation/eng_forms.h"
 #include "presentation/eng_particles.h"
 #include "presentation/pin_sounds.h"
@@ -23,9 +24,6 @@
 #include <ctime>
 #include <limits>
 
-bool LeftPressed = false;
-bool RightPressed = false;
-float Zoom = 0;
 bool DebugViewShown = false;
 bool Paused = false;
 std::optional<bool> FullscreenChoice;
@@ -71,7 +69,7 @@ void OnInit()
     LoadSystemSettings(SystemSettingsFile);
     BestScores = SystemParams.scores.max;
     SetupGame();
-    InitSounds();
+    InitSounds(SystemParams.sound.enabled, SystemParams.sound.volume);
     DrivenDirection = 0;
     ParticleManager = new TParticleManager();
     if (FixedRandomSeed)
@@ -164,9 +162,8 @@ void OnRender()
     EngineRender->Set2DView(0, 0, static_cast<float>(EngineWindow->Width()),
                             static_cast<float>(EngineWindow->Height()));
     glLoadIdentity();
-    glTranslatef(400, 300, 0);
-    Zoom = -1;
-    glScalef(9 + Zoom, -(9 + Zoom), 1);
+    glTranslatef(kFrameCentreX, kFrameCentreY, 0);
+    glScalef(kPixelsPerUnit, -kPixelsPerUnit, 1);
     EngineTextures->BindTexture(0);
     glTranslatef(0, CameraY - 3, 0);
 
@@ -175,7 +172,7 @@ void OnRender()
     DrawMap(Map);
     DrawBall(Ball);
     if (SystemParams.draw.particles)
-        ParticleManager->DrawAll();
+        ParticleManager->DrawAll(CameraY);
     if (DebugViewShown && DebugDraw != nullptr)
         DebugDraw->Render();
 

@@ -4,11 +4,6 @@
 #include <optional>
 #include <string>
 
-// True while the left (right) flipper control is held.
-extern bool LeftPressed;
-extern bool RightPressed;
-// Set to -1 at the start of every frame; the scale is 9 + Zoom pixels per world unit.
-extern float Zoom;
 // True while Box2D's view of the shapes is shown over the frame; F3 switches it, off at start.
 extern bool DebugViewShown;
 // While paused no update of play runs (no step, no timers, no particles); frames are still drawn. P toggles

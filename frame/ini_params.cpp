@@ -15,8 +15,6 @@
 #include <locale.h>
 #include <unistd.h>
 
-TPhysicsParams PhysicsParams;
-TSystemParams SystemParams;
 std::string SettingsDir;
 
 namespace

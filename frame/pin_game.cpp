@@ -20,20 +20,6 @@
 #include <cmath>
 #include <cstdio>
 
-int32_t Lives = 0;
-int32_t Scores = 0;
-double BestScores = 0;
-int32_t Section = 1;
-float CameraY = 0;
-float CameraTargetY = 0;
-bool CameraMoving = false;
-
-int64_t BallsLost = 0;
-int64_t GamesOver = 0;
-int64_t GateOpenings = 0;
-int64_t UpperReached = 0;
-int32_t LastGameScore = 0;
-
 constexpr float kUpperCameraY = -60;
 
 namespace

@@ -1,25 +1,9 @@
 #pragma once
 
-#include <cstdint>
+#include "table/pin_play_state.h"
 
 // The rules of play above the physics: set-up, lives, the two parts of the table with the scrolling view,
-// ball loss, restart and the best score.
-extern int32_t Lives;
-extern int32_t Scores;
-extern double BestScores;
-// 1: the lower part of the table; 2: the upper part.
-extern int32_t Section;
-extern float CameraY;
-extern float CameraTargetY;
-extern bool CameraMoving;
-
-// Play statistics beyond the rules, reported by the simulator.
-extern int64_t BallsLost;
-extern int64_t GamesOver;
-extern int64_t GateOpenings;
-extern int64_t UpperReached;
-// The score of the last game, taken at its game over.
-extern int32_t LastGameScore;
+// ball loss, restart and the best score, on the play state of table/pin_play_state.h.
 
 // The ball starts here, beside the lower flipper.
 constexpr float kBallStartX = 5;

@@ -2,7 +2,7 @@
 
 #include "engine/eng_engine.h"
 #include "engine/eng_gl.h"
-#include "frame/pin_game.h"
+#include "presentation/eng_draw.h"
 #include "presentation/eng_forms.h"
 
 TParticleManager *ParticleManager = nullptr;
@@ -12,7 +12,7 @@ TParticle::TParticle(float x, float y, float vx, float vy, float ax, float ay, f
 {
 }
 
-void TParticle::Draw() const
+void TParticle::Draw(float) const
 {
     if (Dead)
         return;
@@ -38,17 +38,18 @@ void TParticle::Update()
         Dead = true;
 }
 
-void TNumberParticle::Draw() const
+void TNumberParticle::Draw(float cameraY) const
 {
-    TParticle::Draw();
+    TParticle::Draw(cameraY);
     if (Dead)
         return;
     glColor3f(Life, Life, Life);
     glPushMatrix();
     glLoadIdentity();
-    // Window pixels of the 800 x 600 view at 8 pixels per world unit, y down.
+    // Window pixels, y down; the number stands 3 units below where the world transform would put it.
     const std::string text = FormatInt(Number);
-    EngineRender->TextOut(0, text.c_str(), 400 + 8 * X, 300 - 8 * (Y + CameraY));
+    EngineRender->TextOut(0, text.c_str(), kFrameCentreX + kPixelsPerUnit * X,
+                          kFrameCentreY - kPixelsPerUnit * (Y + cameraY));
     glPopMatrix();
 }
 
@@ -97,11 +98,11 @@ void TParticleManager::UpdateAll()
             Particles[i]->Update();
 }
 
-void TParticleManager::DrawAll() const
+void TParticleManager::DrawAll(float cameraY) const
 {
     for (int32_t i = 0; i < Count; ++i)
         if (Particles[i])
-            Particles[i]->Draw();
+            Particles[i]->Draw(cameraY);
 }
 
 int32_t TParticleManager::LiveCount() const

@@ -12,7 +12,8 @@ class TParticle
 
     TParticle(float x, float y, float vx, float vy, float ax, float ay, float life);
     virtual ~TParticle() = default;
-    virtual void Draw() const;
+    // cameraY: the view's scroll, for what is placed in window pixels.
+    virtual void Draw(float cameraY) const;
     // One step of motion and ageing.
     void Update();
 };
@@ -23,7 +24,7 @@ class TNumberParticle : public TParticle
   public:
     int32_t Number = 0;
     using TParticle::TParticle;
-    void Draw() const override;
+    void Draw(float cameraY) const override;
 };
 
 class TParticleManager
@@ -38,7 +39,7 @@ class TParticleManager
     void AddParticle(float x, float y, float vx, float vy, float ax, float ay, float life);
     void AddNumber(int32_t number, float x, float y, float vx, float vy, float ax, float ay, float life);
     void UpdateAll();
-    void DrawAll() const;
+    void DrawAll(float cameraY) const;
     // Particles in the slots below Count that have not expired.
     int32_t LiveCount() const;
 };

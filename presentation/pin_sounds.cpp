@@ -4,7 +4,6 @@
 #include "engine/eng_log.h"
 #include "engine/eng_paths.h"
 #include "engine/eng_sound.h"
-#include "frame/ini_params.h"
 #include "presentation/pin_sound_synth.h"
 
 #include <algorithm>
@@ -111,12 +110,12 @@ std::string SoundsPath(const std::string &fileName)
     return folder + fileName;
 }
 
-void InitSounds()
+void InitSounds(bool enabled, double volumePercent)
 {
     Sounds = TSoundState();
     SoundMuted = false;
-    Sounds.Enabled = SystemParams.sound.enabled;
-    Sounds.Volume = static_cast<float>(SystemParams.sound.volume / 100);
+    Sounds.Enabled = enabled;
+    Sounds.Volume = static_cast<float>(volumePercent / 100);
     for (int32_t s = 0; s < kSoundCount; ++s)
     {
         Sounds.LengthUpdates[s] = MsToUpdates(BuiltInSoundMs(s));

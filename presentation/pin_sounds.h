@@ -53,9 +53,9 @@ extern std::string SoundsDir;
 // SoundsDir (or its default) + fileName.
 std::string SoundsPath(const std::string &fileName);
 
-// Takes [sound] of SystemParams; when enabled, opens EngineSound (if the back end has one) and loads every
-// sound, a replacement file where one is given.
-void InitSounds();
+// Takes the [sound] settings (volume 0 ... 100); when enabled, opens EngineSound (if the back end has one)
+// and loads every sound, a replacement file where one is given.
+void InitSounds(bool enabled, double volumePercent);
 // Closes the device; the sounds of play stop.
 void FreeSounds();
 

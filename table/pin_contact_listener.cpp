@@ -1,12 +1,12 @@
 #include "table/pin_contact_listener.h"
 
-#include "frame/pin_game.h"
 #include "physics/eng_box2d.h"
 #include "physics/eng_utils.h"
 #include "presentation/eng_particles.h"
 #include "presentation/pin_sounds.h"
 #include "table/pin_ball.h"
 #include "table/pin_map_objects.h"
+#include "table/pin_play_state.h"
 
 #include <box2d/box2d.h>
 

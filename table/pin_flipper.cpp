@@ -1,11 +1,11 @@
 #include "table/pin_flipper.h"
 
 #include "engine/eng_gl.h"
-#include "frame/game.h"
-#include "frame/ini_params.h"
 #include "physics/eng_box2d.h"
 #include "physics/eng_utils.h"
 #include "presentation/eng_draw.h"
+#include "table/pin_params.h"
+#include "table/pin_play_state.h"
 
 #include <box2d/box2d.h>
 

@@ -1,8 +1,8 @@
-#include "frame/ini_params.h"
 #include "physics/eng_box2d.h"
 #include "physics/eng_utils.h"
 #include "table/pin_map.h"
 #include "table/pin_map_objects.h"
+#include "table/pin_params.h"
 #include "table/pin_score_groups.h"
 
 #include <box2d/box2d.h>

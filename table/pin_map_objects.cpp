@@ -1,13 +1,13 @@
 #include "table/pin_map_objects.h"
 
 #include "engine/eng_gl.h"
-#include "frame/ini_params.h"
-#include "frame/pin_game.h"
 #include "physics/eng_box2d.h"
 #include "physics/eng_utils.h"
 #include "presentation/eng_draw.h"
 #include "presentation/pin_sounds.h"
 #include "table/pin_ball.h"
+#include "table/pin_params.h"
+#include "table/pin_play_state.h"
 #include "table/pin_score_groups.h"
 
 #include <box2d/box2d.h>

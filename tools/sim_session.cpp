@@ -26,14 +26,7 @@ void StartSession(const std::string &settingsDir, uint64_t seed, bool offscreenG
     PhysicsSettingsFile = "physics.ini";
     SystemSettingsFile = "system.ini";
     FixedRandomSeed = seed;
-    Scores = 0;
-    BestScores = 0;
-    Section = 1;
-    CameraY = CameraTargetY = 0;
-    CameraMoving = false;
-    BallsLost = GamesOver = GateOpenings = UpperReached = 0;
-    LastGameScore = 0;
-    std::fill(std::begin(ObjectHits), std::end(ObjectHits), 0);
+    ResetGameState();
     HeadlessUseOffscreenGL(offscreenGL);
     exInit(&Engine, "log.txt", 0);
     GameOpen();

@@ -26,7 +26,7 @@ class ParticleDrawing : public ::testing::Test
 
 TEST_F(ParticleDrawing, EmptyManagerDrawsNothing)
 {
-    Manager->DrawAll();
+    Manager->DrawAll(CameraY);
     EXPECT_TRUE(GlCalls().empty());
 }
 
@@ -34,7 +34,7 @@ TEST_F(ParticleDrawing, PointFadesAsItAgesAndIsNotDrawnOnceExpired)
 {
     Manager->AddParticle(1, 2, 0.1f, 0, 0, -0.01f, 1.0f);
     Manager->UpdateAll();
-    Manager->DrawAll();
+    Manager->DrawAll(CameraY);
 
     EXPECT_EQ(GlCallNames(), kPointCalls);
     const std::vector<TGlCall> &calls = GlCalls();
@@ -49,14 +49,14 @@ TEST_F(ParticleDrawing, PointFadesAsItAgesAndIsNotDrawnOnceExpired)
     {
         Manager->UpdateAll();
         GlReset();
-        Manager->DrawAll();
+        Manager->DrawAll(CameraY);
         ASSERT_EQ(GlCallNames(), kPointCalls) << "update " << update;
         EXPECT_LT(GlCalls()[0].Args[0], previousGrey);
         previousGrey = GlCalls()[0].Args[0];
     }
     Manager->UpdateAll();
     GlReset();
-    Manager->DrawAll();
+    Manager->DrawAll(CameraY);
     EXPECT_TRUE(GlCalls().empty());
 }
 
@@ -82,7 +82,7 @@ TEST_F(ParticleDrawing, NumberShowsItsPointAndItsTextInTheSameGrey)
         CameraY = c.Camera;
         GlReset();
 
-        Manager->DrawAll();
+        Manager->DrawAll(CameraY);
 
         std::vector<std::string> expected = kPointCalls;
         expected.insert(expected.end(),
@@ -104,7 +104,7 @@ TEST_F(ParticleDrawing, ExpiredNumberDrawsNothing)
 {
     Manager->AddNumber(100, 0, 0, 0, 0, 0, 0, 0.005f);
     Manager->UpdateAll();
-    Manager->DrawAll();
+    Manager->DrawAll(CameraY);
     EXPECT_TRUE(GlCalls().empty());
 }
 
@@ -114,7 +114,7 @@ TEST_F(ParticleDrawing, DrawAllGoesThroughTheSlotsInOrder)
         Manager->AddParticle(static_cast<float>(i), 0, 0, 0, 0, 0, 1);
     Manager->Particles[1]->Dead = true;
 
-    Manager->DrawAll();
+    Manager->DrawAll(CameraY);
 
     const std::vector<TGlVertex> points = GlVertices();
     ASSERT_EQ(points.size(), 2u);

@@ -107,7 +107,7 @@ class PinSounds : public ::testing::Test
 
 TEST_F(PinSounds, PanFollowsTheTableX)
 {
-    InitSounds();
+    InitSounds(SystemParams.sound.enabled, SystemParams.sound.volume);
     const struct
     {
         float X, Pan;
@@ -149,7 +149,7 @@ TEST_F(PinSounds, ImpactLoudnessRisesWithSpeedBetweenAFloorAndACeiling)
 TEST_F(PinSounds, TheSettingsVolumeScalesEverySound)
 {
     SystemParams.sound.volume = 50;
-    InitSounds();
+    InitSounds(SystemParams.sound.enabled, SystemParams.sound.volume);
     PlaySound(SoundBat, 0.8f, 0);
     EndSoundUpdate();
     ASSERT_EQ(Device.Plays.size(), 1u);
@@ -159,7 +159,7 @@ TEST_F(PinSounds, TheSettingsVolumeScalesEverySound)
 
 TEST_F(PinSounds, ASoundDoesNotRestartWithinTheGap)
 {
-    InitSounds();
+    InitSounds(SystemParams.sound.enabled, SystemParams.sound.volume);
     std::vector<int> startedAt;
     for (int update = 0; update < 12; ++update)
     {
@@ -178,7 +178,7 @@ TEST_F(PinSounds, ASoundDoesNotRestartWithinTheGap)
 
 TEST_F(PinSounds, ABurstTakesOverTheQuietestVoiceAndDropsWhatIsQuieterThanAll)
 {
-    InitSounds();
+    InitSounds(SystemParams.sound.enabled, SystemParams.sound.volume);
     const float volumes[kSoundVoices] = {0.9f, 0.5f, 0.7f, 0.8f, 0.6f, 0.95f};
     for (int32_t i = 0; i < kSoundVoices; ++i)
         PlaySound(static_cast<TSoundId>(i), volumes[i], 0);
@@ -199,7 +199,7 @@ TEST_F(PinSounds, ABurstTakesOverTheQuietestVoiceAndDropsWhatIsQuieterThanAll)
 
 TEST_F(PinSounds, OfVoicesStartedEquallyLoudTheOldestGoesFirst)
 {
-    InitSounds();
+    InitSounds(SystemParams.sound.enabled, SystemParams.sound.volume);
     // Sounds long enough to be playing still when the seventh comes.
     for (TSoundId sound :
          {SoundCylinder, SoundHoleCatch, SoundHoleThrow, SoundSpeeder, SoundGate, SoundBallLost})
@@ -215,7 +215,7 @@ TEST_F(PinSounds, OfVoicesStartedEquallyLoudTheOldestGoesFirst)
 
 TEST_F(PinSounds, MutingStopsEverythingUntilTheNextToggle)
 {
-    InitSounds();
+    InitSounds(SystemParams.sound.enabled, SystemParams.sound.volume);
     PlaySound(SoundCylinder, 1, 0);
     EndSoundUpdate();
     ToggleMute();
@@ -249,7 +249,7 @@ TEST_F(PinSounds, SoundOffInTheSettingsNeverOpensTheDevice)
         SystemParams.sound.enabled = c.Enabled;
         SystemParams.sound.volume = c.Volume;
         Device.Plays.clear();
-        InitSounds();
+        InitSounds(SystemParams.sound.enabled, SystemParams.sound.volume);
         EXPECT_EQ(Device.Opened, c.Enabled);
         PlaySound(SoundCylinder, 1, 0);
         EndSoundUpdate();
@@ -262,7 +262,7 @@ TEST_F(PinSounds, SoundOffInTheSettingsNeverOpensTheDevice)
 TEST_F(PinSounds, WithoutADeviceTheSoundsAreStillReported)
 {
     EngineSound = nullptr;
-    InitSounds();
+    InitSounds(SystemParams.sound.enabled, SystemParams.sound.volume);
     PlaySound(SoundHoleCatch, 1, -20);
     EndSoundUpdate();
     ASSERT_EQ(LastSoundCount(), 1);
@@ -292,7 +292,7 @@ TEST_F(PinSounds, AReplacementIsUsedAndABrokenOneFallsBackWithOneLogLine)
 
     const fs::path log = dir / "log.txt";
     LogOpen(log.c_str());
-    InitSounds();
+    InitSounds(SystemParams.sound.enabled, SystemParams.sound.volume);
     LogClose();
 
     const std::set<TSoundId> replaced = {SoundCylinder, SoundKicker};
@@ -325,7 +325,7 @@ TEST_F(PinSounds, NoSoundsFolderMeansTheBuiltInSoundsWithoutALogLine)
         SoundsDir = folder;
         const std::filesystem::path log = Folder.Path() / "log.txt";
         LogOpen(log.c_str());
-        InitSounds();
+        InitSounds(SystemParams.sound.enabled, SystemParams.sound.volume);
         LogClose();
         EXPECT_EQ(ReadWholeFile(log).find("built-in"), std::string::npos) << ReadWholeFile(log);
         for (int32_t s = 0; s < kSoundCount; ++s)

@@ -39,13 +39,7 @@ void TGameFixture::SetUp()
     PhysicsSettingsFile = "physics.ini";
     SystemSettingsFile = "system.ini";
     FixedRandomSeed = 1;
-    Scores = 0;
-    BestScores = 0;
-    Section = 1;
-    CameraY = 0;
-    CameraTargetY = 0;
-    CameraMoving = false;
-    BallsLost = GamesOver = GateOpenings = UpperReached = 0;
+    ResetGameState();
     WriteSettings();
     HeadlessUseOffscreenGL(UseOffscreenGL());
     HeadlessUseSound(Sound());

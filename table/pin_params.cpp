@@ -1,0 +1,4 @@
+#include "table/pin_params.h"
+
+TPhysicsParams PhysicsParams;
+TSystemParams SystemParams;

@@ -1,0 +1,64 @@
+#pragma once
+
+// The settings of "data/physics.ini" and "data/system.ini", read once at start-up. Fields are named after
+// their keys, grouped by section.
+struct TPhysicsParams
+{
+    struct
+    {
+        double gravity_x = 0;
+        double gravity_y = -18.8;
+    } world;
+    struct
+    {
+        double mass = 4;
+        double inertia = 1.5;
+        double linear_damping = 0.2;
+        double angular_damping = 0;
+        double shpere_density = 1;
+        double shpere_friction = 0.3;
+        double shpere_restitution = 0.5;
+    } ball;
+    struct
+    {
+        double motor_speed_koef = 12;
+        double restitution = 2;
+    } flipper;
+    struct
+    {
+        double walls_friction = 0.3;
+        double walls_restitution = 0;
+        double cylinders_restitution = 300;
+        double huini_restitution = 300;
+        double holes_kickforce = 300;
+    } map;
+};
+
+struct TSystemParams
+{
+    struct
+    {
+        bool debug_draw = true;
+        bool debug_log = false;
+    } debug_mode;
+    struct
+    {
+        bool particles = true;
+    } draw;
+    struct
+    {
+        double max = 0;
+    } scores;
+    struct
+    {
+        bool fullscreen = false;
+    } window;
+    struct
+    {
+        bool enabled = true;
+        double volume = 80; // 0 ... 100
+    } sound;
+};
+
+extern TPhysicsParams PhysicsParams;
+extern TSystemParams SystemParams;

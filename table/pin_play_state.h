@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+// The state of play: lives, score, the part of the table in play with the scrolling view, the held flipper
+// inputs and the statistics the simulator reports. Set up by the game's rules, read and changed by the
+// table's reactions.
+extern int32_t Lives;
+extern int32_t Scores;
+extern double BestScores;
+// 1: the lower part of the table; 2: the upper part.
+extern int32_t Section;
+extern float CameraY;
+extern float CameraTargetY;
+extern bool CameraMoving;
+// True while the left (right) flipper control is held.
+extern bool LeftPressed;
+extern bool RightPressed;
+
+// Play statistics beyond the rules, reported by the simulator.
+extern int64_t BallsLost;
+extern int64_t GamesOver;
+extern int64_t GateOpenings;
+extern int64_t UpperReached;
+// The score of the last game, taken at its game over.
+extern int32_t LastGameScore;
+
+// Everything above, and the hits per map object slot, back to the state of a program that has just
+// started; a tool or test calls it before it builds a new game.
+void ResetGameState();

@@ -50,12 +50,14 @@ TEST_F(InstalledGame, InstallsTheProgramsDataDesktopEntryIconMetadataAndManualPa
 {
     for (const char *file :
          {"bin/pinclimb", "bin/pinclimb-sim", "share/pinclimb/textures/speeder.png",
-          "share/applications/io.github.pinclimb.Pinclimb.desktop", "share/icons/hicolor/256x256/apps/io.github.pinclimb.Pinclimb.png",
+          "share/applications/io.github.pinclimb.Pinclimb.desktop",
+          "share/icons/hicolor/256x256/apps/io.github.pinclimb.Pinclimb.png",
           "share/icons/hicolor/scalable/apps/io.github.pinclimb.Pinclimb.svg",
           "share/metainfo/io.github.pinclimb.Pinclimb.metainfo.xml", "share/man/man6/pinclimb.6"})
         EXPECT_TRUE(fs::is_regular_file(Prefix() / file)) << file;
     // The 256 x 256 icon really has that size: the PNG header's width and height.
-    const std::string icon = ReadWholeFile(Prefix() / "share/icons/hicolor/256x256/apps/io.github.pinclimb.Pinclimb.png");
+    const std::string icon =
+        ReadWholeFile(Prefix() / "share/icons/hicolor/256x256/apps/io.github.pinclimb.Pinclimb.png");
     ASSERT_GE(icon.size(), 24u);
     EXPECT_EQ(icon.substr(16, 8), std::string("\0\0\1\0\0\0\1\0", 8));
 }
@@ -96,6 +98,29 @@ TEST_F(InstalledGame, AFileInPlaceOfTheLogFolderLeavesTheGameRunningWithoutALog)
     EXPECT_EQ(ReadWholeFile(home / ".local"), "not a folder");
 }
 
+// The installed simulator run from a folder of the user's that holds a data/ folder and a log.txt of its
+// own: it reads its texture from the prefix and leaves that folder as it was.
+TEST_F(InstalledGame, TheSimulatorFindsItsDataInThePrefixFromAnyFolder)
+{
+    const fs::path work = Temp.Path() / "elsewhere";
+    fs::create_directories(work / "data" / "textures");
+    {
+        std::ofstream(work / "log.txt") << "my notes\n";
+    }
+    const fs::path log = Temp.Path() / "sim.log";
+    TChild sim({(Prefix() / "bin" / "pinclimb-sim").string(), "--updates", "3", "--log", log.string(),
+                "--json", "/dev/null"},
+               {.Folder = work, .Env = EnvironmentWith({}), .Err = Temp.Path() / "err.txt"});
+    EXPECT_EQ(sim.Wait(std::chrono::seconds(60)), std::optional<int>(0))
+        << ReadWholeFile(Temp.Path() / "err.txt");
+    EXPECT_EQ(ReadWholeFile(Temp.Path() / "err.txt"), "");
+    const std::string texture = (Prefix() / "share/pinclimb/textures/speeder.png").string();
+    EXPECT_NE(ReadWholeFile(log).find("texture " + texture + " loaded, "), std::string::npos)
+        << ReadWholeFile(log);
+    EXPECT_EQ(ReadWholeFile(work / "log.txt"), "my notes\n");
+    EXPECT_TRUE(fs::is_empty(work / "data" / "textures"));
+}
+
 TEST_F(InstalledGame, PrintPathsNamesTheModeAndEveryFolder)
 {
     struct TCase
@@ -108,7 +133,8 @@ TEST_F(InstalledGame, PrintPathsNamesTheModeAndEveryFolder)
     const TCase cases[] = {
         {"defaults",
          {"HOME=~"},
-         "mode: installed\nsettings: ~/.config/pinclimb/physics.ini\nsettings: ~/.config/pinclimb/system.ini\n"
+         "mode: installed\nsettings: ~/.config/pinclimb/physics.ini\nsettings: "
+         "~/.config/pinclimb/system.ini\n"
          "log: ~/.local/state/pinclimb/log.txt\nscreenshots: ~/Pictures/pinclimb/\ndata: @/share/pinclimb/\n",
          0},
         {"XDG variables",
@@ -118,7 +144,8 @@ TEST_F(InstalledGame, PrintPathsNamesTheModeAndEveryFolder)
          0},
         {"relative XDG variables are ignored",
          {"HOME=~", "XDG_CONFIG_HOME=c", "XDG_STATE_HOME=.", "XDG_PICTURES_DIR=p"},
-         "mode: installed\nsettings: ~/.config/pinclimb/physics.ini\nsettings: ~/.config/pinclimb/system.ini\n"
+         "mode: installed\nsettings: ~/.config/pinclimb/physics.ini\nsettings: "
+         "~/.config/pinclimb/system.ini\n"
          "log: ~/.local/state/pinclimb/log.txt\nscreenshots: ~/Pictures/pinclimb/\ndata: @/share/pinclimb/\n",
          0},
         {"no home and no XDG variables", {}, "", 1},

@@ -1,7 +1,9 @@
 // pinclimb-sim: runs the game's own callbacks through the headless engine, update by update, without a
 // window, and reports the state as JSON.
 #include "engine/eng_engine.h"
+#include "engine/eng_file.h"
 #include "engine/eng_headless.h"
+#include "engine/eng_paths.h"
 #include "engine/eng_screenshot.h"
 #include "frame/game.h"
 #include "frame/ini_params.h"
@@ -14,6 +16,7 @@
 #include "tools/sim_input.h"
 #include "tools/sim_json.h"
 #include "tools/sim_output.h"
+#include "tools/sim_quote.h"
 #include "tools/sim_session.h"
 #include "tools/sim_speed_limit.h"
 
@@ -26,7 +29,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -38,6 +43,7 @@ struct TSimOptions
     int64_t Updates = 600;
     std::string InputFile;
     std::string DataDir;
+    std::string LogFile;
     uint64_t Seed = 1;
     std::string JsonFile;
     std::string TraceFile;
@@ -61,7 +67,7 @@ template <typename T> T ParseNumber(const std::string &text, const char *what)
     T value{};
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size())
-        UsageError(std::string("invalid ") + what + ": '" + text + "'");
+        UsageError(std::string("invalid ") + what + ": " + QuoteWord(text));
     return value;
 }
 
@@ -96,9 +102,13 @@ TSimOptions ParseOptions(int argc, char **argv)
             ->type_name("N");
     app.add_option("--input", options.InputFile, "Events to deliver, one per line: UPDATE EVENT [ARGS]")
         ->type_name("FILE");
-    app.add_option("--data", options.DataDir,
-                   "Settings folder (physics.ini, system.ini); default: a temporary folder")
+    app.add_option(
+           "--data", options.DataDir,
+           "Settings folder (physics.ini, system.ini, and log.txt unless --log says otherwise); default: "
+           "a temporary folder")
         ->type_name("DIR");
+    app.add_option("--log", options.LogFile, "Write the log to FILE (a regular file, created or truncated)")
+        ->type_name("FILE");
     CLI::Option *seedOption =
         app.add_option("--seed", seed, "Seed of the random numbers (default 1)")->type_name("N");
     app.add_option("--json", options.JsonFile, "Write the final state as JSON to FILE (- for stdout)")
@@ -132,7 +142,8 @@ TSimOptions ParseOptions(int argc, char **argv)
     {
         std::string message = error.what();
         std::replace(message.begin(), message.end(), '\n', ' ');
-        UsageError(message);
+        // The message repeats the arguments as given.
+        UsageError(EscapeText(message));
     }
     if (updatesOption->count() > 0)
     {
@@ -298,6 +309,42 @@ std::string GamesJson(const std::vector<TGameRecord> &games, int64_t totalUpdate
     return json.Text();
 }
 
+// Creates (or truncates) the log file; false with the reason in error.
+bool PrepareLogFile(const std::string &logFile, std::string &error)
+{
+    const int fd = CreateRegularFile(logFile, error);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+// The log of a run without --log: log.txt in the settings folder, or none with one line when it cannot be
+// created there, as the game does. A folder that does not exist is not tried: the start-up reports it when
+// it writes the settings.
+std::string SettingsFolderLog(const std::string &dataDir)
+{
+    struct stat st;
+    if (stat(dataDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return "";
+    const std::string logFile = dataDir + (dataDir.back() == '/' ? "" : "/") + "log.txt";
+    std::string error;
+    if (PrepareLogFile(logFile, error))
+        return logFile;
+    std::fprintf(stderr, "pinclimb-sim: log %s not written (%s); going on without it\n",
+                 QuoteWord(logFile).c_str(), error.c_str());
+    return "";
+}
+
+// The read-only data (textures, sounds) by the game's rules: beside the executable when it is a portable
+// copy, in share/pinclimb/ of its prefix when installed; never relative to the current folder.
+void UseGameData()
+{
+    const std::string exeDir = ExecutableDir();
+    const TProgramPaths paths = FindProgramPaths("pinclimb", exeDir, PINCLIMB_DATA_FROM_BIN, std::getenv);
+    DataFolder = !paths.DataDir.empty() && paths.DataDir[0] == '/' ? paths.DataDir : exeDir + paths.DataDir;
+}
+
 int RunBenchMode()
 {
     const TBenchResult result = RunBench(101, 1000);
@@ -318,6 +365,9 @@ int main(int argc, char **argv)
         UsageError(inputError);
     TSimOutputs outputs;
     outputs.Open(options);
+    std::string logError;
+    if (!options.LogFile.empty() && !PrepareLogFile(options.LogFile, logError))
+        UsageError("cannot write " + QuoteWord(options.LogFile) + ": " + logError);
 
     TTempDir temp;
     std::string dataDir = options.DataDir;
@@ -333,7 +383,9 @@ int main(int argc, char **argv)
         dataDir = pattern;
     }
 
-    StartSession(dataDir, options.Seed, !options.FrameFile.empty());
+    UseGameData();
+    StartSession(dataDir, options.Seed, !options.FrameFile.empty(),
+                 options.LogFile.empty() ? SettingsFolderLog(dataDir) : options.LogFile);
     TAutoplay player(options.Seed);
     outputs.Record.Write("# keys played by pinclimb-sim --autoplay --seed " + std::to_string(options.Seed) +
                          "\n");

@@ -123,10 +123,12 @@ bool ReadLines(int fd, const std::string &fileName, std::string &error, TOnLine 
     std::string line;
     int lineNumber = 1;
     char buffer[16384];
+    std::size_t total = 0;
     bool ended = false;
     while (!ended)
     {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
+        // One byte past the bound is enough to know the input is too long.
+        const ssize_t n = read(fd, buffer, std::min(sizeof buffer, kMaxInputBytes + 1 - total));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -135,6 +137,7 @@ bool ReadLines(int fd, const std::string &fileName, std::string &error, TOnLine 
             return false;
         }
         ended = n == 0;
+        total += static_cast<std::size_t>(n);
         const char *at = buffer;
         const char *end = buffer + n;
         while (at < end || (ended && !line.empty()))
@@ -146,8 +149,8 @@ bool ReadLines(int fd, const std::string &fileName, std::string &error, TOnLine 
             at = stop;
             if (line.size() > kMaxInputLine)
             {
-                error = "line longer than " + std::to_string(kMaxInputLine) + " bytes at " + fileName + ":" +
-                        std::to_string(lineNumber);
+                error = "line longer than " + std::to_string(kMaxInputLine) + " bytes at " +
+                        EscapeText(fileName) + ":" + std::to_string(lineNumber);
                 return false;
             }
             if (newline == nullptr && !ended)
@@ -159,17 +162,16 @@ bool ReadLines(int fd, const std::string &fileName, std::string &error, TOnLine 
             line.clear();
             ++lineNumber;
         }
+        if (total > kMaxInputBytes)
+        {
+            error = "input longer than " + std::to_string(kMaxInputBytes) + " bytes at " +
+                    EscapeText(fileName) + ":" + std::to_string(lineNumber);
+            return false;
+        }
     }
     return true;
 }
 } // namespace
-
-std::string QuoteWord(const std::string &text)
-{
-    if (text.size() <= kMaxQuotedWord)
-        return "'" + text + "'";
-    return "'" + text.substr(0, kMaxQuotedWord) + "...'";
-}
 
 bool ReadEvents(const std::string &fileName, std::vector<TSimEvent> &events, std::string &error)
 {
@@ -197,7 +199,7 @@ bool ReadEvents(const std::string &fileName, std::vector<TSimEvent> &events, std
             const std::string problem = ParseLine(line, event, hasEvent);
             if (!problem.empty())
             {
-                e = problem + " at " + fileName + ":" + std::to_string(lineNumber);
+                e = problem + " at " + EscapeText(fileName) + ":" + std::to_string(lineNumber);
                 return false;
             }
             if (hasEvent)

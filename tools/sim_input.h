@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/sim_quote.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,13 +18,11 @@ struct TSimEvent
 
 // Lines longer than this are refused: an input without line ends (/dev/zero) must not fill the memory.
 constexpr std::size_t kMaxInputLine = 4096;
-// A bad word is quoted in the error up to this many characters.
-constexpr std::size_t kMaxQuotedWord = 40;
+// Inputs longer than this are refused: the events are read whole before the run (they are sorted by
+// update), so an endless one (yes "1 focus-lost" | pinclimb-sim --input /dev/stdin) must end.
+constexpr std::size_t kMaxInputBytes = 16 * 1024 * 1024;
 
 // Reads the events of an input file ("#" starts a comment), sorted by update number (stable). A folder, an
-// unreadable file, a line over kMaxInputLine bytes, an unknown event, a bad or non-finite number or extra
-// words give false with one line in error naming the file and the line.
+// unreadable file, a line over kMaxInputLine bytes, an input over kMaxInputBytes, an unknown event, a bad
+// or non-finite number or extra words give false with one line in error naming the file and the line.
 bool ReadEvents(const std::string &fileName, std::vector<TSimEvent> &events, std::string &error);
-
-// text in single quotes, cut to kMaxQuotedWord characters with "..." when longer.
-std::string QuoteWord(const std::string &text);

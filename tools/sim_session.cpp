@@ -20,7 +20,7 @@
 #include <filesystem>
 #include <vector>
 
-void StartSession(const std::string &settingsDir, uint64_t seed, bool offscreenGL)
+void StartSession(const std::string &settingsDir, uint64_t seed, bool offscreenGL, const std::string &logFile)
 {
     SettingsDir = settingsDir.empty() || settingsDir.back() == '/' ? settingsDir : settingsDir + "/";
     PhysicsSettingsFile = "physics.ini";
@@ -28,9 +28,16 @@ void StartSession(const std::string &settingsDir, uint64_t seed, bool offscreenG
     FixedRandomSeed = seed;
     ResetGameState();
     HeadlessUseOffscreenGL(offscreenGL);
-    exInit(&Engine, "log.txt", 0);
+    exInit(&Engine, logFile.c_str(), 0);
     GameOpen();
     HeadlessInit();
+}
+
+void StartSession(const std::string &settingsDir, uint64_t seed, bool offscreenGL)
+{
+    const std::string folder =
+        settingsDir.empty() || settingsDir.back() == '/' ? settingsDir : settingsDir + "/";
+    StartSession(settingsDir, seed, offscreenGL, folder + "log.txt");
 }
 
 void StopSession()
@@ -53,11 +60,13 @@ double Median(std::vector<double> values)
 TBenchResult RunBench(int batches, int updatesPerBatch)
 {
     char pattern[] = "/tmp/pinclimb-bench-XXXXXX";
-    const std::string dir = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
+    const bool made = mkdtemp(pattern) != nullptr;
+    const std::string dir = made ? pattern : "/tmp";
     const int warmup = 600;
     std::vector<double> updateMicros, stepMicros, ratios;
 
-    StartSession(dir, 1, false);
+    // No log in a shared folder.
+    StartSession(dir, 1, false, made ? dir + "/log.txt" : "");
     {
         TAutoplay player(1);
         for (int i = 0; i < warmup; ++i)
@@ -94,7 +103,7 @@ TBenchResult RunBench(int batches, int updatesPerBatch)
     StopSession();
 
     std::error_code ignored;
-    if (dir != "/tmp")
+    if (made)
         std::filesystem::remove_all(dir, ignored);
     return TBenchResult{Median(updateMicros), Median(stepMicros), Median(ratios)};
 }

@@ -4,7 +4,11 @@
 #include <string>
 
 // A game run through the headless engine in this process, with its settings in settingsDir (physics.ini and
-// system.ini) and its random numbers seeded with seed. One session at a time.
+// system.ini), its log in logFile ("" for none) and its random numbers seeded with seed. One session at a
+// time.
+void StartSession(const std::string &settingsDir, uint64_t seed, bool offscreenGL,
+                  const std::string &logFile);
+// The same with the log in settingsDir/log.txt.
 void StartSession(const std::string &settingsDir, uint64_t seed, bool offscreenGL);
 void StopSession();
 

@@ -99,6 +99,29 @@ TEST_F(InstalledGame, AFileInPlaceOfTheLogFolderLeavesTheGameRunningWithoutALog)
     EXPECT_EQ(ReadWholeFile(home / ".local"), "not a folder");
 }
 
+// The installed simulator run from a folder of the user's that holds a data/ folder and a log.txt of its
+// own: it reads its texture from the prefix and leaves that folder as it was.
+TEST_F(InstalledGame, TheSimulatorFindsItsDataInThePrefixFromAnyFolder)
+{
+    const fs::path work = Temp.Path() / "elsewhere";
+    fs::create_directories(work / "data" / "textures");
+    {
+        std::ofstream(work / "log.txt") << "my notes\n";
+    }
+    const fs::path log = Temp.Path() / "sim.log";
+    TChild sim({(Prefix() / "games" / "pinclimb-sim").string(), "--updates", "3", "--log", log.string(),
+                "--json", "/dev/null"},
+               {.Folder = work, .Env = EnvironmentWith({}), .Err = Temp.Path() / "err.txt"});
+    EXPECT_EQ(sim.Wait(std::chrono::seconds(60)), std::optional<int>(0))
+        << ReadWholeFile(Temp.Path() / "err.txt");
+    EXPECT_EQ(ReadWholeFile(Temp.Path() / "err.txt"), "");
+    const std::string texture = (Prefix() / "share/pinclimb/textures/speeder.png").string();
+    EXPECT_NE(ReadWholeFile(log).find("texture " + texture + " loaded, "), std::string::npos)
+        << ReadWholeFile(log);
+    EXPECT_EQ(ReadWholeFile(work / "log.txt"), "my notes\n");
+    EXPECT_TRUE(fs::is_empty(work / "data" / "textures"));
+}
+
 TEST_F(InstalledGame, PrintPathsNamesTheModeAndEveryFolder)
 {
     struct TCase

@@ -118,7 +118,7 @@ TEST(ReliabilityBestScore, ALockFileThatIsNotARegularFileIsLeftAloneAndTheScoreS
         EXPECT_EQ(BestOnFile(data / "system.ini"), scores[0]);
         EXPECT_EQ(ReadWholeFile(victim), "keep me\n");
         EXPECT_FALSE(fs::exists(victim.string() + ".new"));
-        EXPECT_NE(ReadWholeFile(folder.Path() / "log.txt").find("system.ini.lock"), std::string::npos);
+        EXPECT_NE(ReadWholeFile(data / "log.txt").find("system.ini.lock"), std::string::npos);
     }
 }
 
@@ -142,7 +142,7 @@ TEST(ReliabilityBestScore, ALockNeverReleasedDelaysTheSaveButDoesNotStopIt)
     const std::vector<long> scores = GameScores(run.Out);
     ASSERT_EQ(scores.size(), 1u);
     EXPECT_EQ(BestOnFile(data / "system.ini"), scores[0]);
-    EXPECT_NE(ReadWholeFile(folder.Path() / "log.txt").find("system.ini.lock is held by another game"),
+    EXPECT_NE(ReadWholeFile(data / "log.txt").find("system.ini.lock is held by another game"),
               std::string::npos);
 }
 

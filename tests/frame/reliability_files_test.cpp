@@ -217,8 +217,10 @@ TEST(ReliabilityFiles, AFullDiskKeepsTheOldFileAndReportsTheFailure)
     EXPECT_EQ(ReadWholeFile(system), kSystemFile);
     EXPECT_EQ(FolderEntries(disk.Where), entries);
 
-    // The start-up must add the physics file's defaults: it ends with the one error line.
-    ExpectUnableToWrite(RunChild({BuiltProgram("pinclimb-sim"), "--data", disk.Where.string(), "--json", "-"},
+    // The start-up must add the physics file's defaults: it ends with the one error line. The log stays off
+    // the full disk, whose entries are checked.
+    ExpectUnableToWrite(RunChild({BuiltProgram("pinclimb-sim"), "--data", disk.Where.string(), "--log",
+                                  (folder.Path / "log.txt").string(), "--json", "-"},
                                  {.Folder = folder.Path}),
                         disk.Where / "physics.ini");
     EXPECT_EQ(ReadWholeFile(system), kSystemFile);

@@ -116,7 +116,7 @@ std::string PlayEvents()
 }
 
 // A folder holding the settings folder "data" (handed to pinclimb-sim with --data), the events and the
-// outputs; the simulator runs with it as its current folder, so its log.txt lands there too.
+// outputs; the simulator runs with it as its current folder and writes its log.txt there too.
 struct TSimFolder : TIniTestFolder
 {
     TSimFolder()
@@ -134,9 +134,10 @@ struct TSimFolder : TIniTestFolder
     }
     TChildRun Play(const fs::path &dataDir, bool unprivileged = false) const
     {
-        return RunChild({BuiltProgram("pinclimb-sim"), "--data", dataDir.string(), "--updates",
-                         std::to_string(kUpdates), "--input", (Path / "events.txt").string(), "--trace",
-                         (Path / "trace.jsonl").string(), "--json", "-"},
+        return RunChild({BuiltProgram("pinclimb-sim"), "--data", dataDir.string(), "--log",
+                         (Path / "log.txt").string(), "--updates", std::to_string(kUpdates), "--input",
+                         (Path / "events.txt").string(), "--trace", (Path / "trace.jsonl").string(), "--json",
+                         "-"},
                         {.Folder = Path, .Unprivileged = unprivileged});
     }
 };

@@ -172,12 +172,24 @@ const std::vector<TTextureCase> &TextureCases()
     return cases;
 }
 
+// The arguments that run a copy of pinclimb-sim placed in folder beside its data/ folder (a portable copy),
+// so that it reads the texture planted there, with its log in folder/log.txt.
+std::vector<std::string> SimBesideItsData(const fs::path &folder, const std::vector<std::string> &options)
+{
+    const fs::path copy = folder / "pinclimb-sim";
+    if (!fs::exists(copy))
+        fs::copy_file(BuiltProgram("pinclimb-sim"), copy);
+    std::vector<std::string> args = {copy.string(), "--log", (folder / "log.txt").string()};
+    args.insert(args.end(), options.begin(), options.end());
+    return args;
+}
+
 int TextureLogLines(const std::string &log)
 {
     std::istringstream in(log);
     int lines = 0;
     for (std::string line; std::getline(in, line);)
-        lines += line.find("texture data/textures/speeder.png: ") != std::string::npos;
+        lines += line.find("data/textures/speeder.png: ") != std::string::npos;
     return lines;
 }
 
@@ -191,7 +203,7 @@ TEST(ReliabilityTexture, BadSpeederImagesLeaveTheGameRunningInBoundedMemory)
         if (c.Bytes)
             std::ofstream(folder.Path() / "data" / "textures" / "speeder.png", std::ios::binary) << c.Bytes();
 
-        const TChildRun run = RunChild({BuiltProgram("pinclimb-sim"), "--updates", "600", "--json", "-"},
+        const TChildRun run = RunChild(SimBesideItsData(folder.Path(), {"--updates", "600", "--json", "-"}),
                                        {.Folder = folder.Path()});
 
         ASSERT_FALSE(run.TimedOut);
@@ -241,8 +253,8 @@ TEST(ReliabilityTexture, ALargeTextureIsDecodedOnceForAllRestartsAndHeldOnce)
     for (const TCase &c : cases)
     {
         SCOPED_TRACE(c.Name);
-        std::vector<std::string> args = {
-            BuiltProgram("pinclimb-sim"), "--updates", "20", "--input", drops.string(), "--json", "-"};
+        std::vector<std::string> args =
+            SimBesideItsData(folder.Path(), {"--updates", "20", "--input", drops.string(), "--json", "-"});
         args.insert(args.end(), c.Options.begin(), c.Options.end());
 
         const TChildRun run = RunChild(args, {.Folder = folder.Path(), .Timeout = std::chrono::seconds(300)});
@@ -268,9 +280,8 @@ TEST(ReliabilityTexture, ATextureFileChangedBetweenGamesIsDecodedAgain)
     const fs::path texture = folder.Path() / "data" / "textures" / "speeder.png";
     std::ofstream(texture, std::ios::binary) << RgbaImage(8, 8);
     std::optional<TChild> sim;
-    sim.emplace(
-        std::vector<std::string>{BuiltProgram("pinclimb-sim"), "--autoplay", "--games", "3", "--json", "-"},
-        TChildStart{.Folder = folder.Path(), .Env = EnvironmentWith({})});
+    sim.emplace(SimBesideItsData(folder.Path(), {"--autoplay", "--games", "3", "--json", "-"}),
+                TChildStart{.Folder = folder.Path(), .Env = EnvironmentWith({})});
     // Replaced while the first game is played.
     const auto replaced = std::chrono::steady_clock::now();
     for (;;)

@@ -1,14 +1,18 @@
 #include "frame/reliability_child.h"
 #include "support/game_fixture.h"
 #include "support/run_command.h"
+#include "tools/sim_input.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace
 {
@@ -242,6 +246,9 @@ TEST(PinclimbSim, OutputsThatCannotBeWrittenAreReported)
         cases.push_back({option, (folder.Path() / "fifo").string(), 2, "a pipe without a reader"});
         cases.push_back({option, "/dev/full", 1, "cannot write '/dev/full': No space left on device"});
     }
+    // The log is a regular file: a device is refused too.
+    for (const std::string &path : {missing, folder.Path().string(), std::string("/dev/full")})
+        cases.push_back({"--log", path, 2, "cannot write '" + path + "'"});
     for (const TCase &c : cases)
     {
         SCOPED_TRACE(c.Option + " " + c.Path);
@@ -288,5 +295,146 @@ TEST(PinclimbSim, OutputsCanGoToDevicesAndTheFrameIsAWholeImage)
     ASSERT_GT(tga.size(), 18u);
     EXPECT_EQ(static_cast<uint8_t>(tga[12]) | static_cast<uint8_t>(tga[13]) << 8, 800);
     EXPECT_EQ(static_cast<uint8_t>(tga[14]) | static_cast<uint8_t>(tga[15]) << 8, 600);
+}
+// The simulator writes nothing into the current folder: its log goes into the settings folder or where
+// --log says, and its texture comes from beside the executable, not from a data/ folder where it is run.
+TEST(PinclimbSim, KeepsItsLogOutOfTheCurrentFolderAndReadsItsDataBesideItself)
+{
+    namespace fs = std::filesystem;
+    const std::string texture =
+        (fs::canonical(Sim()).parent_path() / "data" / "textures" / "speeder.png").string();
+    struct TCase
+    {
+        const char *Name;
+        std::vector<std::string> Options; // "@" stands for the run's folder
+        std::string Log;                  // relative to the run's folder; empty: none to look at
+        std::string NoLog;                // a log that must not be written
+    } cases[] = {
+        {"a temporary settings folder", {}, "", ""},
+        {"--data", {"--data", "@/settings"}, "settings/log.txt", ""},
+        {"--log", {"--log", "@/other/sim.log"}, "other/sim.log", ""},
+        {"--log with --data",
+         {"--data", "@/settings", "--log", "@/other/sim.log"},
+         "other/sim.log",
+         "settings/log.txt"},
+        {"a relative --log", {"--log", "other/sim.log"}, "other/sim.log", ""},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        TTempFolder folder;
+        // A user's own file of that name, and a data folder that is not the simulator's.
+        std::ofstream(folder.Path() / "log.txt") << "my notes\n";
+        fs::create_directories(folder.Path() / "data" / "textures");
+        for (const char *sub : {"settings", "other"})
+            fs::create_directory(folder.Path() / sub);
+        std::vector<std::string> args = {Sim(), "--updates", "3", "--json", "/dev/null"};
+        for (const std::string &option : c.Options)
+            args.push_back(option[0] == '@' ? folder.Path().string() + option.substr(1) : option);
+
+        const TChildRun run = RunChild(args, {.Folder = folder.Path()});
+
+        ASSERT_FALSE(run.TimedOut);
+        EXPECT_EQ(run.ExitStatus, 0) << Describe(run);
+        EXPECT_EQ(run.Err, "");
+        EXPECT_EQ(ReadWholeFile(folder.Path() / "log.txt"), "my notes\n");
+        std::vector<std::string> entries;
+        for (const auto &entry : fs::directory_iterator(folder.Path()))
+            entries.push_back(entry.path().filename().string());
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(entries, (std::vector<std::string>{"data", "log.txt", "other", "settings"}));
+        if (!c.Log.empty())
+        {
+            const std::string log = ReadWholeFile(folder.Path() / c.Log);
+            EXPECT_THAT(log, testing::HasSubstr("engine: headless back end starting"));
+            EXPECT_THAT(log, testing::HasSubstr("texture " + texture + " loaded, "));
+        }
+        if (!c.NoLog.empty())
+        {
+            EXPECT_FALSE(fs::exists(folder.Path() / c.NoLog));
+        }
+    }
+}
+
+// The events are sorted before the run, so the input is read whole first: one that does not end is
+// refused past a bound, whatever its lines hold, instead of filling the memory.
+TEST(PinclimbSim, AnEndlessInputIsRefusedWithOneLine)
+{
+    struct TCase
+    {
+        const char *Name;
+        const char *Line;
+    } cases[] = {
+        {"events", "1 focus-lost"},
+        {"comments", "# nothing but a comment"},
+        {"blank lines", ""},
+    };
+    // The writer stops well past the bound, so that a simulator reading on cannot take the machine.
+    const std::string writerBytes = std::to_string(4 * kMaxInputBytes);
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const TCommandResult run =
+            RunCommand("yes '" + std::string(c.Line) + "' | head -c " + writerBytes + " | " + Sim() +
+                       " --input /dev/stdin --updates 1 --json - 2>&1 >/dev/null");
+        EXPECT_EQ(run.ExitStatus, 2);
+        EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 1) << run.Out.substr(0, 300);
+        EXPECT_THAT(run.Out, testing::StartsWith("pinclimb-sim: input longer than " +
+                                                 std::to_string(kMaxInputBytes) + " bytes at /dev/stdin:"));
+    }
+}
+
+// Every echo of the user's words and file names is one printable line: control bytes, newlines and broken
+// UTF-8 escaped, a long word cut between characters.
+TEST(PinclimbSim, MessagesEchoTheUsersTextEscapedOnOneLine)
+{
+    TTempFolder folder;
+    const auto write = [&](const std::string &name, const std::string &text) {
+        std::ofstream(folder.Path() / name, std::ios::binary) << text;
+        return name;
+    };
+    const std::string w39(39, 'w');
+    struct TCase
+    {
+        const char *Name;
+        std::vector<std::string> Args;
+        std::string Line;
+    } cases[] = {
+        {"NUL in a key name",
+         {"--input", write("nul.txt", std::string("5 key-down a\0b\n", 15))},
+         "unknown key 'a\\x00b' at nul.txt:1"},
+        {"ESC in an event name",
+         {"--input", write("esc.txt", "5 \x1b[31mred\n")},
+         "unknown event '\\x1b[31mred' at esc.txt:1"},
+        {"a two-byte character at the 40-character limit",
+         {"--input", write("cut.txt", "5 " + w39 + "\xc3\xa9zz\n")},
+         "unknown event '" + w39 + "\xc3\xa9...' at cut.txt:1"},
+        {"a file name with a newline",
+         {"--input", write("bad\nname.txt", "5 jump\n")},
+         "unknown event 'jump' at bad\\nname.txt:1"},
+        {"invalid UTF-8 and a C1 control",
+         {"--input", write("utf8.txt", "5 ju\xffm\xc2\x9bp\xe2\x82\n")},
+         "unknown event 'ju\\xffm\\xc2\\x9bp\\xe2\\x82' at utf8.txt:1"},
+        {"a backslash and a tab in a file name",
+         {"--input", "no\\such\tfile"},
+         "cannot read input file 'no\\\\such\\tfile': No such file or directory"},
+        {"an output path with a newline",
+         {"--json", "missing\nfolder/out"},
+         "cannot write 'missing\\nfolder/out': No such file or directory"},
+        {"a number with ESC", {"--updates", "1\x1b[2J"}, "invalid --updates: '1\\x1b[2J'"},
+        {"an unknown option with ESC",
+         {"--x\x1b[2J"},
+         "The following argument was not expected: --x\\x1b[2J"},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> args = {Sim(), "--updates", "1"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        const TChildRun run = RunChild(args, {.Folder = folder.Path()});
+        ASSERT_FALSE(run.TimedOut);
+        EXPECT_EQ(run.ExitStatus, 2) << Describe(run);
+        EXPECT_EQ(run.Err, "pinclimb-sim: " + c.Line + "\n");
+    }
 }
 } // namespace

@@ -270,7 +270,6 @@ void OnMessage(int32_t message, int32_t wParam, int32_t lParam)
         else if (wParam == kKeyR)
         {
             RestartGame();
-            RestartGame();
             PlaySound(SoundRestart, 1, 0);
             SetPaused(false);
         }

@@ -66,7 +66,7 @@ void StepWorld()
 {
     World->Step(static_cast<double>(TimeStep), StepIterations, StepIterations);
     if (Contacts != nullptr)
-        Contacts->AfterStep(World);
+        Contacts->AfterStep();
     if (WorldDebugDraw != nullptr)
         World->DebugDraw();
 }

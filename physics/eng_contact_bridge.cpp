@@ -190,7 +190,7 @@ void TContactBridge::PreSolve(b2Contact *contact, const b2Manifold *)
         Report(*tracked, *contact->GetManifold());
 }
 
-void TContactBridge::AfterStep(b2World *)
+void TContactBridge::AfterStep()
 {
     for (int i = 0; i < TrackedCount; ++i)
     {

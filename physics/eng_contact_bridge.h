@@ -62,7 +62,7 @@ class TContactBridge : public b2ContactListener
 
     // Called by StepWorld right after b2World::Step: reports the points of sensor contacts that lasted and
     // ends the step.
-    void AfterStep(b2World *world);
+    void AfterStep();
     // Called before the world is destroyed: reports every remaining point as removed.
     void RemoveAll();
 

@@ -22,9 +22,6 @@ class TContactListener : public TContactBridge
     void Add(const TContactPoint &point) override;
     void Persist(const TContactPoint &point) override;
     void Remove(const TContactPoint &point) override;
-    void Result()
-    {
-    }
 
     // Empties the buffer and clears the per-step flipper flag.
     void ClearContacts();

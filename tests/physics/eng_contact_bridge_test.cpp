@@ -103,7 +103,7 @@ void StepOnce(b2World &world, TRecorder &recorder)
 {
     ++recorder.Step;
     world.Step(static_cast<double>(TimeStep), StepIterations, StepIterations);
-    recorder.AfterStep(&world);
+    recorder.AfterStep();
 }
 
 struct TScene

@@ -91,6 +91,7 @@ void OnInit()
 
 void OnFree()
 {
+    WriteWaitingSettingsAtExit();
     FreeSounds();
     delete ParticleManager;
     ParticleManager = nullptr;
@@ -138,6 +139,7 @@ void OnUpdate()
 {
     PlayUpdate();
     EndSoundUpdate();
+    WriteWaitingSettings();
 }
 
 namespace

@@ -50,12 +50,14 @@ TEST_F(InstalledGame, InstallsTheProgramsDataDesktopEntryIconMetadataAndManualPa
 {
     for (const char *file :
          {"bin/pinclimb", "bin/pinclimb-sim", "share/pinclimb/textures/speeder.png",
-          "share/applications/io.github.pinclimb.Pinclimb.desktop", "share/icons/hicolor/256x256/apps/io.github.pinclimb.Pinclimb.png",
+          "share/applications/io.github.pinclimb.Pinclimb.desktop",
+          "share/icons/hicolor/256x256/apps/io.github.pinclimb.Pinclimb.png",
           "share/icons/hicolor/scalable/apps/io.github.pinclimb.Pinclimb.svg",
           "share/metainfo/io.github.pinclimb.Pinclimb.metainfo.xml", "share/man/man6/pinclimb.6"})
         EXPECT_TRUE(fs::is_regular_file(Prefix() / file)) << file;
     // The 256 x 256 icon really has that size: the PNG header's width and height.
-    const std::string icon = ReadWholeFile(Prefix() / "share/icons/hicolor/256x256/apps/io.github.pinclimb.Pinclimb.png");
+    const std::string icon =
+        ReadWholeFile(Prefix() / "share/icons/hicolor/256x256/apps/io.github.pinclimb.Pinclimb.png");
     ASSERT_GE(icon.size(), 24u);
     EXPECT_EQ(icon.substr(16, 8), std::string("\0\0\1\0\0\0\1\0", 8));
 }
@@ -90,10 +92,50 @@ TEST_F(InstalledGame, AFileInPlaceOfTheLogFolderLeavesTheGameRunningWithoutALog)
     ASSERT_FALSE(game.Exited) << ReadWholeFile(Temp.Path() / "err.txt");
     kill(game.Pid, SIGTERM);
     EXPECT_EQ(game.Wait(std::chrono::seconds(60)), std::optional<int>(0));
-    EXPECT_EQ(ReadWholeFile(Temp.Path() / "err.txt"),
-              "pinclimb: log " + (home / ".local/state/pinclimb/log.txt").string() +
-                  " not written (Not a directory); going on without it\n");
+    EXPECT_EQ(ReadWholeFile(Temp.Path() / "err.txt"), "pinclimb: cannot create the log folder " +
+                                                          (home / ".local/state/pinclimb").string() +
+                                                          ": Not a directory; going on without a log\n");
     EXPECT_EQ(ReadWholeFile(home / ".local"), "not a folder");
+}
+
+// A settings folder that cannot be made: one line names it and the cause, where the player read that the
+// log and physics.ini could not be written.
+TEST_F(InstalledGame, ASettingsFolderThatCannotBeCreatedEndsTheStartUpNamingItAndTheCause)
+{
+    struct TCase
+    {
+        const char *Name;
+        void (*Prepare)(const fs::path &home);
+        const char *Cause;
+    };
+    const TCase cases[] = {
+        {"a read-only home", [](const fs::path &home) { fs::permissions(home, fs::perms(0555)); },
+         "Permission denied"},
+        {"a file in place of ~/.config",
+         [](const fs::path &home) {
+             std::ofstream(home / ".config") << "not a folder";
+             GiveToChildUser(home / ".config");
+         },
+         "Not a directory"},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const fs::path home = FreshHome(Temp.Path() / "home");
+        c.Prepare(home);
+        TChild game({Program().string()}, {.Folder = Prefix(),
+                                           .Env = UserEnvironment(home, {"SDL_VIDEODRIVER=offscreen"}),
+                                           .Out = Temp.Path() / "out.txt",
+                                           .Err = Temp.Path() / "err.txt",
+                                           .Unprivileged = true});
+        EXPECT_EQ(game.Wait(std::chrono::seconds(60)), std::optional<int>(1));
+        EXPECT_EQ(ReadWholeFile(Temp.Path() / "err.txt"), "pinclimb: cannot create the settings folder " +
+                                                              (home / ".config/pinclimb").string() + ": " +
+                                                              c.Cause + "\n");
+        EXPECT_EQ(ReadWholeFile(Temp.Path() / "out.txt"), "");
+        fs::permissions(home, fs::perms(0755));
+        fs::remove_all(home);
+    }
 }
 
 TEST_F(InstalledGame, PrintPathsNamesTheModeAndEveryFolder)
@@ -108,7 +150,8 @@ TEST_F(InstalledGame, PrintPathsNamesTheModeAndEveryFolder)
     const TCase cases[] = {
         {"defaults",
          {"HOME=~"},
-         "mode: installed\nsettings: ~/.config/pinclimb/physics.ini\nsettings: ~/.config/pinclimb/system.ini\n"
+         "mode: installed\nsettings: ~/.config/pinclimb/physics.ini\nsettings: "
+         "~/.config/pinclimb/system.ini\n"
          "log: ~/.local/state/pinclimb/log.txt\nscreenshots: ~/Pictures/pinclimb/\ndata: @/share/pinclimb/\n",
          0},
         {"XDG variables",
@@ -118,7 +161,8 @@ TEST_F(InstalledGame, PrintPathsNamesTheModeAndEveryFolder)
          0},
         {"relative XDG variables are ignored",
          {"HOME=~", "XDG_CONFIG_HOME=c", "XDG_STATE_HOME=.", "XDG_PICTURES_DIR=p"},
-         "mode: installed\nsettings: ~/.config/pinclimb/physics.ini\nsettings: ~/.config/pinclimb/system.ini\n"
+         "mode: installed\nsettings: ~/.config/pinclimb/physics.ini\nsettings: "
+         "~/.config/pinclimb/system.ini\n"
          "log: ~/.local/state/pinclimb/log.txt\nscreenshots: ~/Pictures/pinclimb/\ndata: @/share/pinclimb/\n",
          0},
         {"no home and no XDG variables", {}, "", 1},

@@ -18,7 +18,8 @@ TEST(DesktopFiles, PassTheirValidators)
         const char *File;
     };
     const TCase cases[] = {
-        {"desktop-file-validate", "desktop-file-utils", "desktop-file-validate", "dist/io.github.pinclimb.Pinclimb.desktop"},
+        {"desktop-file-validate", "desktop-file-utils", "desktop-file-validate",
+         "dist/io.github.pinclimb.Pinclimb.desktop"},
         {"appstreamcli", "appstream", "appstreamcli validate --no-net --pedantic",
          "dist/io.github.pinclimb.Pinclimb.metainfo.xml"},
         // Every warning of the manual page's markup.

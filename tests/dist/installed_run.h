@@ -147,7 +147,8 @@ inline bool WaitFor(const std::function<bool()> &condition, std::chrono::millise
 
 // Runs the installed program as the child's user under Xvfb with a fresh home in work/home: the window
 // appears, the settings appear under ~/.config/pinclimb with every key, the log under ~/.local/state/pinclimb
-// names the texture of prefix/share/pinclimb, Escape ends it with status 0, and nothing changes in the prefix.
+// names the texture of prefix/share/pinclimb, Escape ends it with status 0, and nothing changes in the
+// prefix.
 inline void ExpectInstalledGamePlays(const fs::path &program, const fs::path &prefix, const fs::path &work)
 {
     ASSERT_TRUE(fs::exists("/usr/bin/Xvfb")) << "Xvfb is missing (package xvfb)";

@@ -64,7 +64,8 @@ TEST(DebianPackage, ControlFieldsAreRightAndTheUnpackedGameStartsAsAUser)
     ASSERT_EQ(unpacked.ExitStatus, 0) << unpacked.Out;
     for (const char *file :
          {"usr/bin/pinclimb", "usr/bin/pinclimb-sim", "usr/share/pinclimb/textures/speeder.png",
-          "usr/share/applications/io.github.pinclimb.Pinclimb.desktop", "usr/share/icons/hicolor/256x256/apps/io.github.pinclimb.Pinclimb.png",
+          "usr/share/applications/io.github.pinclimb.Pinclimb.desktop",
+          "usr/share/icons/hicolor/256x256/apps/io.github.pinclimb.Pinclimb.png",
           "usr/share/man/man6/pinclimb.6"})
         EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
     if (!CanRunAsNobody())

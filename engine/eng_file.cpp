@@ -139,6 +139,16 @@ int CreateRegularFile(const std::string &path, std::string &error, unsigned mode
     return fd;
 }
 
+int CreateNewFile(const std::string &path, std::string &error, unsigned mode)
+{
+    // O_EXCL fails on any existing name and, with O_CREAT, never follows a final symbolic link.
+    const int fd =
+        open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0)
+        error = std::strerror(errno);
+    return fd;
+}
+
 bool WriteAllToFile(int fd, const char *data, std::size_t size)
 {
     std::size_t done = 0;

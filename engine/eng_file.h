@@ -25,6 +25,11 @@ bool ReadRegularFile(const std::string &path, std::size_t maxBytes, std::string 
 // (close-on-exec), or -1 with the reason in error.
 int CreateRegularFile(const std::string &path, std::string &error, unsigned mode = 0644);
 
+// Creates path as a new file for writing; an existing entry of any kind (a symbolic link included, dangling
+// or not) is never opened nor replaced: the result is then -1 with errno EEXIST. Returns the descriptor
+// (close-on-exec), or -1 with the reason in error.
+int CreateNewFile(const std::string &path, std::string &error, unsigned mode = 0644);
+
 // Writes all size bytes of data to fd, retrying after interruptions; false on any error (a full disk among
 // them).
 bool WriteAllToFile(int fd, const char *data, std::size_t size);

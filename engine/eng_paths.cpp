@@ -172,6 +172,7 @@ bool CreateFolders(const std::string &folder, std::string &error)
         if (reason == EEXIST && IsFolder(path))
             continue;
         error = path + ": " + (reason == EEXIST ? "not a folder" : std::strerror(reason));
+        errno = reason == EEXIST ? ENOTDIR : reason;
         return false;
     }
     return true;

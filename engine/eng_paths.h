@@ -48,7 +48,8 @@ TProgramPaths FindProgramPaths(const std::string &name, const std::string &exeDi
 // with a trailing '/'; empty when the text names none or names the home folder itself (a disabled entry).
 std::string PicturesDirFromUserDirs(const std::string &text, const std::string &home);
 
-// Creates folder and its missing parents (mode 0700 for the ones created); false with the reason in error.
+// Creates folder and its missing parents (mode 0700 for the ones created); false with the failing part and
+// the reason in error, and errno set to the cause (ENOTDIR for a file in the way).
 bool CreateFolders(const std::string &folder, std::string &error);
 
 // The lines of `--print-paths`: the mode and every file and folder in use, as absolute paths.

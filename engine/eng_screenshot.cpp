@@ -59,6 +59,21 @@ bool NotWritten(const std::string &name, const std::string &reason)
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.c_str());
     return false;
 }
+
+// How many names a screenshot tries before it gives up: "<name>.tga", then "_2" up to this.
+constexpr int kMaxScreenshotNames = 1000;
+
+// The name of the given try: the name itself, then "_2", "_3" ... before its extension.
+std::string NumberedName(const std::string &name, int number)
+{
+    if (number == 1)
+        return name;
+    const std::size_t slash = name.rfind('/');
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        dot = name.size();
+    return name.substr(0, dot) + "_" + std::to_string(number) + name.substr(dot);
+}
 } // namespace
 
 bool SaveFrameTga(const char *fileName, int width, int height)
@@ -70,9 +85,17 @@ bool SaveFrameTga(const char *fileName, int width, int height)
     if (tga.empty())
         return NotWritten(name, "no frame to read");
     std::string error;
-    const int fd = CreateRegularFile(name, error);
+    std::string writtenName;
+    int fd = -1;
+    for (int number = 1; fd < 0 && number <= kMaxScreenshotNames; ++number)
+    {
+        writtenName = NumberedName(name, number);
+        fd = CreateNewFile(writtenName, error);
+        if (fd < 0 && errno != EEXIST)
+            return NotWritten(name, error);
+    }
     if (fd < 0)
-        return NotWritten(name, error);
+        return NotWritten(name, "every name up to _" + std::to_string(kMaxScreenshotNames) + " is taken");
     bool written = WriteAllToFile(fd, tga.data(), tga.size());
     int failure = errno;
     if (close(fd) != 0 && written)
@@ -83,9 +106,9 @@ bool SaveFrameTga(const char *fileName, int width, int height)
     if (!written)
     {
         // A partial image is of no use to anyone.
-        unlink(name.c_str());
-        return NotWritten(name, std::strerror(failure));
+        unlink(writtenName.c_str());
+        return NotWritten(writtenName, std::strerror(failure));
     }
-    LogLine("screenshot " + name + " written");
+    LogLine("screenshot " + writtenName + " written");
     return true;
 }

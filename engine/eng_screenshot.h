@@ -9,7 +9,8 @@
 std::vector<uint8_t> ReadFrame(int width, int height, int components);
 // The back buffer encoded as a TGA file (RGB); empty when there is no frame to read.
 std::string FrameTga(int width, int height);
-// Writes the back buffer as a TGA file. The folder must exist (it is not created). The file is created
-// without following a final symbolic link and only as a regular file (a FIFO in its place is refused at
-// once); a failure is logged, leaves no partial file and is reported by the result.
+// Writes the back buffer as a TGA file. The folder must exist (it is not created). An existing file or any
+// other entry of that name (a link, a FIFO) is never replaced nor followed: the image goes to the first free
+// name of "<name>_2.tga", "<name>_3.tga" ... instead. The name written is logged; a failure is logged,
+// leaves no partial file and is reported by the result.
 bool SaveFrameTga(const char *fileName, int width, int height);

@@ -89,6 +89,7 @@ void OnInit()
 
 void OnFree()
 {
+    WriteWaitingSettingsAtExit();
     FreeSounds();
     delete ParticleManager;
     ParticleManager = nullptr;
@@ -139,6 +140,7 @@ void OnUpdate()
 {
     PlayUpdate();
     EndSoundUpdate();
+    WriteWaitingSettings();
 }
 
 namespace
@@ -211,10 +213,11 @@ void ToggleFullscreen()
                 UnableToWriteMessage(SettingsPath(SystemSettingsFile)));
 }
 
-std::string ScreenshotName(int year, int month, int day, int hour, int minute)
+std::string ScreenshotName(int year, int month, int day, int hour, int minute, int second)
 {
     return ScreenshotFolder + "prototype_" + std::to_string(year) + "." + std::to_string(month) + "." +
-           std::to_string(day) + "-" + std::to_string(hour) + "." + std::to_string(minute) + ".tga";
+           std::to_string(day) + "-" + std::to_string(hour) + "." + std::to_string(minute) + "." +
+           std::to_string(second) + ".tga";
 }
 
 namespace
@@ -224,8 +227,8 @@ void SaveScreenshotNow()
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const std::string name =
-        ScreenshotName(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
+    const std::string name = ScreenshotName(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                            local.tm_hour, local.tm_min, local.tm_sec);
     std::string error;
     if (!PrepareScreenshotFolder(error))
         LogLine("screenshot: cannot create the folder " + error);

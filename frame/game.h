@@ -35,6 +35,7 @@ void DrawHud();
 // F11 and Alt+Enter: fullscreen on or off, kept in the settings as [window] fullscreen.
 void ToggleFullscreen();
 
-// ScreenshotFolder + "prototype_<year>.<month>.<day>-<hour>.<minute>.tga" for the given local time
-// ("../screenshots/" unless the program chose another folder).
-std::string ScreenshotName(int year, int month, int day, int hour, int minute);
+// ScreenshotFolder + "prototype_<year>.<month>.<day>-<hour>.<minute>.<second>.tga" for the given local time
+// ("../screenshots/" unless the program chose another folder). A name already taken gets "_2", "_3" ...
+// when the screenshot is saved.
+std::string ScreenshotName(int year, int month, int day, int hour, int minute, int second);

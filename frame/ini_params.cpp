@@ -9,11 +9,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <langinfo.h>
 #include <limits>
 #include <locale.h>
 #include <unistd.h>
+#include <vector>
 
 std::string SettingsDir;
 
@@ -245,6 +247,12 @@ bool ParseSettingBool(const std::string &text, bool &value)
     return true;
 }
 
+namespace
+{
+void WriteMissingKey(TIniFile &file, const std::string &section, const std::string &key,
+                     const std::string &value);
+} // namespace
+
 std::string UnableToWriteMessage(const std::string &fullPath)
 {
     return "Unable to write to " + fullPath;
@@ -262,8 +270,7 @@ double ReadOrWriteFloat(TIniFile &file, const std::string &section, const std::s
                 " is not a number; using the default");
         return defaultValue;
     }
-    if (!file.WriteString(section, key, FormatSettingFloat(defaultValue, LocaleDecimalSeparator())))
-        FatalError(UnableToWriteMessage(file.FileName()));
+    WriteMissingKey(file, section, key, FormatSettingFloat(defaultValue, LocaleDecimalSeparator()));
     return defaultValue;
 }
 
@@ -278,8 +285,7 @@ bool ReadOrWriteBool(TIniFile &file, const std::string &section, const std::stri
                 " is not an integer; using the default");
         return defaultValue;
     }
-    if (!file.WriteString(section, key, defaultValue ? "1" : "0"))
-        FatalError(UnableToWriteMessage(file.FileName()));
+    WriteMissingKey(file, section, key, defaultValue ? "1" : "0");
     return defaultValue;
 }
 
@@ -304,23 +310,27 @@ static bool ReadOrWriteSwitch(TIniFile &file, const std::string &section, const 
 
 namespace
 {
-// How long a write of the system settings waits for another game to finish its own.
+// How long the exit waits for another game to let go of a lock before it writes without it.
 constexpr std::chrono::milliseconds kSettingsLockWait(3000);
 
-// An exclusive flock on "<path>.lock", released when the object goes. Without the lock (no room for the
-// file, a link or a FIFO in its place, a holder that does not let go) the write goes on unguarded, logged.
+// An exclusive flock on "<path>.lock", released when the object goes, taken without waiting unless a wait
+// is given. Without a lock file (no room for it, a link or a FIFO in its place) the write goes on
+// unguarded, logged; a lock another process holds is reported by Busy.
 class TSettingsLock
 {
   public:
-    explicit TSettingsLock(const std::string &path)
+    TSettingsLock(const std::string &path, std::chrono::milliseconds wait) : LockPath(path + ".lock")
     {
-        const std::string lockPath = path + ".lock";
         std::string error;
-        Fd = OpenLockFile(lockPath, error);
+        Fd = OpenLockFile(LockPath, error);
         if (Fd < 0)
-            LogLine("settings: no lock " + lockPath + " (" + error + "); writing without it");
-        else if (!LockExclusively(Fd, kSettingsLockWait))
-            LogLine("settings: " + lockPath + " is held by another game; writing without it");
+            LogLine("settings: no lock " + LockPath + " (" + error + "); writing without it");
+        else if (!LockExclusively(Fd, wait))
+        {
+            close(Fd);
+            Fd = -1;
+            BusyValue = true;
+        }
     }
     ~TSettingsLock()
     {
@@ -330,8 +340,205 @@ class TSettingsLock
     TSettingsLock(const TSettingsLock &) = delete;
     TSettingsLock &operator=(const TSettingsLock &) = delete;
 
+    bool Busy() const
+    {
+        return BusyValue;
+    }
+    const std::string &Path() const
+    {
+        return LockPath;
+    }
+
   private:
+    std::string LockPath;
     int Fd = -1;
+    bool BusyValue = false;
+};
+
+// One change to a settings file, applied to the file as it is on disk when the write happens (it may have
+// been changed by another game since it was read).
+struct TSettingChange
+{
+    enum TKind
+    {
+        Set,          // the key takes Value
+        AddIfMissing, // a default completed at start-up: a value already on disk stays
+        RaiseTo,      // a best score: written only when Score beats the file's
+    } Kind;
+    std::string Section;
+    std::string Key;
+    std::string Value;
+    double Score = 0;
+};
+
+// Changes waiting for a lock another game holds, per file, in the order they were asked for.
+struct TPendingFile
+{
+    std::string Path;
+    std::vector<TSettingChange> Changes;
+};
+std::vector<TPendingFile> PendingFiles;
+
+// Set while a loader reads a file whose lock another game holds: its missing keys are queued, not written.
+bool QueueMissingKeys = false;
+
+// The best score in the file, or minus infinity when it holds none that parses.
+double BestOnFile(const TIniFile &file, char separator)
+{
+    double value = 0;
+    if (file.ValueExists("scores", "max") &&
+        ParseSettingFloat(file.ReadString("scores", "max", ""), separator, value))
+        return value;
+    return -kUnbounded;
+}
+
+// Applies the changes in order to the file as read now. bestOnFile becomes the file's best score after a
+// raise (minus infinity when no raise was asked for). False when a change could not be written; the others
+// are still tried.
+bool ApplyChanges(const std::string &path, const std::vector<TSettingChange> &changes, double &bestOnFile)
+{
+    TIniFile file(path);
+    const char separator = LocaleDecimalSeparator();
+    bool written = true;
+    bestOnFile = -kUnbounded;
+    for (const TSettingChange &change : changes)
+    {
+        if (change.Kind == TSettingChange::Set)
+            written = file.WriteString(change.Section, change.Key, change.Value) && written;
+        else if (change.Kind == TSettingChange::AddIfMissing)
+        {
+            if (!file.ValueExists(change.Section, change.Key))
+                written = file.WriteString(change.Section, change.Key, change.Value) && written;
+        }
+        else
+        {
+            bestOnFile = BestOnFile(file, separator);
+            if (change.Score > bestOnFile)
+            {
+                if (file.WriteString("scores", "max", FormatSettingFloat(change.Score, separator)))
+                    bestOnFile = change.Score;
+                else
+                    written = false;
+            }
+        }
+    }
+    return written;
+}
+
+// Queues a change for a later write. A change of the same kind to a key already queued takes its place (a
+// raise keeps the higher score), so that repeated toggles make one write.
+void Queue(const std::string &path, const TSettingChange &change, const std::string &lockPath)
+{
+    auto file = std::find_if(PendingFiles.begin(), PendingFiles.end(),
+                             [&](const TPendingFile &pending) { return pending.Path == path; });
+    if (file == PendingFiles.end())
+    {
+        LogLine("settings: " + lockPath + " is held by another game; the write waits for it");
+        PendingFiles.push_back({path, {}});
+        file = PendingFiles.end() - 1;
+    }
+    for (TSettingChange &queued : file->Changes)
+        if (queued.Kind == change.Kind && queued.Section == change.Section && queued.Key == change.Key)
+        {
+            queued.Value = change.Value;
+            queued.Score = std::max(queued.Score, change.Score);
+            return;
+        }
+    file->Changes.push_back(change);
+}
+
+// The changes queued for path, removed from the queue.
+std::vector<TSettingChange> TakeQueued(const std::string &path)
+{
+    std::vector<TSettingChange> changes;
+    const auto file = std::find_if(PendingFiles.begin(), PendingFiles.end(),
+                                   [&](const TPendingFile &pending) { return pending.Path == path; });
+    if (file != PendingFiles.end())
+    {
+        changes = std::move(file->Changes);
+        PendingFiles.erase(file);
+    }
+    return changes;
+}
+
+// A queued write that failed once it could be made is reported as a failed best score is: it must not end
+// the game.
+void ReportQueuedWriteFailure(const std::string &path)
+{
+    const std::string message = UnableToWriteMessage(path);
+    LogLine(message);
+    std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+// Writes the change now with whatever is queued for the same file before it, or, while another game holds
+// the file's lock, queues it without waiting. bestOnFile is as for ApplyChanges; a queued raise counts as
+// written.
+bool WriteOrQueue(const std::string &path, const TSettingChange &change, double &bestOnFile)
+{
+    TSettingsLock lock(path, std::chrono::milliseconds(0));
+    if (lock.Busy())
+    {
+        Queue(path, change, lock.Path());
+        bestOnFile = change.Kind == TSettingChange::RaiseTo ? change.Score : -kUnbounded;
+        return true;
+    }
+    std::vector<TSettingChange> changes = TakeQueued(path);
+    const bool queuedBefore = !changes.empty();
+    changes.push_back(change);
+    const bool written = ApplyChanges(path, changes, bestOnFile);
+    if (!written && queuedBefore)
+        ReportQueuedWriteFailure(path);
+    return written;
+}
+
+// Writes the queued changes of every file whose lock is free (after waiting up to wait for it); with
+// unguarded set, a file whose lock is still held is written without it, logged.
+void WriteQueued(std::chrono::milliseconds wait, bool unguarded)
+{
+    for (std::size_t i = 0; i < PendingFiles.size();)
+    {
+        const std::string path = PendingFiles[i].Path;
+        TSettingsLock lock(path, wait);
+        if (lock.Busy() && !unguarded)
+        {
+            ++i;
+            continue;
+        }
+        if (lock.Busy())
+            LogLine("settings: " + lock.Path() + " is held by another game; writing without it");
+        double bestOnFile = 0;
+        if (ApplyChanges(path, TakeQueued(path), bestOnFile))
+            LogLine("settings: " + path + " written");
+        else
+            ReportQueuedWriteFailure(path);
+    }
+}
+
+// Writes a default the loader found missing; a failed write ends the start-up.
+void WriteMissingKey(TIniFile &file, const std::string &section, const std::string &key,
+                     const std::string &value)
+{
+    if (QueueMissingKeys)
+        Queue(file.FileName(), {TSettingChange::AddIfMissing, section, key, value},
+              file.FileName() + ".lock");
+    else if (!file.WriteString(section, key, value))
+        FatalError(UnableToWriteMessage(file.FileName()));
+}
+
+// Queues the loader's missing keys for the time it is set.
+class TQueueMissingKeys
+{
+  public:
+    explicit TQueueMissingKeys(bool queue)
+    {
+        QueueMissingKeys = queue;
+    }
+    ~TQueueMissingKeys()
+    {
+        QueueMissingKeys = false;
+    }
+    TQueueMissingKeys(const TQueueMissingKeys &) = delete;
+    TQueueMissingKeys &operator=(const TQueueMissingKeys &) = delete;
 };
 } // namespace
 
@@ -366,10 +573,12 @@ void LoadPhysicsSettings(const std::string &fileName)
 
 void LoadSystemSettings(const std::string &fileName)
 {
-    // Missing keys are written back: under the lock, so that a best score another game saves meanwhile is
-    // not written over with the file as read here.
+    // Missing keys are written back under the lock, so that a best score another game saves meanwhile is not
+    // written over with the file as read here. While another game holds the lock the start-up does not wait:
+    // the file is read as it is and the missing keys are added once the lock is free.
     const std::string path = SettingsPath(fileName);
-    TSettingsLock lock(path);
+    const TSettingsLock lock(path, std::chrono::milliseconds(0));
+    const TQueueMissingKeys queue(lock.Busy());
     TIniFile file(path);
     const TSystemParams defaults;
     TSystemParams &s = SystemParams;
@@ -394,25 +603,11 @@ bool WriteSettingFloat(const std::string &fileName, const std::string &section, 
 
 bool RaiseBestScore(const std::string &fileName, double score, double &best)
 {
-    const std::string path = SettingsPath(fileName);
-    TSettingsLock lock(path);
-    // Read again under the lock: another game may have written a higher best since the start-up.
-    TIniFile file(path);
+    // Compared with the file as it is when written: another game may have written a higher best since the
+    // start-up.
     double onFile = -kUnbounded;
-    const char separator = LocaleDecimalSeparator();
-    if (file.ValueExists("scores", "max"))
-    {
-        double value = 0;
-        if (ParseSettingFloat(file.ReadString("scores", "max", ""), separator, value))
-            onFile = value;
-    }
-    bool written = true;
-    if (score > onFile)
-    {
-        written = file.WriteString("scores", "max", FormatSettingFloat(score, separator));
-        if (written)
-            onFile = score;
-    }
+    const bool written =
+        WriteOrQueue(SettingsPath(fileName), {TSettingChange::RaiseTo, "scores", "max", "", score}, onFile);
     best = std::max(best, onFile);
     return written;
 }
@@ -420,9 +615,19 @@ bool RaiseBestScore(const std::string &fileName, double score, double &best)
 bool WriteSettingBool(const std::string &fileName, const std::string &section, const std::string &key,
                       bool value)
 {
-    const std::string path = SettingsPath(fileName);
     // The same lock as the best score's: another game's write of its best score is not lost to this one.
-    TSettingsLock lock(path);
-    TIniFile file(path);
-    return file.WriteString(section, key, value ? "1" : "0");
+    double ignored = 0;
+    return WriteOrQueue(SettingsPath(fileName), {TSettingChange::Set, section, key, value ? "1" : "0"},
+                        ignored);
+}
+
+void WriteWaitingSettings()
+{
+    if (!PendingFiles.empty())
+        WriteQueued(std::chrono::milliseconds(0), false);
+}
+
+void WriteWaitingSettingsAtExit()
+{
+    WriteQueued(kSettingsLockWait, true);
 }

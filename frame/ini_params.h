@@ -15,7 +15,9 @@ std::string ExecutableDir();
 std::string SettingsPath(const std::string &fileName);
 
 // Fill PhysicsParams / SystemParams from SettingsDir + fileName, writing missing keys back. When a default
-// cannot be written the start-up ends with "Unable to write to <full path>" (FatalError).
+// cannot be written the start-up ends with "Unable to write to <full path>" (FatalError). The system
+// settings are completed under the lock described below; while another game holds it the start-up does not
+// wait: the missing keys are queued as the writes below are.
 void LoadPhysicsSettings(const std::string &fileName);
 void LoadSystemSettings(const std::string &fileName);
 
@@ -37,13 +39,24 @@ bool ParseSettingBool(const std::string &text, bool &value);
 // Writes one key with a float value into SettingsDir + fileName; false when the file cannot be written.
 bool WriteSettingFloat(const std::string &fileName, const std::string &section, const std::string &key,
                        double value);
-// The same for a boolean key, written as 0 or 1, under the lock RaiseBestScore takes.
+// The writes of the system settings below hold an exclusive lock on "<file>.lock" beside the file while they
+// read and write it, so that games sharing the folder never lose each other's changes. They never wait for
+// it: while another game holds it the change is queued (a repeated change to one key replaces the queued
+// one) and written by WriteWaitingSettings once the lock is free, against the file as it is then.
+
+// Writes a boolean key, as 0 or 1, or queues it; false when it was written now and failed.
 bool WriteSettingBool(const std::string &fileName, const std::string &section, const std::string &key,
                       bool value);
-// Raises [scores] max in SettingsDir + fileName to score unless the file already holds as much, holding an
-// exclusive lock on "<file>.lock" beside it while it reads and writes, so that games sharing the folder never
-// lower the best on disk. best becomes the larger of itself and what the file holds afterwards. False when
-// the score was higher than the file's and could not be written (best is then not raised to it).
+// Raises [scores] max in SettingsDir + fileName to score unless the file already holds as much, so that
+// games sharing the folder never lower the best on disk. best becomes the larger of itself and what the file
+// holds afterwards (score itself when the raise is queued). False when the score was higher than the file's
+// and could not be written (best is then not raised to it).
 bool RaiseBestScore(const std::string &fileName, double score, double &best);
+// Writes the queued changes of the files whose lock is now free, without waiting; for every update.
+void WriteWaitingSettings();
+// Writes every queued change before the program ends: waits up to 3 s for a lock still held, then writes
+// without it, logged. A write that fails is reported as "Unable to write to <full path>" on stderr and in the
+// log.
+void WriteWaitingSettingsAtExit();
 // The message of a failed write: "Unable to write to <full path>".
 std::string UnableToWriteMessage(const std::string &fullPath);

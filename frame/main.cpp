@@ -5,15 +5,26 @@
 #include "frame/ini_params.h"
 #include "frame/pin_command_line.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace
 {
+std::string WithoutTrailingSlash(std::string folder)
+{
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
 // Points the game's settings, data, log and screenshots at the folders of this run and creates the per-user
-// folders an installed copy writes into.
-void UseProgramPaths(const TProgramPaths &paths)
+// folders an installed copy writes into. A settings folder that cannot be made ends the start-up with one
+// line naming it and the cause; a log folder that cannot be made is said once, and the game runs without a
+// log.
+void UseProgramPaths(const TProgramPaths &paths, std::string &logFile)
 {
     SettingsDir = paths.SettingsDir;
     PhysicsSettingsFile = paths.SettingsPrefix + "physics.ini";
@@ -21,13 +32,17 @@ void UseProgramPaths(const TProgramPaths &paths)
     DataFolder = paths.DataDir;
     ScreenshotFolder = paths.ScreenshotDir;
     CreateScreenshotFolder = paths.CreateScreenshotDir;
-    // A folder that cannot be made is reported where it matters: a settings folder ends the start-up at the
-    // first write with "Unable to write to", a log folder makes the engine say it goes on without a log.
+    logFile = paths.LogFile;
     std::string error;
-    if (!paths.ConfigDir.empty())
-        CreateFolders(paths.ConfigDir, error);
-    if (!paths.StateDir.empty())
-        CreateFolders(paths.StateDir, error);
+    if (!paths.ConfigDir.empty() && !CreateFolders(paths.ConfigDir, error))
+        FatalError("pinclimb: cannot create the settings folder " + WithoutTrailingSlash(paths.ConfigDir) +
+                   ": " + std::strerror(errno));
+    if (!paths.StateDir.empty() && !CreateFolders(paths.StateDir, error))
+    {
+        std::fprintf(stderr, "pinclimb: cannot create the log folder %s: %s; going on without a log\n",
+                     WithoutTrailingSlash(paths.StateDir).c_str(), std::strerror(errno));
+        logFile.clear();
+    }
 }
 } // namespace
 
@@ -48,8 +63,9 @@ int main(int argc, char **argv)
     }
     if (!paths.Error.empty())
         FatalError(paths.Error);
-    UseProgramPaths(paths);
-    exInit(&Engine, paths.LogFile.c_str(), 0);
+    std::string logFile;
+    UseProgramPaths(paths, logFile);
+    exInit(&Engine, logFile.c_str(), 0);
     GameMain();
     exFree();
     return 0;

@@ -93,9 +93,9 @@ TEST_F(InstalledGame, AFileInPlaceOfTheLogFolderLeavesTheGameRunningWithoutALog)
     ASSERT_FALSE(game.Exited) << ReadWholeFile(Temp.Path() / "err.txt");
     kill(game.Pid, SIGTERM);
     EXPECT_EQ(game.Wait(std::chrono::seconds(60)), std::optional<int>(0));
-    EXPECT_EQ(ReadWholeFile(Temp.Path() / "err.txt"),
-              "pinclimb: log " + (home / ".local/state/pinclimb/log.txt").string() +
-                  " not written (Not a directory); going on without it\n");
+    EXPECT_EQ(ReadWholeFile(Temp.Path() / "err.txt"), "pinclimb: cannot create the log folder " +
+                                                          (home / ".local/state/pinclimb").string() +
+                                                          ": Not a directory; going on without a log\n");
     EXPECT_EQ(ReadWholeFile(home / ".local"), "not a folder");
 }
 
@@ -120,6 +120,46 @@ TEST_F(InstalledGame, TheSimulatorFindsItsDataInThePrefixFromAnyFolder)
         << ReadWholeFile(log);
     EXPECT_EQ(ReadWholeFile(work / "log.txt"), "my notes\n");
     EXPECT_TRUE(fs::is_empty(work / "data" / "textures"));
+}
+
+// A settings folder that cannot be made: one line names it and the cause, where the player read that the
+// log and physics.ini could not be written.
+TEST_F(InstalledGame, ASettingsFolderThatCannotBeCreatedEndsTheStartUpNamingItAndTheCause)
+{
+    struct TCase
+    {
+        const char *Name;
+        void (*Prepare)(const fs::path &home);
+        const char *Cause;
+    };
+    const TCase cases[] = {
+        {"a read-only home", [](const fs::path &home) { fs::permissions(home, fs::perms(0555)); },
+         "Permission denied"},
+        {"a file in place of ~/.config",
+         [](const fs::path &home) {
+             std::ofstream(home / ".config") << "not a folder";
+             GiveToChildUser(home / ".config");
+         },
+         "Not a directory"},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const fs::path home = FreshHome(Temp.Path() / "home");
+        c.Prepare(home);
+        TChild game({Program().string()}, {.Folder = Prefix(),
+                                           .Env = UserEnvironment(home, {"SDL_VIDEODRIVER=offscreen"}),
+                                           .Out = Temp.Path() / "out.txt",
+                                           .Err = Temp.Path() / "err.txt",
+                                           .Unprivileged = true});
+        EXPECT_EQ(game.Wait(std::chrono::seconds(60)), std::optional<int>(1));
+        EXPECT_EQ(ReadWholeFile(Temp.Path() / "err.txt"), "pinclimb: cannot create the settings folder " +
+                                                              (home / ".config/pinclimb").string() + ": " +
+                                                              c.Cause + "\n");
+        EXPECT_EQ(ReadWholeFile(Temp.Path() / "out.txt"), "");
+        fs::permissions(home, fs::perms(0755));
+        fs::remove_all(home);
+    }
 }
 
 TEST_F(InstalledGame, PrintPathsNamesTheModeAndEveryFolder)

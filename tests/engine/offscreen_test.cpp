@@ -13,7 +13,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -249,6 +252,77 @@ TEST_F(OffscreenEngine, ScreenshotIntoAMissingFolderIsLoggedAndTheFolderNotCreat
     EXPECT_NE(log.find("screenshot " + path.string() + " not written: No such file or directory"),
               std::string::npos)
         << log;
+}
+
+void WriteText(const std::filesystem::path &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> SortedEntries(const std::filesystem::path &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(OffscreenEngine, AScreenshotNeverReplacesNorFollowsWhatHasItsName)
+{
+    // Two screenshots in one minute had one name, and the second replaced the first.
+    const std::filesystem::path folder = Temp.Path() / "shots";
+    const std::filesystem::path victim = Temp.Path() / "victim.txt";
+    const std::string name = (folder / "prototype_2024.5.6-7.8.9").string();
+    struct TCase
+    {
+        const char *Name;
+        // Planted at "<name>.tga", "<name>_2.tga" ... in turn.
+        std::vector<std::function<void(const std::filesystem::path &)>> Plant;
+        const char *Written;
+    };
+    const auto earlier = [](const std::filesystem::path &p) { WriteText(p, "earlier screenshot"); };
+    const auto link = [&](const std::filesystem::path &p) { std::filesystem::create_symlink(victim, p); };
+    const auto dangling = [&](const std::filesystem::path &p) {
+        std::filesystem::create_symlink(Temp.Path() / "new.txt", p);
+    };
+    const auto fifo = [](const std::filesystem::path &p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); };
+    const TCase cases[] = {
+        {"a free name", {}, ".tga"},
+        {"an earlier screenshot", {earlier}, "_2.tga"},
+        {"two earlier screenshots", {earlier, earlier}, "_3.tga"},
+        {"a link to another file", {link}, "_2.tga"},
+        {"a dangling link", {dangling}, "_2.tga"},
+        {"a FIFO, then an earlier screenshot", {fifo, earlier}, "_3.tga"},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        WriteText(victim, "keep me\n");
+        for (size_t i = 0; i < c.Plant.size(); ++i)
+            c.Plant[i](i == 0 ? name + ".tga" : name + "_" + std::to_string(i + 1) + ".tga");
+        std::vector<std::string> before = SortedEntries(folder);
+
+        EngineRender->SaveScreenshot((name + ".tga").c_str());
+
+        EXPECT_EQ(ReadWholeFile(victim), "keep me\n");
+        EXPECT_FALSE(std::filesystem::exists(Temp.Path() / "new.txt"));
+        for (size_t i = 1; i < c.Plant.size(); ++i)
+            EXPECT_EQ(ReadWholeFile(name + "_" + std::to_string(i + 1) + ".tga"), "earlier screenshot");
+        const std::string written = name + c.Written;
+        before.push_back(std::filesystem::path(written).filename().string());
+        std::sort(before.begin(), before.end());
+        EXPECT_EQ(SortedEntries(folder), before);
+        int width = 0, height = 0, components = 0;
+        stbi_uc *image = stbi_load(written.c_str(), &width, &height, &components, 3);
+        EXPECT_NE(image, nullptr) << written;
+        stbi_image_free(image);
+        EXPECT_NE(ReadWholeFile(LogPath).find("screenshot " + written + " written\n"), std::string::npos)
+            << ReadWholeFile(LogPath);
+    }
 }
 
 TEST_F(OffscreenEngine, RunMainLoopRendersAfterEachUpdateWhenAsked)

@@ -220,7 +220,7 @@ TEST_F(ProgramRun, WindowUnderXvfbIsNamedPinballWith800By600AndEndsOnEscape)
     server->Wait(10s);
 }
 
-TEST_F(ProgramRun, PrintScreenNeverWritesThroughAPlantedLinkNorWaitsOnAFifo)
+TEST_F(ProgramRun, PrintScreenNeverWritesThroughAPlantedLinkNorWaitsOnAFifoNorReplacesAFile)
 {
     if (!fs::exists("/usr/bin/Xvfb") || !HasProgram("xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
@@ -243,10 +243,9 @@ TEST_F(ProgramRun, PrintScreenNeverWritesThroughAPlantedLinkNorWaitsOnAFifo)
     };
     const TCase cases[] = {
         {"nothing planted", nullptr, " written"},
-        {"a FIFO", [](const fs::path &shot) { ASSERT_EQ(mkfifo(shot.c_str(), 0644), 0); },
-         " not written: No such device or address"},
+        {"a FIFO", [](const fs::path &shot) { ASSERT_EQ(mkfifo(shot.c_str(), 0644), 0); }, "_2.tga written"},
         {"a link to another file", [&](const fs::path &shot) { fs::create_symlink(victim, shot); },
-         " not written: a symbolic link, not followed"},
+         "_2.tga written"},
     };
     for (const TCase &c : cases)
     {
@@ -257,16 +256,16 @@ TEST_F(ProgramRun, PrintScreenNeverWritesThroughAPlantedLinkNorWaitsOnAFifo)
         fs::remove_all(play);
         fs::create_directories(play);
         std::ofstream(victim) << "keep me\n";
-        // The name holds the minute of the key press: every minute the test might press it in is planted.
+        // The name holds the second of the key press: every second the test might press it in is planted.
         const std::time_t now = std::time(nullptr);
         std::vector<fs::path> names;
-        for (int minute = -1; minute <= 3; ++minute)
+        for (int second = -5; second <= 120; ++second)
         {
-            const std::time_t at = now + 60 * minute;
+            const std::time_t at = now + second;
             std::tm local{};
             localtime_r(&at, &local);
             names.push_back(play / ScreenshotName(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                                  local.tm_hour, local.tm_min));
+                                                  local.tm_hour, local.tm_min, local.tm_sec));
             if (c.Plant)
                 c.Plant(names.back());
         }
@@ -296,22 +295,22 @@ TEST_F(ProgramRun, PrintScreenNeverWritesThroughAPlantedLinkNorWaitsOnAFifo)
         EXPECT_EQ(RunCommand(xdotool + "keydown --window " + window + " Escape").ExitStatus, 0);
         EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadWholeFile(File("err.txt"));
         EXPECT_EQ(ReadWholeFile(victim), "keep me\n");
-        // A screenshot not written is reported on stderr too.
-        const std::string err = ReadWholeFile(File("err.txt"));
-        EXPECT_EQ(err.empty(), !c.Plant) << err;
-        EXPECT_EQ(err.find("pinclimb: screenshot ../screenshots/prototype_") == 0, static_cast<bool>(c.Plant))
-            << err;
-        if (!c.Plant)
+        EXPECT_EQ(ReadWholeFile(File("err.txt")), "");
+        // What was planted stays; the screenshot takes the next free name beside it.
+        std::vector<fs::path> shots;
+        for (fs::path name : names)
         {
-            const auto written = std::find_if(names.begin(), names.end(),
-                                              [](const fs::path &name) { return fs::exists(name); });
-            ASSERT_NE(written, names.end());
-            // An 800 x 600 image: the TGA header gives the size.
-            const std::string tga = ReadWholeFile(*written);
-            ASSERT_GT(tga.size(), 18u);
-            EXPECT_EQ(static_cast<uint8_t>(tga[12]) | static_cast<uint8_t>(tga[13]) << 8, 800);
-            EXPECT_EQ(static_cast<uint8_t>(tga[14]) | static_cast<uint8_t>(tga[15]) << 8, 600);
+            if (c.Plant)
+                name.replace_filename(name.stem().string() + "_2.tga");
+            if (fs::exists(name))
+                shots.push_back(name);
         }
+        ASSERT_EQ(shots.size(), 1u);
+        // An 800 x 600 image: the TGA header gives the size.
+        const std::string tga = ReadWholeFile(shots[0]);
+        ASSERT_GT(tga.size(), 18u);
+        EXPECT_EQ(static_cast<uint8_t>(tga[12]) | static_cast<uint8_t>(tga[13]) << 8, 800);
+        EXPECT_EQ(static_cast<uint8_t>(tga[14]) | static_cast<uint8_t>(tga[15]) << 8, 600);
     }
     kill(server->Pid, SIGTERM);
     server->Wait(10s);

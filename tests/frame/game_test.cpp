@@ -105,9 +105,9 @@ TEST_F(Messages, PrintScreenCreatesTheChosenScreenshotFolder)
         << HeadlessScreenshots()[0];
 }
 
-TEST(ScreenshotName, NumbersWithoutLeadingZerosAndNoSeconds)
+TEST(ScreenshotName, NumbersWithoutLeadingZerosDownToTheSecond)
 {
-    EXPECT_EQ(ScreenshotName(2026, 1, 5, 7, 3), "../screenshots/prototype_2026.1.5-7.3.tga");
-    EXPECT_EQ(ScreenshotName(2026, 12, 31, 23, 59), "../screenshots/prototype_2026.12.31-23.59.tga");
+    EXPECT_EQ(ScreenshotName(2026, 1, 5, 7, 3, 0), "../screenshots/prototype_2026.1.5-7.3.0.tga");
+    EXPECT_EQ(ScreenshotName(2026, 12, 31, 23, 59, 59), "../screenshots/prototype_2026.12.31-23.59.59.tga");
 }
 } // namespace

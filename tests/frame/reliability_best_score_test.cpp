@@ -1,3 +1,5 @@
+#include "engine/eng_engine.h"
+#include "engine/eng_headless.h"
 #include "frame/ini_params.h"
 #include "frame/pin_game.h"
 #include "ini_test_folder.h"
@@ -235,4 +237,82 @@ TEST_F(BestScoreRules, TheFileIsComparedAtEveryGameOverAndAFailedSaveIsNotTheBes
         EXPECT_EQ(BestOnFile(System()), s.OnFileAfter);
     }
 }
+
+// What the game that holds the settings lock wrote before it let go, and the file once the waiting writes
+// have landed on it.
+struct THolderCase
+{
+    const char *Name;
+    const char *HolderWrote; // nullptr: nothing
+    const char *After;
+};
+
+const THolderCase kHolderCases[] = {
+    {"nothing", nullptr,
+     "[debug_mode]\ndebug_draw=1\ndebug_log=0\n\n[draw]\nparticles=1\n\n[scores]\nmax=300\n\n[window]\n"
+     "fullscreen=1\n\n[sound]\nenabled=1\nvolume=80\n"},
+    {"a higher best: kept", "[scores]\nmax=900\n",
+     "[scores]\nmax=900\n\n[debug_mode]\ndebug_draw=1\ndebug_log=0\n\n[draw]\nparticles=1\n\n[window]\n"
+     "fullscreen=1\n\n[sound]\nenabled=1\nvolume=80\n"},
+    {"a lower best: raised", "[scores]\nmax=100\n",
+     "[scores]\nmax=300\n\n[debug_mode]\ndebug_draw=1\ndebug_log=0\n\n[draw]\nparticles=1\n\n[window]\n"
+     "fullscreen=1\n\n[sound]\nenabled=1\nvolume=80\n"},
+};
+
+// The game started while another game (stopped, say) holds the settings lock.
+class HeldSettingsLock : public TGameFixture, public testing::WithParamInterface<THolderCase>
+{
+  protected:
+    void WriteSettings() override
+    {
+        Lock = open((Dir / "system.ini.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(Lock, 0);
+        ASSERT_EQ(flock(Lock, LOCK_EX), 0);
+    }
+    void TearDown() override
+    {
+        Release();
+        TGameFixture::TearDown();
+    }
+    void Release()
+    {
+        if (Lock >= 0)
+            close(Lock);
+        Lock = -1;
+    }
+    int Lock = -1;
+};
+
+TEST_P(HeldSettingsLock, PlayGoesOnWhileTheWritesWaitAndTheyLandOnceTheLockIsFree)
+{
+    // The start-up's missing keys, five F11 presses and a game over: each write waited for the lock inside
+    // the frame loop, then wrote without it.
+    for (int press = 0; press < 5; ++press)
+    {
+        HeadlessPostInput(WM_KEYDOWN, VK_F11, 1);
+        Updates(1);
+        HeadlessPostInput(WM_KEYUP, VK_F11, static_cast<int32_t>(0xC0000001u));
+        Updates(1);
+    }
+    Lives = 1;
+    Scores = 300;
+    PlaceBall(0, -40, 0, -1);
+    Updates(2);
+    ASSERT_EQ(GamesOver, 1);
+    EXPECT_EQ(BestScores, 300);
+    Updates(600);
+    EXPECT_FALSE(fs::exists(Dir / "system.ini")) << ReadFile("system.ini");
+
+    if (GetParam().HolderWrote != nullptr)
+        WriteFile("system.ini", GetParam().HolderWrote);
+    Release();
+    Updates(1);
+    EXPECT_EQ(ReadFile("system.ini"), GetParam().After);
+    EXPECT_EQ(BestScores, 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(WhatTheHolderWrote, HeldSettingsLock, testing::ValuesIn(kHolderCases),
+                         [](const testing::TestParamInfo<THolderCase> &info) {
+                             return std::to_string(info.index);
+                         });
 } // namespace

@@ -1,3 +1,4 @@
+#include "engine/eng_log.h"
 #include "frame/ini_file.h"
 #include "frame/ini_params.h"
 #include "ini_test_folder.h"
@@ -13,9 +14,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -279,5 +284,75 @@ TEST(ReliabilityFiles, WriteFailuresKeepTheOldFileAndReportTheFailure)
     EXPECT_EQ(std::string(kPhysicsDefaults).substr(0, written.size()), written);
     EXPECT_EQ(written.back(), '\n');
     EXPECT_EQ(FolderEntries(folder.Path), (std::vector<std::string>{"physics.ini", "system.ini"}));
+}
+
+TEST(ReliabilityFiles, ProgramsSharingOneLogWriteEveryLineWhole)
+{
+    // Games and simulators run from one portable folder share its log.txt. Each wrote through its own buffer
+    // at its own offset: lines were cut and run together.
+    constexpr int kWriters = 4;
+    constexpr int kLines = 2000;
+    TIniTestFolder folder;
+    const std::string log = (folder.Path / "log.txt").string();
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> writers;
+    for (int w = 0; w < kWriters; ++w)
+    {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+        {
+            close(ready[0]);
+            close(go[1]);
+            LogOpen(log.c_str());
+            // All open the log before any writes, then write at once.
+            char c = 0;
+            if (write(ready[1], "x", 1) != 1 || read(go[0], &c, 1) != 0)
+                _exit(3);
+            for (int i = 0; i < kLines; ++i)
+                LogLine("writer " + std::to_string(w) + " line " + std::to_string(i) + " " +
+                        std::string(20 + i * 37 % 400, static_cast<char>('a' + w)));
+            LogClose();
+            _exit(0);
+        }
+        writers.push_back(pid);
+    }
+    close(ready[1]);
+    close(go[0]);
+    for (int w = 0; w < kWriters; ++w)
+    {
+        char c = 0;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+    }
+    close(go[1]);
+    close(ready[0]);
+    for (const pid_t pid : writers)
+    {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    const std::regex whole(R"(\[ *[0-9]+\.[0-9]{3}\] writer ([0-9]) line ([0-9]+) ([a-z]+))");
+    std::set<std::pair<int, int>> seen;
+    std::istringstream lines(ReadWholeFile(log));
+    int bad = 0;
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::smatch m;
+        const bool ok = std::regex_match(line, m, whole);
+        const int w = ok ? std::stoi(m[1]) : -1;
+        const int i = ok ? std::stoi(m[2]) : -1;
+        if (!ok || m[3].str() != std::string(20 + i * 37 % 400, static_cast<char>('a' + w)) ||
+            !seen.insert({w, i}).second)
+        {
+            if (++bad <= 3)
+                ADD_FAILURE() << "not a whole line: " << line.substr(0, 200);
+        }
+    }
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kWriters * kLines));
 }
 } // namespace

@@ -87,35 +87,68 @@ void KeepInRange(double &value, double defaultValue, const char *section, const 
     value = defaultValue;
 }
 
+} // namespace
+
 // Only the ranges that keep Box2D from asserting and the world from filling with NaN: negative damping trips
 // Box2D's assertions, negative friction gives NaN (the mixed friction is a square root), and huge or tiny
-// magnitudes overflow as above.
-void ValidatePhysicsSettings(TPhysicsParams &p, const TPhysicsParams &d)
+// magnitudes overflow as above. Box2D gives a body whose mass is zero or negative a mass of 1, and ignores an
+// inertia that is not positive. The mixed restitution of a contact is the larger of the two, so one very
+// negative value is harmless.
+#define PHYSICS_FLOAT(section, key, low, high, minPositive)                                                  \
+    {                                                                                                        \
+        "physics.ini", #section, #key, TSettingType::Float, low, high, minPositive,                          \
+            [](TPhysicsParams *p, TSystemParams *) { return &p->section.key; }, nullptr                      \
+    }
+#define SYSTEM_FLOAT(section, key, low, high)                                                                \
+    {                                                                                                        \
+        "system.ini", #section, #key, TSettingType::Float, low, high, 0,                                     \
+            [](TPhysicsParams *, TSystemParams *s) { return &s->section.key; }, nullptr                      \
+    }
+#define SYSTEM_BOOL(type, section, key)                                                                      \
+    {                                                                                                        \
+        "system.ini", #section, #key, TSettingType::type, 0, 0, 0, nullptr,                                  \
+            [](TPhysicsParams *, TSystemParams *s) { return &s->section.key; }                               \
+    }
+
+const TSettingKey kSettingKeys[] = {
+    PHYSICS_FLOAT(world, gravity_x, -kMaxMagnitude, kMaxMagnitude, 0),
+    PHYSICS_FLOAT(world, gravity_y, -kMaxMagnitude, kMaxMagnitude, 0),
+    PHYSICS_FLOAT(ball, mass, -kUnbounded, kMaxMagnitude, kMinPositive),
+    PHYSICS_FLOAT(ball, inertia, -kUnbounded, kUnbounded, kMinPositive),
+    PHYSICS_FLOAT(ball, linear_damping, 0, kMaxMagnitude, 0),
+    PHYSICS_FLOAT(ball, angular_damping, 0, kMaxMagnitude, 0),
+    PHYSICS_FLOAT(ball, shpere_density, -kMaxMagnitude, kMaxMagnitude, kMinPositive),
+    PHYSICS_FLOAT(ball, shpere_friction, 0, kMaxMagnitude, 0),
+    PHYSICS_FLOAT(ball, shpere_restitution, -kUnbounded, kMaxMagnitude, 0),
+    PHYSICS_FLOAT(flipper, motor_speed_koef, -kMaxMagnitude, kMaxMagnitude, 0),
+    PHYSICS_FLOAT(flipper, restitution, -kUnbounded, kMaxMagnitude, 0),
+    PHYSICS_FLOAT(map, walls_friction, 0, kMaxMagnitude, 0),
+    PHYSICS_FLOAT(map, walls_restitution, -kUnbounded, kMaxMagnitude, 0),
+    PHYSICS_FLOAT(map, cylinders_restitution, -kMaxMagnitude, kMaxMagnitude, 0),
+    PHYSICS_FLOAT(map, huini_restitution, -kMaxMagnitude, kMaxMagnitude, 0),
+    PHYSICS_FLOAT(map, holes_kickforce, -kMaxMagnitude, kMaxMagnitude, 0),
+    SYSTEM_BOOL(Integer, debug_mode, debug_draw),
+    SYSTEM_BOOL(Integer, debug_mode, debug_log),
+    SYSTEM_BOOL(Integer, draw, particles),
+    SYSTEM_FLOAT(scores, max, -kUnbounded, kUnbounded),
+    SYSTEM_BOOL(Switch, window, fullscreen),
+    SYSTEM_BOOL(Integer, sound, enabled),
+    SYSTEM_FLOAT(sound, volume, 0, 100),
+};
+const std::span<const TSettingKey> SettingKeys(kSettingKeys);
+
+#undef PHYSICS_FLOAT
+#undef SYSTEM_FLOAT
+#undef SYSTEM_BOOL
+
+std::string SettingDefaultText(const TSettingKey &key)
 {
-    const double m = kMaxMagnitude;
-    KeepInRange(p.world.gravity_x, d.world.gravity_x, "world", "gravity_x", -m, m);
-    KeepInRange(p.world.gravity_y, d.world.gravity_y, "world", "gravity_y", -m, m);
-    // Box2D gives a body whose mass is zero or negative a mass of 1, and ignores an inertia that is not
-    // positive.
-    KeepInRange(p.ball.mass, d.ball.mass, "ball", "mass", -kUnbounded, m, kMinPositive);
-    KeepInRange(p.ball.inertia, d.ball.inertia, "ball", "inertia", -kUnbounded, kUnbounded, kMinPositive);
-    KeepInRange(p.ball.linear_damping, d.ball.linear_damping, "ball", "linear_damping", 0, m);
-    KeepInRange(p.ball.angular_damping, d.ball.angular_damping, "ball", "angular_damping", 0, m);
-    KeepInRange(p.ball.shpere_density, d.ball.shpere_density, "ball", "shpere_density", -m, m, kMinPositive);
-    KeepInRange(p.ball.shpere_friction, d.ball.shpere_friction, "ball", "shpere_friction", 0, m);
-    // The mixed restitution of a contact is the larger of the two, so one very negative value is harmless.
-    KeepInRange(p.ball.shpere_restitution, d.ball.shpere_restitution, "ball", "shpere_restitution",
-                -kUnbounded, m);
-    KeepInRange(p.flipper.motor_speed_koef, d.flipper.motor_speed_koef, "flipper", "motor_speed_koef", -m, m);
-    KeepInRange(p.flipper.restitution, d.flipper.restitution, "flipper", "restitution", -kUnbounded, m);
-    KeepInRange(p.map.walls_friction, d.map.walls_friction, "map", "walls_friction", 0, m);
-    KeepInRange(p.map.walls_restitution, d.map.walls_restitution, "map", "walls_restitution", -kUnbounded, m);
-    KeepInRange(p.map.cylinders_restitution, d.map.cylinders_restitution, "map", "cylinders_restitution", -m,
-                m);
-    KeepInRange(p.map.huini_restitution, d.map.huini_restitution, "map", "huini_restitution", -m, m);
-    KeepInRange(p.map.holes_kickforce, d.map.holes_kickforce, "map", "holes_kickforce", -m, m);
+    TPhysicsParams physics;
+    TSystemParams system;
+    if (key.FloatField != nullptr)
+        return FormatSettingFloat(*key.FloatField(&physics, &system), '.');
+    return *key.BoolField(&physics, &system) ? "1" : "0";
 }
-} // namespace
 
 std::string ExecutableDir()
 {
@@ -542,33 +575,41 @@ class TQueueMissingKeys
 };
 } // namespace
 
+namespace
+{
+// Reads every key of the file kind ("physics.ini", "system.ini") from the open file into the globals, writing
+// the missing ones back with their defaults, then keeps the floats in their ranges.
+void LoadKeys(TIniFile &file, const char *kind)
+{
+    TPhysicsParams physicsDefaults;
+    TSystemParams systemDefaults;
+    TPhysicsParams *defaultsP = &physicsDefaults;
+    TSystemParams *defaultsS = &systemDefaults;
+    for (const TSettingKey &key : SettingKeys)
+    {
+        if (std::string(key.File) != kind)
+            continue;
+        if (key.Type == TSettingType::Float)
+            *key.FloatField(&PhysicsParams, &SystemParams) =
+                ReadOrWriteFloat(file, key.Section, key.Key, *key.FloatField(defaultsP, defaultsS));
+        else if (key.Type == TSettingType::Integer)
+            *key.BoolField(&PhysicsParams, &SystemParams) =
+                ReadOrWriteBool(file, key.Section, key.Key, *key.BoolField(defaultsP, defaultsS));
+        else
+            *key.BoolField(&PhysicsParams, &SystemParams) =
+                ReadOrWriteSwitch(file, key.Section, key.Key, *key.BoolField(defaultsP, defaultsS));
+    }
+    for (const TSettingKey &key : SettingKeys)
+        if (std::string(key.File) == kind && key.Type == TSettingType::Float)
+            KeepInRange(*key.FloatField(&PhysicsParams, &SystemParams), *key.FloatField(defaultsP, defaultsS),
+                        key.Section, key.Key, key.Low, key.High, key.MinPositive);
+}
+} // namespace
+
 void LoadPhysicsSettings(const std::string &fileName)
 {
     TIniFile file(SettingsPath(fileName));
-    const TPhysicsParams defaults;
-    TPhysicsParams &p = PhysicsParams;
-    p.world.gravity_x = ReadOrWriteFloat(file, "world", "gravity_x", defaults.world.gravity_x);
-    p.world.gravity_y = ReadOrWriteFloat(file, "world", "gravity_y", defaults.world.gravity_y);
-    p.ball.mass = ReadOrWriteFloat(file, "ball", "mass", defaults.ball.mass);
-    p.ball.inertia = ReadOrWriteFloat(file, "ball", "inertia", defaults.ball.inertia);
-    p.ball.linear_damping = ReadOrWriteFloat(file, "ball", "linear_damping", defaults.ball.linear_damping);
-    p.ball.angular_damping = ReadOrWriteFloat(file, "ball", "angular_damping", defaults.ball.angular_damping);
-    p.ball.shpere_density = ReadOrWriteFloat(file, "ball", "shpere_density", defaults.ball.shpere_density);
-    p.ball.shpere_friction = ReadOrWriteFloat(file, "ball", "shpere_friction", defaults.ball.shpere_friction);
-    p.ball.shpere_restitution =
-        ReadOrWriteFloat(file, "ball", "shpere_restitution", defaults.ball.shpere_restitution);
-    p.flipper.motor_speed_koef =
-        ReadOrWriteFloat(file, "flipper", "motor_speed_koef", defaults.flipper.motor_speed_koef);
-    p.flipper.restitution = ReadOrWriteFloat(file, "flipper", "restitution", defaults.flipper.restitution);
-    p.map.walls_friction = ReadOrWriteFloat(file, "map", "walls_friction", defaults.map.walls_friction);
-    p.map.walls_restitution =
-        ReadOrWriteFloat(file, "map", "walls_restitution", defaults.map.walls_restitution);
-    p.map.cylinders_restitution =
-        ReadOrWriteFloat(file, "map", "cylinders_restitution", defaults.map.cylinders_restitution);
-    p.map.huini_restitution =
-        ReadOrWriteFloat(file, "map", "huini_restitution", defaults.map.huini_restitution);
-    p.map.holes_kickforce = ReadOrWriteFloat(file, "map", "holes_kickforce", defaults.map.holes_kickforce);
-    ValidatePhysicsSettings(p, defaults);
+    LoadKeys(file, "physics.ini");
 }
 
 void LoadSystemSettings(const std::string &fileName)
@@ -580,18 +621,7 @@ void LoadSystemSettings(const std::string &fileName)
     const TSettingsLock lock(path, std::chrono::milliseconds(0));
     const TQueueMissingKeys queue(lock.Busy());
     TIniFile file(path);
-    const TSystemParams defaults;
-    TSystemParams &s = SystemParams;
-    s.debug_mode.debug_draw =
-        ReadOrWriteBool(file, "debug_mode", "debug_draw", defaults.debug_mode.debug_draw);
-    s.debug_mode.debug_log = ReadOrWriteBool(file, "debug_mode", "debug_log", defaults.debug_mode.debug_log);
-    s.draw.particles = ReadOrWriteBool(file, "draw", "particles", defaults.draw.particles);
-    s.scores.max = ReadOrWriteFloat(file, "scores", "max", defaults.scores.max);
-    s.window.fullscreen = ReadOrWriteSwitch(file, "window", "fullscreen", defaults.window.fullscreen);
-
-    s.sound.enabled = ReadOrWriteBool(file, "sound", "enabled", defaults.sound.enabled);
-    s.sound.volume = ReadOrWriteFloat(file, "sound", "volume", defaults.sound.volume);
-    KeepInRange(s.sound.volume, defaults.sound.volume, "sound", "volume", 0, 100);
+    LoadKeys(file, "system.ini");
 }
 
 bool WriteSettingFloat(const std::string &fileName, const std::string &section, const std::string &key,

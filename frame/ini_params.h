@@ -2,9 +2,39 @@
 
 #include "table/pin_params.h"
 
+#include <span>
 #include <string>
 
 class TIniFile;
+
+// How the text of a key is read.
+enum class TSettingType
+{
+    Float,   // a decimal number in the locale's form
+    Integer, // a 32-bit integer, any non-zero value on (the table's switches)
+    Switch,  // exactly 0 or 1 (this game's own switches)
+};
+
+// One key of the settings files: where it stands, how it reads, the range its value keeps and the field it
+// fills. A float outside [Low, High], or positive and below MinPositive, falls back to the default. The
+// default is the field's initial value in table/pin_params.h.
+struct TSettingKey
+{
+    const char *File; // "physics.ini" or "system.ini"
+    const char *Section;
+    const char *Key;
+    TSettingType Type;
+    double Low, High, MinPositive;
+    // The field in the given settings (one of the two pointers is used, by File).
+    double *(*FloatField)(TPhysicsParams *, TSystemParams *);
+    bool *(*BoolField)(TPhysicsParams *, TSystemParams *);
+};
+
+// Every key of both files, in the order they are read and written back; loading, validation, write-back,
+// the fuzz driver and the tests all go through it.
+extern const std::span<const TSettingKey> SettingKeys;
+// The key's default as the file writes it ("4", "-18.8", "1").
+std::string SettingDefaultText(const TSettingKey &key);
 
 // The folder the settings files are found in, with a trailing separator: the executable's folder unless
 // a tool or test sets another one.

@@ -39,7 +39,7 @@ void RefuseFlagValues(const CLI::App &app, int argc, const char *const *argv)
             continue;
         const std::string name = arg.substr(0, equals);
         for (const CLI::Option *option : app.get_options())
-            if (option->get_type_size() == 0 && option->check_name(name))
+            if (option->get_expected_max() == 0 && option->check_name(name))
                 throw CLI::ArgumentMismatch(name + " takes no value");
     }
 }

@@ -11,38 +11,10 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
-struct TKey
-{
-    const char *File;
-    const char *Section;
-    const char *Key;
-};
-
-const TKey kKeys[] = {
-    {"physics.ini", "world", "gravity_x"},
-    {"physics.ini", "world", "gravity_y"},
-    {"physics.ini", "ball", "mass"},
-    {"physics.ini", "ball", "inertia"},
-    {"physics.ini", "ball", "linear_damping"},
-    {"physics.ini", "ball", "angular_damping"},
-    {"physics.ini", "ball", "shpere_density"},
-    {"physics.ini", "ball", "shpere_friction"},
-    {"physics.ini", "ball", "shpere_restitution"},
-    {"physics.ini", "flipper", "motor_speed_koef"},
-    {"physics.ini", "flipper", "restitution"},
-    {"physics.ini", "map", "walls_friction"},
-    {"physics.ini", "map", "walls_restitution"},
-    {"physics.ini", "map", "cylinders_restitution"},
-    {"physics.ini", "map", "huini_restitution"},
-    {"physics.ini", "map", "holes_kickforce"},
-    {"system.ini", "debug_mode", "debug_draw"},
-    {"system.ini", "debug_mode", "debug_log"},
-    {"system.ini", "draw", "particles"},
-    {"system.ini", "scores", "max"},
-};
 
 void Check(bool condition, const char *what)
 {
@@ -76,26 +48,10 @@ void WriteFile(const std::string &path, const uint8_t *data, size_t size)
     out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
 }
 
-bool Finite(const TPhysicsParams &p)
+bool Finite(TPhysicsParams &p)
 {
-    const double values[] = {p.world.gravity_x,
-                             p.world.gravity_y,
-                             p.ball.mass,
-                             p.ball.inertia,
-                             p.ball.linear_damping,
-                             p.ball.angular_damping,
-                             p.ball.shpere_density,
-                             p.ball.shpere_friction,
-                             p.ball.shpere_restitution,
-                             p.flipper.motor_speed_koef,
-                             p.flipper.restitution,
-                             p.map.walls_friction,
-                             p.map.walls_restitution,
-                             p.map.cylinders_restitution,
-                             p.map.huini_restitution,
-                             p.map.holes_kickforce};
-    for (double value : values)
-        if (!std::isfinite(value))
+    for (const TSettingKey &key : SettingKeys)
+        if (std::string(key.File) == "physics.ini" && !std::isfinite(*key.FloatField(&p, nullptr)))
             return false;
     return true;
 }
@@ -110,12 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     WriteFile(Folder() + "physics.ini", data, size);
     WriteFile(Folder() + "system.ini", data, size);
     const TIniFile before(Folder() + "physics.ini");
-    std::string values[std::size(kKeys)];
-    bool present[std::size(kKeys)];
-    for (size_t i = 0; i < std::size(kKeys); ++i)
+    std::vector<std::string> values(SettingKeys.size());
+    std::vector<bool> present(SettingKeys.size());
+    for (size_t i = 0; i < SettingKeys.size(); ++i)
     {
-        present[i] = before.ValueExists(kKeys[i].Section, kKeys[i].Key);
-        values[i] = before.ReadString(kKeys[i].Section, kKeys[i].Key, "");
+        present[i] = before.ValueExists(SettingKeys[i].Section, SettingKeys[i].Key);
+        values[i] = before.ReadString(SettingKeys[i].Section, SettingKeys[i].Key, "");
         Check(present[i] || values[i].empty(), "a missing key read as text");
         double number = 0;
         bool flag = false;
@@ -136,12 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Check(Finite(PhysicsParams), "a physics setting is not finite");
     const TIniFile physics(Folder() + "physics.ini");
     const TIniFile system(Folder() + "system.ini");
-    for (size_t i = 0; i < std::size(kKeys); ++i)
+    for (size_t i = 0; i < SettingKeys.size(); ++i)
     {
-        const TIniFile &file = std::string(kKeys[i].File) == "physics.ini" ? physics : system;
-        Check(file.ValueExists(kKeys[i].Section, kKeys[i].Key), "a key is missing after the start-up");
+        const TIniFile &file = std::string(SettingKeys[i].File) == "physics.ini" ? physics : system;
+        Check(file.ValueExists(SettingKeys[i].Section, SettingKeys[i].Key),
+              "a key is missing after the start-up");
         if (present[i])
-            Check(file.ReadString(kKeys[i].Section, kKeys[i].Key, "") == values[i], "a value was changed");
+            Check(file.ReadString(SettingKeys[i].Section, SettingKeys[i].Key, "") == values[i],
+                  "a value was changed");
     }
 
     // Writing a key back and reading the file again gives the value.

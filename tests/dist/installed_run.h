@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/ini_params.h"
 #include "support/child_process.h"
 #include "support/run_command.h"
 #include "support/xvfb_server.h"
@@ -29,40 +30,6 @@ using namespace std::chrono_literals;
 
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
-
-// Every key the game writes back, per settings file.
-struct TSettingsKey
-{
-    const char *File;
-    const char *Section;
-    const char *Key;
-};
-inline const std::vector<TSettingsKey> &SettingsKeys()
-{
-    static const std::vector<TSettingsKey> keys = {
-        {"physics.ini", "world", "gravity_x"},
-        {"physics.ini", "world", "gravity_y"},
-        {"physics.ini", "ball", "mass"},
-        {"physics.ini", "ball", "inertia"},
-        {"physics.ini", "ball", "linear_damping"},
-        {"physics.ini", "ball", "angular_damping"},
-        {"physics.ini", "ball", "shpere_density"},
-        {"physics.ini", "ball", "shpere_friction"},
-        {"physics.ini", "ball", "shpere_restitution"},
-        {"physics.ini", "flipper", "motor_speed_koef"},
-        {"physics.ini", "flipper", "restitution"},
-        {"physics.ini", "map", "walls_friction"},
-        {"physics.ini", "map", "walls_restitution"},
-        {"physics.ini", "map", "cylinders_restitution"},
-        {"physics.ini", "map", "huini_restitution"},
-        {"physics.ini", "map", "holes_kickforce"},
-        {"system.ini", "debug_mode", "debug_draw"},
-        {"system.ini", "debug_mode", "debug_log"},
-        {"system.ini", "draw", "particles"},
-        {"system.ini", "scores", "max"},
-    };
-    return keys;
-}
 
 // Whether text holds "key=" inside "[section]".
 inline bool HasKey(const std::string &text, const std::string &section, const std::string &key)
@@ -189,7 +156,7 @@ inline void ExpectInstalledGamePlays(const fs::path &program, const fs::path &pr
     EXPECT_EQ(RunCommand(xdotool + "keydown --window " + window + " Escape").ExitStatus, 0);
     EXPECT_EQ(game.Wait(60s), std::optional<int>(0)) << describe();
 
-    for (const TSettingsKey &key : SettingsKeys())
+    for (const TSettingKey &key : SettingKeys)
     {
         const std::string text = ReadWholeFile(home / ".config/pinclimb" / key.File);
         EXPECT_TRUE(HasKey(text, key.Section, key.Key))

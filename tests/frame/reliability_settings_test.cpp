@@ -1,3 +1,4 @@
+#include "frame/ini_params.h"
 #include "ini_test_folder.h"
 #include "reliability_child.h"
 #include "support/run_command.h"
@@ -16,39 +17,8 @@ namespace fs = std::filesystem;
 
 constexpr int kUpdates = 3600;
 
-struct TKey
-{
-    const char *File; // "physics.ini" or "system.ini"
-    const char *Section;
-    const char *Key;
-    const char *Default; // as the out-of-range message writes it
-};
-
-const TKey kKeys[] = {
-    {"physics.ini", "world", "gravity_x", "0"},
-    {"physics.ini", "world", "gravity_y", "-18.8"},
-    {"physics.ini", "ball", "mass", "4"},
-    {"physics.ini", "ball", "inertia", "1.5"},
-    {"physics.ini", "ball", "linear_damping", "0.2"},
-    {"physics.ini", "ball", "angular_damping", "0"},
-    {"physics.ini", "ball", "shpere_density", "1"},
-    {"physics.ini", "ball", "shpere_friction", "0.3"},
-    {"physics.ini", "ball", "shpere_restitution", "0.5"},
-    {"physics.ini", "flipper", "motor_speed_koef", "12"},
-    {"physics.ini", "flipper", "restitution", "2"},
-    {"physics.ini", "map", "walls_friction", "0.3"},
-    {"physics.ini", "map", "walls_restitution", "0"},
-    {"physics.ini", "map", "cylinders_restitution", "300"},
-    {"physics.ini", "map", "huini_restitution", "300"},
-    {"physics.ini", "map", "holes_kickforce", "300"},
-    {"system.ini", "debug_mode", "debug_draw", "1"},
-    {"system.ini", "debug_mode", "debug_log", "0"},
-    {"system.ini", "draw", "particles", "1"},
-    {"system.ini", "scores", "max", "0"},
-    {"system.ini", "window", "fullscreen", "0"},
-    {"system.ini", "sound", "enabled", "1"},
-    {"system.ini", "sound", "volume", "80"},
-};
+// Every key, from the game's own list.
+using TKey = TSettingKey;
 
 std::string BinaryBytes()
 {
@@ -80,7 +50,7 @@ std::string FileWithEveryKey(const char *file, const std::string &value)
 {
     std::string text;
     std::string section;
-    for (const TKey &key : kKeys)
+    for (const TKey &key : SettingKeys)
     {
         if (std::string(key.File) != file)
             continue;
@@ -267,7 +237,7 @@ TEST(ReliabilitySettings, EachKeyAloneWithABadNumberStartsAndPlays)
         "sound/volume=-1e308",
         "sound/volume=-5",
     };
-    for (const TKey &key : kKeys)
+    for (const TKey &key : SettingKeys)
         for (const TValue &value : values)
         {
             const std::string line = std::string(key.Key) + "=" + value.Text;
@@ -282,7 +252,7 @@ TEST(ReliabilitySettings, EachKeyAloneWithABadNumberStartsAndPlays)
             std::vector<std::string> expected;
             if (refused.count(name) > 0)
                 expected.push_back("settings: " + std::string(key.Section) + "/" + key.Key + " = " +
-                                   value.Shown + " is out of range, using " + key.Default);
+                                   value.Shown + " is out of range, using " + SettingDefaultText(key));
             EXPECT_EQ(OutOfRangeLines(folder.Log()), expected);
             // The missing keys were added after the bad line, which stays as it was.
             if (!IsBestScore(key))
@@ -294,7 +264,7 @@ TEST(ReliabilitySettings, EachKeyAloneWithABadNumberStartsAndPlays)
 
 TEST(ReliabilitySettings, ATenMegabyteValueInOneKeyIsIgnoredAndInEveryKeyTheFileIsLeftAlone)
 {
-    for (const TKey &key : kKeys)
+    for (const TKey &key : SettingKeys)
     {
         SCOPED_TRACE(std::string(key.Section) + "/" + key.Key);
         TSimFolder folder;

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 // The game's engine interface: window, OpenGL context, messages, the fixed-rate main loop, text, textures
-// and screenshots. Two back ends implement it: the SDL window (eng_sdl_*) and a headless one
-// (eng_headless_*).
+// and screenshots. Two back ends implement it on one core (eng_backend_core): the SDL window
+// (eng_sdl_backend) and a headless one (eng_headless_backend).
 
 // Window messages and virtual keys delivered to the message callback.
 // WM_ACTIVATE: wParam WA_INACTIVE when the window loses the keyboard focus or is minimised, WA_ACTIVE when

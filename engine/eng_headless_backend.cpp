@@ -1,10 +1,6 @@
-#include "engine/eng_callbacks.h"
-#include "engine/eng_engine.h"
-#include "engine/eng_font.h"
+#include "engine/eng_backend_core.h"
 #include "engine/eng_gl.h"
-#include "engine/eng_gl_render.h"
 #include "engine/eng_headless.h"
-#include "engine/eng_keys.h"
 #include "engine/eng_log.h"
 #include "engine/eng_screenshot.h"
 #include "engine/eng_sdl_common.h"
@@ -14,14 +10,12 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
 namespace
 {
-constexpr int kDefaultWidth = 800;
-constexpr int kDefaultHeight = 600;
-
 struct TQueuedMessage
 {
     TEngineMessage Message;
@@ -38,36 +32,52 @@ struct THeadlessOptions
     TEngineSound *Sound = nullptr;
 };
 
-struct THeadlessState
+// What the game handed to the engine, for the tests to read.
+struct THeadlessRecords
 {
-    TSdlGLWindow Window;
-    bool VideoStarted = false;
-    int ModeWidth = kDefaultWidth;
-    int ModeHeight = kDefaultHeight;
-    TCallbackTable Callbacks;
-    TKeyStates Keys;
-    bool Fullscreen = false;
-    bool QuitRequested = false;
+    std::vector<THeadlessText> Texts;
+    std::vector<THeadlessTexture> TextureCalls;
+    std::vector<std::string> Screenshots;
+};
+
+constexpr size_t kMaxTextureRecords = 16;
+
+// The headless back end: no window, an offscreen context when asked for, and a record of what was drawn.
+class THeadlessBackend : public TEngineBackend
+{
+  public:
+    void RunMainLoop(int updatesPerSecond) override;
+    void Open(const char *caption) override;
+    void SetMode(int width, int height, int bitsPerPixel, int frequency) override;
+    bool ShowFullscreen(bool fullscreen) override;
+    void SaveScreenshot(const char *fileName) override;
+    int CreateTextureWithoutContext(const char *name, int width, int height, const uint32_t *pixels) override;
+    bool HoldsTextureWithoutContext(const char *name, int texture) override;
+    void TextDrawn(const char *text, float x, float y) override;
+    void TextureCreated(const char *name, int internalFormat, int format, int width, int height,
+                        const uint32_t *pixels, uint8_t flagA, uint8_t flagB, int valueC) override;
+
+    // The offscreen context, created once it is asked for (SetMode, HeadlessInit) when OpenGL was chosen.
+    void EnsureContext();
+
     int64_t Updates = 0;
     // Messages wait in Queue; an update swaps them into Delivering, so neither allocates once warmed up.
     std::vector<TQueuedMessage> Queue;
     std::vector<TQueuedMessage> Delivering;
     // Texture numbers handed out by name while there is no context.
     std::map<std::string, int> FakeTextures;
-    std::vector<THeadlessText> Texts;
-    std::vector<THeadlessTexture> TextureCalls;
-    std::vector<std::string> Screenshots;
+    THeadlessRecords Records;
 };
 
 THeadlessOptions Options;
-THeadlessState *State = nullptr;
+THeadlessBackend *State = nullptr;
 
 // Keeps the record accessors valid before exInit and after exFree.
-const THeadlessState EmptyState;
+const THeadlessRecords EmptyRecords;
 
-const THeadlessState &Records()
+const THeadlessRecords &CurrentRecords()
 {
-    return State != nullptr ? *State : EmptyState;
+    return State != nullptr ? State->Records : EmptyRecords;
 }
 
 void Call(int id)
@@ -76,201 +86,116 @@ void Call(int id)
         State->Callbacks.Call(id);
 }
 
-// The offscreen context, created once it is asked for (SetMode, HeadlessInit) when OpenGL was chosen.
-void EnsureContext()
+bool HasContext()
 {
-    if (State == nullptr || !Options.OffscreenGL || State->Window.Context != nullptr)
+    return State != nullptr && State->HasContext();
+}
+
+void THeadlessBackend::EnsureContext()
+{
+    if (!Options.OffscreenGL || Window.Context != nullptr)
         return;
     // SDL's offscreen driver gives a real Mesa context without any display, whatever the environment says.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     std::string error;
-    if (!State->VideoStarted)
+    if (!VideoStarted)
     {
         if (!SdlStartVideo(error))
             FatalError("headless engine: cannot start SDL's offscreen video driver: " + error);
-        State->VideoStarted = true;
+        VideoStarted = true;
     }
-    if (!SdlCreateGLWindow(State->Window, "pinball", State->ModeWidth, State->ModeHeight, error))
+    if (!SdlCreateGLWindow(Window, "pinball", ModeWidth, ModeHeight, error))
         FatalError("headless engine: cannot create an offscreen OpenGL context: " + error);
 }
 
-bool HasContext()
+void THeadlessBackend::RunMainLoop(int)
 {
-    return State != nullptr && State->Window.Context != nullptr;
+    HeadlessInit();
+    const bool render = Options.RenderEachUpdate;
+    while (!QuitRequested)
+    {
+        if (Options.LoopHook && !Options.LoopHook(Updates + 1))
+            break;
+        HeadlessUpdate();
+        if (render)
+            HeadlessRender();
+    }
+    HeadlessFree();
 }
 
-class THeadlessEngine : public TEngine
+void THeadlessBackend::Open(const char *)
 {
-  public:
-    void RegisterCallback(int id, TProc proc) override
-    {
-        State->Callbacks.Register(id, proc);
-    }
+}
 
-    void RegisterCallback(int id, TMessageProc proc) override
-    {
-        State->Callbacks.Register(id, proc);
-    }
-
-    void RunMainLoop(int) override
-    {
-        HeadlessInit();
-        const bool render = Options.RenderEachUpdate;
-        while (!State->QuitRequested)
-        {
-            if (Options.LoopHook && !Options.LoopHook(State->Updates + 1))
-                break;
-            HeadlessUpdate();
-            if (render)
-                HeadlessRender();
-        }
-        HeadlessFree();
-    }
-
-    void Quit() override
-    {
-        State->QuitRequested = true;
-    }
-};
-
-class THeadlessWindow : public TEngineWindow
+void THeadlessBackend::SetMode(int width, int height, int, int)
 {
-  public:
-    void Open(const char *, int) override
+    if (width > 0 && height > 0 && Window.Context == nullptr)
     {
+        ModeWidth = width;
+        ModeHeight = height;
     }
+    EnsureContext();
+}
 
-    void SetMode(int, int width, int height, int, int) override
-    {
-        if (width > 0 && height > 0 && State->Window.Context == nullptr)
-        {
-            State->ModeWidth = width;
-            State->ModeHeight = height;
-        }
-        EnsureContext();
-    }
-
-    int Width() override
-    {
-        return State->ModeWidth;
-    }
-
-    int Height() override
-    {
-        return State->ModeHeight;
-    }
-
-    // No window to change: the choice is only kept, for the game to read back.
-    void SetFullscreen(bool fullscreen) override
-    {
-        State->Fullscreen = fullscreen;
-    }
-
-    bool Fullscreen() override
-    {
-        return State->Fullscreen;
-    }
-};
-
-class THeadlessRender : public TEngineRender
+// No window to change: the choice is only kept, for the game to read back.
+bool THeadlessBackend::ShowFullscreen(bool)
 {
-  public:
-    void Clear(bool colour, bool depth, bool stencil) override
-    {
-        if (HasContext())
-            GLClear(colour, depth, stencil);
-    }
+    return true;
+}
 
-    void Set2DView(float x, float y, float w, float h) override
-    {
-        if (HasContext())
-            GLSet2DView(x, y, w, h);
-    }
+void THeadlessBackend::SaveScreenshot(const char *fileName)
+{
+    Records.Screenshots.emplace_back(fileName != nullptr ? fileName : "");
+    if (HasContext())
+        SaveFrameTga(fileName, ModeWidth, ModeHeight);
+}
 
-    void TextOut(int, const char *text, float x, float y) override
-    {
-        THeadlessText &record = State->Texts.emplace_back();
-        record.Text = text != nullptr ? text : "";
-        record.X = x;
-        record.Y = y;
-        std::fill(std::begin(record.Colour), std::end(record.Colour), 0.0f);
-        if (!HasContext())
-            return;
+void THeadlessBackend::TextDrawn(const char *text, float x, float y)
+{
+    THeadlessText &record = Records.Texts.emplace_back();
+    record.Text = text != nullptr ? text : "";
+    record.X = x;
+    record.Y = y;
+    std::fill(std::begin(record.Colour), std::end(record.Colour), 0.0f);
+    if (HasContext())
         glGetFloatv(GL_CURRENT_COLOR, record.Colour);
-        FontDrawText(text, x, y);
-    }
+}
 
-    void SetRenderMode(int) override
-    {
-    }
-
-    void SaveScreenshot(const char *fileName) override
-    {
-        State->Screenshots.emplace_back(fileName != nullptr ? fileName : "");
-        if (HasContext())
-            SaveFrameTga(fileName, State->ModeWidth, State->ModeHeight);
-    }
-};
-
-class THeadlessInput : public TEngineInput
+void THeadlessBackend::TextureCreated(const char *name, int internalFormat, int format, int width, int height,
+                                      const uint32_t *pixels, uint8_t flagA, uint8_t flagB, int valueC)
 {
-  public:
-    bool KeyDown(int virtualKey) override
-    {
-        return State->Keys.Down(virtualKey);
-    }
+    // Only the latest calls are kept: a long run must not keep a copy of every image.
+    if (Records.TextureCalls.size() >= kMaxTextureRecords)
+        Records.TextureCalls.erase(Records.TextureCalls.begin());
+    THeadlessTexture &record = Records.TextureCalls.emplace_back();
+    record.Name = name != nullptr ? name : "";
+    record.InternalFormat = internalFormat;
+    record.Format = format;
+    record.Width = width;
+    record.Height = height;
+    if (pixels != nullptr && width > 0 && height > 0)
+        record.Pixels.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
+    record.FlagA = flagA;
+    record.FlagB = flagB;
+    record.ValueC = valueC;
+}
 
-    void SetInputMode(int) override
-    {
-    }
-};
-
-constexpr size_t kMaxTextureRecords = 16;
-
-class THeadlessTextures : public TEngineTextures
+// Without a context, one number per name, as the context's texture registry gives.
+int THeadlessBackend::CreateTextureWithoutContext(const char *name, int width, int height,
+                                                  const uint32_t *pixels)
 {
-  public:
-    int CreateTexture(const char *name, int internalFormat, int format, int width, int height,
-                      const uint32_t *pixels, uint8_t flagA, uint8_t flagB, int valueC) override
-    {
-        // Only the latest calls are kept: a long run must not keep a copy of every image.
-        if (State->TextureCalls.size() >= kMaxTextureRecords)
-            State->TextureCalls.erase(State->TextureCalls.begin());
-        THeadlessTexture &record = State->TextureCalls.emplace_back();
-        record.Name = name != nullptr ? name : "";
-        record.InternalFormat = internalFormat;
-        record.Format = format;
-        record.Width = width;
-        record.Height = height;
-        if (pixels != nullptr && width > 0 && height > 0)
-            record.Pixels.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
-        record.FlagA = flagA;
-        record.FlagB = flagB;
-        record.ValueC = valueC;
-        if (HasContext())
-            return GLCreateTexture(name, internalFormat, format, width, height, pixels, flagA, flagB, valueC);
-        if (width <= 0 || height <= 0 || pixels == nullptr)
-            return 0;
-        // Without a context, one number per name, as the context's texture registry gives.
-        auto [entry, added] =
-            State->FakeTextures.try_emplace(record.Name, static_cast<int>(State->FakeTextures.size()) + 1);
-        return entry->second;
-    }
+    if (width <= 0 || height <= 0 || pixels == nullptr)
+        return 0;
+    auto [entry, added] =
+        FakeTextures.try_emplace(name != nullptr ? name : "", static_cast<int>(FakeTextures.size()) + 1);
+    return entry->second;
+}
 
-    void BindTexture(int texture) override
-    {
-        if (HasContext())
-            GLBindTexture(texture);
-    }
-
-    bool HoldsTexture(const char *name, int texture) override
-    {
-        if (HasContext())
-            return GLHoldsTexture(name, texture);
-        const auto found = State->FakeTextures.find(name != nullptr ? name : "");
-        return found != State->FakeTextures.end() && found->second == texture;
-    }
-};
+bool THeadlessBackend::HoldsTextureWithoutContext(const char *name, int texture)
+{
+    const auto found = FakeTextures.find(name != nullptr ? name : "");
+    return found != FakeTextures.end() && found->second == texture;
+}
 } // namespace
 
 void exInit(TEngine **engine, const char *logName, int)
@@ -278,43 +203,18 @@ void exInit(TEngine **engine, const char *logName, int)
     const THeadlessOptions options = Options;
     exFree();
     Options = options;
-    LogOpen(logName != nullptr ? logName : "log.txt");
-    LogLine(std::string("engine: headless back end starting") +
-            (Options.OffscreenGL ? " with offscreen OpenGL" : ""));
-    State = new THeadlessState;
-    Engine = new THeadlessEngine;
-    EngineWindow = new THeadlessWindow;
-    EngineRender = new THeadlessRender;
-    EngineInput = new THeadlessInput;
-    EngineTextures = new THeadlessTextures;
-    EngineSound = Options.Sound;
-    if (engine != nullptr)
-        *engine = Engine;
+    BackendOpenLog(logName, std::string("engine: headless back end starting") +
+                                (Options.OffscreenGL ? " with offscreen OpenGL" : ""));
+    auto backend = std::make_unique<THeadlessBackend>();
+    State = backend.get();
+    BackendStart(std::move(backend), Options.Sound, engine);
 }
 
 void exFree()
 {
-    delete EngineWindow;
-    delete EngineRender;
-    delete EngineInput;
-    delete EngineTextures;
-    delete Engine;
-    EngineWindow = nullptr;
-    EngineRender = nullptr;
-    EngineInput = nullptr;
-    EngineTextures = nullptr;
-    Engine = nullptr;
-    EngineSound = nullptr;
-    Options = THeadlessOptions();
-    if (State == nullptr)
-        return;
-    SdlDestroyGLWindow(State->Window);
-    if (State->VideoStarted)
-        SdlStopVideo();
-    delete State;
+    BackendStop();
     State = nullptr;
-    LogLine("engine: stopped");
-    LogClose();
+    Options = THeadlessOptions();
 }
 
 void HeadlessUseSound(TEngineSound *sound)
@@ -339,7 +239,8 @@ void HeadlessSetRenderEachUpdate(bool render)
 
 void HeadlessInit()
 {
-    EnsureContext();
+    if (State != nullptr)
+        State->EnsureContext();
     Call(kCallbackInit);
 }
 
@@ -349,15 +250,9 @@ void HeadlessUpdate()
         return;
     std::swap(State->Queue, State->Delivering);
     for (const TQueuedMessage &queued : State->Delivering)
-    {
-        const TEngineMessage &message = queued.Message;
-        if (queued.Input)
-            State->Keys.ApplyMessage(message.Message, message.WParam);
-        State->Callbacks.Deliver(message.Message, message.WParam, message.LParam);
-    }
+        State->Deliver(queued.Message, queued.Input);
     State->Delivering.clear();
-    Call(kCallbackUpdate);
-    State->Keys.ClearLatches();
+    State->CallUpdate();
     ++State->Updates;
 }
 
@@ -379,7 +274,7 @@ bool HeadlessQuitRequested()
 
 int64_t HeadlessUpdateCount()
 {
-    return Records().Updates;
+    return State != nullptr ? State->Updates : 0;
 }
 
 void HeadlessPostMessage(int32_t message, int32_t wParam, int32_t lParam)
@@ -406,26 +301,26 @@ void HeadlessSetKey(int virtualKey, bool down)
 
 const std::vector<THeadlessText> &HeadlessTexts()
 {
-    return Records().Texts;
+    return CurrentRecords().Texts;
 }
 
 const std::vector<THeadlessTexture> &HeadlessTextureCalls()
 {
-    return Records().TextureCalls;
+    return CurrentRecords().TextureCalls;
 }
 
 const std::vector<std::string> &HeadlessScreenshots()
 {
-    return Records().Screenshots;
+    return CurrentRecords().Screenshots;
 }
 
 void HeadlessClearRecords()
 {
     if (State == nullptr)
         return;
-    State->Texts.clear();
-    State->TextureCalls.clear();
-    State->Screenshots.clear();
+    State->Records.Texts.clear();
+    State->Records.TextureCalls.clear();
+    State->Records.Screenshots.clear();
 }
 
 std::vector<uint8_t> HeadlessReadPixels(int &width, int &height)

@@ -1,5 +1,6 @@
-#include "engine/eng_engine.h"
 #include "engine/eng_sdl_gamepad.h"
+
+#include "engine/eng_engine.h"
 
 #include <algorithm>
 

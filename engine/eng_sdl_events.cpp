@@ -1,5 +1,6 @@
-#include "engine/eng_engine.h"
 #include "engine/eng_sdl_events.h"
+
+#include "engine/eng_engine.h"
 
 namespace
 {

@@ -277,8 +277,8 @@ void DrawVertexArray(GLenum mode, const float *points, int count)
     if (count <= 0)
         return;
     // The vertex array is left enabled: switching it on and off around every draw made Mesa revalidate its
-    // vertex arrays each time, which cost more than the drawing itself (render benchmark: 0.92 to 0.55 ms
-    // of CPU a frame). Nothing else draws from client arrays, and immediate-mode drawing ignores them.
+    // vertex arrays each time, which cost more than the drawing itself (figures in docs/performance.md).
+    // Nothing else draws from client arrays, and immediate-mode drawing ignores them.
     if (!glIsEnabled(GL_VERTEX_ARRAY))
         glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(2, GL_FLOAT, 0, points);

@@ -3,7 +3,7 @@
 #include "support/child_process.h"
 #include "support/file_text.h"
 #include "support/game_fixture.h"
-#include "frame/reliability_child.h"
+#include "support/reliability_child.h"
 #include "support/run_command.h"
 #include "support/wait_for.h"
 

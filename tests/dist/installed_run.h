@@ -3,19 +3,18 @@
 #include "frame/ini_params.h"
 #include "support/child_process.h"
 #include "support/run_command.h"
+#include "support/wait_for.h"
 #include "support/xvfb_server.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -98,18 +97,6 @@ inline TTreeSnapshot Snapshot(const fs::path &folder)
                                               st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
     }
     return entries;
-}
-
-inline bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
 }
 
 // Runs the installed program as the child's user under Xvfb with a fresh home in work/home: the window

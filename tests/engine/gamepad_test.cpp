@@ -1,5 +1,6 @@
 #include "engine/eng_engine.h"
 #include "engine/eng_sdl_gamepad.h"
+#include "support/sdl_events.h"
 
 #include <gtest/gtest.h>
 
@@ -8,34 +9,6 @@
 
 namespace
 {
-SDL_Event Button(SDL_JoystickID pad, Uint8 button, bool down)
-{
-    SDL_Event event = {};
-    event.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
-    event.cbutton.which = pad;
-    event.cbutton.button = button;
-    event.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-    return event;
-}
-
-SDL_Event Axis(SDL_JoystickID pad, Uint8 axis, Sint16 value)
-{
-    SDL_Event event = {};
-    event.type = SDL_CONTROLLERAXISMOTION;
-    event.caxis.which = pad;
-    event.caxis.axis = axis;
-    event.caxis.value = value;
-    return event;
-}
-
-SDL_Event Removed(SDL_JoystickID pad)
-{
-    SDL_Event event = {};
-    event.type = SDL_CONTROLLERDEVICEREMOVED;
-    event.cdevice.which = pad;
-    return event;
-}
-
 // Messages written as "down LEFT", "up R" and so on.
 std::string Describe(const std::vector<TEngineMessage> &messages)
 {
@@ -77,38 +50,48 @@ TEST(Gamepad, ControlsBecomeTheKeysOfTheirSide)
     };
     const TCase cases[] = {
         {"left shoulder press and release",
-         {Button(0, kLB, true), Button(0, kLB, false)},
+         {PadButtonEvent(0, kLB, true), PadButtonEvent(0, kLB, false)},
          "down LEFT, up LEFT"},
-        {"right shoulder", {Button(0, kRB, true), Button(0, kRB, false)}, "down RIGHT, up RIGHT"},
+        {"right shoulder",
+         {PadButtonEvent(0, kRB, true), PadButtonEvent(0, kRB, false)},
+         "down RIGHT, up RIGHT"},
         {"left trigger pulled past half and let go",
-         {Axis(0, kLT, 10000), Axis(0, kLT, 20000), Axis(0, kLT, 32767), Axis(0, kLT, 0)},
+         {PadAxisEvent(0, kLT, 10000), PadAxisEvent(0, kLT, 20000), PadAxisEvent(0, kLT, 32767),
+          PadAxisEvent(0, kLT, 0)},
          "down LEFT, up LEFT"},
         {"trigger resting between the thresholds does not flutter",
-         {Axis(0, kRT, 20000), Axis(0, kRT, 12000), Axis(0, kRT, 17000), Axis(0, kRT, 9000),
-          Axis(0, kRT, 100)},
+         {PadAxisEvent(0, kRT, 20000), PadAxisEvent(0, kRT, 12000), PadAxisEvent(0, kRT, 17000),
+          PadAxisEvent(0, kRT, 9000), PadAxisEvent(0, kRT, 100)},
          "down RIGHT, up RIGHT"},
         {"shoulder and trigger of one side: one press, released when both are",
-         {Button(0, kLB, true), Axis(0, kLT, 30000), Button(0, kLB, false), Axis(0, kLT, 0)},
+         {PadButtonEvent(0, kLB, true), PadAxisEvent(0, kLT, 30000), PadButtonEvent(0, kLB, false),
+          PadAxisEvent(0, kLT, 0)},
          "down LEFT, up LEFT"},
         {"start restarts on release as R does",
-         {Button(0, SDL_CONTROLLER_BUTTON_START, true), Button(0, SDL_CONTROLLER_BUTTON_START, false)},
+         {PadButtonEvent(0, SDL_CONTROLLER_BUTTON_START, true),
+          PadButtonEvent(0, SDL_CONTROLLER_BUTTON_START, false)},
          "down R, up R"},
-        {"back is escape", {Button(0, SDL_CONTROLLER_BUTTON_BACK, true)}, "down ESCAPE"},
+        {"back is escape", {PadButtonEvent(0, SDL_CONTROLLER_BUTTON_BACK, true)}, "down ESCAPE"},
         {"other buttons and sticks do nothing",
-         {Button(0, SDL_CONTROLLER_BUTTON_A, true), Axis(0, SDL_CONTROLLER_AXIS_LEFTX, 32767)},
+         {PadButtonEvent(0, SDL_CONTROLLER_BUTTON_A, true),
+          PadAxisEvent(0, SDL_CONTROLLER_AXIS_LEFTX, 32767)},
          ""},
-        {"a release without a press does nothing", {Button(0, kLB, false), Axis(0, kLT, 0)}, ""},
+        {"a release without a press does nothing",
+         {PadButtonEvent(0, kLB, false), PadAxisEvent(0, kLT, 0)},
+         ""},
         {"unplugged while both sides are held releases them",
-         {Button(3, kLB, true), Axis(3, kRT, 30000), Removed(3)},
+         {PadButtonEvent(3, kLB, true), PadAxisEvent(3, kRT, 30000), PadRemovedEvent(3)},
          "down LEFT, down RIGHT, up LEFT, up RIGHT"},
         {"two pads: each one's press and release",
-         {Button(1, kLB, true), Button(2, kLB, true), Button(1, kLB, false), Button(2, kLB, false)},
+         {PadButtonEvent(1, kLB, true), PadButtonEvent(2, kLB, true), PadButtonEvent(1, kLB, false),
+          PadButtonEvent(2, kLB, false)},
          "down LEFT, down LEFT, up LEFT, up LEFT"},
         {"unplugging another pad leaves this one held",
-         {Button(1, kRB, true), Button(2, kLB, true), Removed(2), Removed(9)},
+         {PadButtonEvent(1, kRB, true), PadButtonEvent(2, kLB, true), PadRemovedEvent(2), PadRemovedEvent(9)},
          "down RIGHT, down LEFT, up LEFT"},
         {"a pad plugged in again starts with nothing held",
-         {Button(4, kLB, true), Removed(4), Button(4, kLB, false), Button(4, kLB, true)},
+         {PadButtonEvent(4, kLB, true), PadRemovedEvent(4), PadButtonEvent(4, kLB, false),
+          PadButtonEvent(4, kLB, true)},
          "down LEFT, up LEFT, down LEFT"},
     };
     for (const TCase &c : cases)
@@ -128,12 +111,8 @@ TEST(Gamepad, OtherEventsAreLeftToTheWindow)
 {
     TGamepadInputs pads;
     std::vector<TEngineMessage> messages;
-    SDL_Event key = {};
-    key.type = SDL_KEYDOWN;
-    EXPECT_FALSE(pads.Translate(key, messages));
-    SDL_Event quit = {};
-    quit.type = SDL_QUIT;
-    EXPECT_FALSE(pads.Translate(quit, messages));
+    EXPECT_FALSE(pads.Translate(PlainEvent(SDL_KEYDOWN), messages));
+    EXPECT_FALSE(pads.Translate(PlainEvent(SDL_QUIT), messages));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -141,8 +120,8 @@ TEST(Gamepad, ReleaseAllLetsGoOfEveryPad)
 {
     TGamepadInputs pads;
     std::vector<TEngineMessage> messages;
-    pads.Translate(Button(1, kLB, true), messages);
-    pads.Translate(Button(2, SDL_CONTROLLER_BUTTON_BACK, true), messages);
+    pads.Translate(PadButtonEvent(1, kLB, true), messages);
+    pads.Translate(PadButtonEvent(2, SDL_CONTROLLER_BUTTON_BACK, true), messages);
     messages.clear();
     pads.ReleaseAll(messages);
     EXPECT_EQ(Describe(messages), "up LEFT, up ESCAPE");

@@ -1,5 +1,5 @@
 #include "engine/eng_paths.h"
-#include "frame/ini_test_folder.h"
+#include "support/ini_test_folder.h"
 
 #include <gtest/gtest.h>
 

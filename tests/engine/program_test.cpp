@@ -2,7 +2,8 @@
 #include "support/child_process.h"
 #include "support/game_fixture.h"
 #include "support/run_command.h"
-#include "support/xvfb.h"
+#include "support/wait_for.h"
+#include "support/xvfb_server.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +26,6 @@ namespace
 {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 bool HasProgram(const std::string &name)
 {
@@ -189,14 +178,11 @@ TEST_F(ProgramRun, WindowUnderXvfbIsNamedPinballWith800By600AndEndsOnEscape)
 {
     if (!fs::exists("/usr/bin/Xvfb") || !HasProgram("xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    std::optional<TChild> server;
-    const int display = StartXvfb(server, Temp.Path());
-    ASSERT_GE(display, 0) << ReadWholeFile(File("xvfb-err.txt"));
-    const std::string displayVariable = "DISPLAY=:" + std::to_string(display);
-    const std::string xdotool = displayVariable + " xdotool ";
+    TXvfbServer server(Temp.Path());
     // The game gets the display only once a client can connect to it.
-    ASSERT_TRUE(WaitFor([&] { return RunCommand(xdotool + "getdisplaygeometry").ExitStatus == 0; }, 30s))
-        << "display " << display << ": " << ReadWholeFile(File("xvfb-err.txt"));
+    ASSERT_TRUE(server.WaitUntilReady(30s)) << "display " << server.Display << ": " << server.Errors();
+    const std::string displayVariable = server.DisplayVariable();
+    const std::string xdotool = displayVariable + " xdotool ";
     TChild game({Program().string()}, Start({displayVariable}));
     std::string window;
     ASSERT_TRUE(WaitFor(
@@ -216,21 +202,12 @@ TEST_F(ProgramRun, WindowUnderXvfbIsNamedPinballWith800By600AndEndsOnEscape)
     // would find no window.
     EXPECT_EQ(RunCommand(xdotool + "keydown --window " + window + " Escape").ExitStatus, 0);
     EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadWholeFile(File("err.txt"));
-    kill(server->Pid, SIGTERM);
-    server->Wait(10s);
 }
 
 TEST_F(ProgramRun, PrintScreenNeverWritesThroughAPlantedLinkNorWaitsOnAFifoNorReplacesAFile)
 {
     if (!fs::exists("/usr/bin/Xvfb") || !HasProgram("xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    std::optional<TChild> server;
-    const int display = StartXvfb(server, Temp.Path());
-    ASSERT_GE(display, 0) << ReadWholeFile(File("xvfb-err.txt"));
-    const std::string displayVariable = "DISPLAY=:" + std::to_string(display);
-    const std::string xdotool = displayVariable + " xdotool ";
-    ASSERT_TRUE(WaitFor([&] { return RunCommand(xdotool + "getdisplaygeometry").ExitStatus == 0; }, 30s));
-
     // Screenshots go to "../screenshots" of the current folder: the game is started in play/.
     const fs::path play = Temp.Path() / "play";
     const fs::path shots = Temp.Path() / "screenshots";
@@ -250,6 +227,11 @@ TEST_F(ProgramRun, PrintScreenNeverWritesThroughAPlantedLinkNorWaitsOnAFifoNorRe
     for (const TCase &c : cases)
     {
         SCOPED_TRACE(c.Name);
+        // A server of its own: the key Escape that ended the game before would still be held down in it.
+        TXvfbServer server(Temp.Path());
+        ASSERT_TRUE(server.WaitUntilReady(30s)) << server.Errors();
+        const std::string displayVariable = server.DisplayVariable();
+        const std::string xdotool = displayVariable + " xdotool ";
         fs::remove_all(shots);
         fs::create_directories(shots);
         // The log of the case before must not count as this game's first frame.
@@ -312,8 +294,6 @@ TEST_F(ProgramRun, PrintScreenNeverWritesThroughAPlantedLinkNorWaitsOnAFifoNorRe
         EXPECT_EQ(static_cast<uint8_t>(tga[12]) | static_cast<uint8_t>(tga[13]) << 8, 800);
         EXPECT_EQ(static_cast<uint8_t>(tga[14]) | static_cast<uint8_t>(tga[15]) << 8, 600);
     }
-    kill(server->Pid, SIGTERM);
-    server->Wait(10s);
 }
 
 TEST_F(ProgramRun, WithoutADisplayItExitsWithOneLineOnStderr)

@@ -1,46 +1,11 @@
 #include "engine/eng_engine.h"
 #include "engine/eng_sdl_events.h"
+#include "support/sdl_events.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-SDL_Event KeyEvent(Uint32 type, SDL_Keycode symbol, SDL_Scancode scancode, bool repeat = false)
-{
-    SDL_Event event = {};
-    event.type = type;
-    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.repeat = repeat ? 1 : 0;
-    event.key.keysym.sym = symbol;
-    event.key.keysym.scancode = scancode;
-    return event;
-}
-
-SDL_Event ButtonEvent(Uint32 type, Uint8 button, int x, int y)
-{
-    SDL_Event event = {};
-    event.type = type;
-    event.button.button = button;
-    event.button.x = x;
-    event.button.y = y;
-    return event;
-}
-
-SDL_Event WindowEvent(Uint8 windowEvent)
-{
-    SDL_Event event = {};
-    event.type = SDL_WINDOWEVENT;
-    event.window.event = windowEvent;
-    return event;
-}
-
-SDL_Event PlainEvent(Uint32 type)
-{
-    SDL_Event event = {};
-    event.type = type;
-    return event;
-}
-
 TEST(SdlEvents, TranslateToWindowMessages)
 {
     struct TCase
@@ -87,15 +52,15 @@ TEST(SdlEvents, TranslateToWindowMessages)
          0xBC},
         {"key without a virtual key", KeyEvent(SDL_KEYDOWN, SDLK_AUDIOPLAY, SDL_SCANCODE_AUDIOPLAY),
          TSdlEventResult::Ignored, 0, 0},
-        {"left button down", ButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20),
+        {"left button down", MouseButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20),
          TSdlEventResult::Message, WM_LBUTTONDOWN, 0},
-        {"left button up", ButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 10, 20), TSdlEventResult::Message,
-         WM_LBUTTONUP, 0},
-        {"right button down", ButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 10, 20),
+        {"left button up", MouseButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 10, 20),
+         TSdlEventResult::Message, WM_LBUTTONUP, 0},
+        {"right button down", MouseButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 10, 20),
          TSdlEventResult::Message, WM_RBUTTONDOWN, 0},
-        {"right button up", ButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 10, 20),
+        {"right button up", MouseButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 10, 20),
          TSdlEventResult::Message, WM_RBUTTONUP, 0},
-        {"middle button", ButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 10, 20),
+        {"middle button", MouseButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 10, 20),
          TSdlEventResult::Ignored, 0, 0},
         {"mouse motion", PlainEvent(SDL_MOUSEMOTION), TSdlEventResult::Ignored, 0, 0},
         {"close button", WindowEvent(SDL_WINDOWEVENT_CLOSE), TSdlEventResult::Quit, 0, 0},
@@ -134,7 +99,7 @@ TEST(SdlEvents, TranslateToWindowMessages)
 TEST(SdlEvents, MouseButtonsCarryThePositionInLParam)
 {
     TEngineMessage message;
-    ASSERT_EQ(TranslateSdlEvent(ButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 640, 480), message),
+    ASSERT_EQ(TranslateSdlEvent(MouseButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 640, 480), message),
               TSdlEventResult::Message);
     EXPECT_EQ(message.LParam & 0xFFFF, 640);
     EXPECT_EQ((message.LParam >> 16) & 0xFFFF, 480);

@@ -3,8 +3,9 @@
 #include "support/child_process.h"
 #include "support/game_fixture.h"
 #include "support/run_command.h"
-#include "support/xvfb.h"
+#include "support/wait_for.h"
 #include "support/xvfb_server.h"
+#include "support/xwd_image.h"
 
 #include <gtest/gtest.h>
 
@@ -24,18 +25,6 @@ namespace
 {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 // The game copied into game/ of a temporary folder with an empty data folder, so that it writes its settings
 // there and its screenshots into screenshots/ beside it.
@@ -167,12 +156,10 @@ TEST_F(WindowProgram, UnderXvfbTheFrameScalesGoesFullscreenPausesAndEndsOnEscape
 {
     if (!fs::exists("/usr/bin/Xvfb") || RunCommand("command -v xdotool && command -v xwd").ExitStatus != 0)
         GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
-    std::optional<TChild> server;
-    const int display = StartXvfb(server, Temp.Path(), "1600x1200x24");
-    ASSERT_GE(display, 0) << ReadWholeFile(File("xvfb-err.txt"));
-    const std::string displayVariable = "DISPLAY=:" + std::to_string(display);
+    TXvfbServer server(Temp.Path(), "1600x1200x24");
+    ASSERT_TRUE(server.WaitUntilReady(30s)) << server.Errors();
+    const std::string displayVariable = server.DisplayVariable();
     const std::string xdotool = displayVariable + " xdotool ";
-    ASSERT_TRUE(WaitFor([&] { return RunCommand(xdotool + "getdisplaygeometry").ExitStatus == 0; }, 30s));
     TChild game({(Folder() / "pinclimb").string()}, Start({displayVariable}));
     std::string window;
     ASSERT_TRUE(WaitFor(
@@ -198,7 +185,7 @@ TEST_F(WindowProgram, UnderXvfbTheFrameScalesGoesFullscreenPausesAndEndsOnEscape
     // A few frames after a change, so that the screen shows it.
     const auto capture = [&] {
         std::this_thread::sleep_for(400ms);
-        return CaptureRootWindow(display);
+        return CaptureRootWindow(server.Display);
     };
 
     send("windowmove --sync " + window + " 0 0");
@@ -274,8 +261,6 @@ TEST_F(WindowProgram, UnderXvfbTheFrameScalesGoesFullscreenPausesAndEndsOnEscape
 
     send("keydown --window " + window + " Escape");
     EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadWholeFile(File("err.txt"));
-    kill(server->Pid, SIGTERM);
-    server->Wait(10s);
 }
 
 struct TGeometry

@@ -1,5 +1,6 @@
 #include "frame/ini_file.h"
-#include "ini_test_folder.h"
+#include "support/file_text.h"
+#include "support/ini_test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace std::string_literals;

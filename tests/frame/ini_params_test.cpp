@@ -1,5 +1,6 @@
 #include "frame/ini_params.h"
-#include "ini_test_folder.h"
+#include "support/file_text.h"
+#include "support/ini_test_folder.h"
 
 #include <gtest/gtest.h>
 

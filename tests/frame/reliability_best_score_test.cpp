@@ -2,9 +2,11 @@
 #include "engine/eng_headless.h"
 #include "frame/ini_params.h"
 #include "frame/pin_game.h"
-#include "ini_test_folder.h"
-#include "reliability_child.h"
+#include "support/child_process.h"
+#include "support/file_text.h"
 #include "support/game_fixture.h"
+#include "support/ini_test_folder.h"
+#include "support/reliability_child.h"
 #include "support/run_command.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,9 @@
 #include "engine/eng_log.h"
 #include "frame/ini_file.h"
 #include "frame/ini_params.h"
-#include "ini_test_folder.h"
-#include "reliability_child.h"
+#include "support/file_text.h"
+#include "support/ini_test_folder.h"
+#include "support/reliability_child.h"
 #include "support/run_command.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace

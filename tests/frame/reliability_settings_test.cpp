@@ -1,6 +1,7 @@
 #include "frame/ini_params.h"
-#include "ini_test_folder.h"
-#include "reliability_child.h"
+#include "support/file_text.h"
+#include "support/ini_test_folder.h"
+#include "support/reliability_child.h"
 #include "support/run_command.h"
 
 #include <gtest/gtest.h>

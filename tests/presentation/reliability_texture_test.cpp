@@ -1,8 +1,11 @@
 #include "engine/eng_engine.h"
-#include "frame/reliability_child.h"
 #include "presentation/mytex.h"
+#include "support/child_process.h"
+#include "support/file_text.h"
 #include "support/game_fixture.h"
+#include "support/reliability_child.h"
 #include "support/run_command.h"
+#include "support/wait_for.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -16,7 +19,6 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -283,14 +285,9 @@ TEST(ReliabilityTexture, ATextureFileChangedBetweenGamesIsDecodedAgain)
     sim.emplace(SimBesideItsData(folder.Path(), {"--autoplay", "--games", "3", "--json", "-"}),
                 TChildStart{.Folder = folder.Path(), .Env = EnvironmentWith({})});
     // Replaced while the first game is played.
-    const auto replaced = std::chrono::steady_clock::now();
-    for (;;)
-    {
-        if (ReadWholeFile(folder.Path() / "log.txt").find("decoded (8 x 8)") != std::string::npos)
-            break;
-        ASSERT_LT(std::chrono::steady_clock::now() - replaced, std::chrono::seconds(30));
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ASSERT_TRUE(WaitFor(
+        [&] { return ReadWholeFile(folder.Path() / "log.txt").find("decoded (8 x 8)") != std::string::npos; },
+        std::chrono::seconds(30)));
     const std::string bigger = RgbaImage(16, 16);
     std::ofstream(folder.Path() / "new.png", std::ios::binary) << bigger;
     fs::rename(folder.Path() / "new.png", texture);

@@ -1,18 +1,47 @@
 #include "support/xvfb_server.h"
 
 #include "support/run_command.h"
-#include "support/xvfb.h"
+#include "support/wait_for.h"
 
 #include <csignal>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
+namespace
+{
+// Starts Xvfb with one screen of the given geometry on a display it picks itself; the display number, or
+// -1 once Xvfb has ended or written no number.
+int StartXvfb(std::optional<TChild> &server, const std::filesystem::path &folder, const std::string &screen)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return -1;
+    // Without -noreset the server resets when its last client leaves, refusing connections meanwhile: the
+    // readiness check's own connection would end in a reset that the program under test can run into
+    // ("cannot open a window").
+    server.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", screen,
+                                            "-nolisten", "tcp", "-noreset"},
+                   TChildStart{.Folder = folder,
+                               .Env = EnvironmentWith({}),
+                               .Out = folder / "xvfb-out.txt",
+                               .Err = folder / "xvfb-err.txt",
+                               .ExtraFd = pipeFds[1]});
+    close(pipeFds[1]);
+    // Xvfb writes the display number once it accepts connections.
+    std::string number;
+    char c;
+    while (read(pipeFds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(pipeFds[0]);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::stoi(number);
+}
+} // namespace
+
 TXvfbServer::TXvfbServer(const std::filesystem::path &folder, const std::string &screen) : Folder(folder)
 {
-    // Without -noreset the readiness check's own connection ends in a server reset that the program under
-    // test can run into ("cannot open a window").
-    Display = StartXvfb(Server, folder, screen, true);
+    Display = StartXvfb(Server, folder, screen);
 }
 
 TXvfbServer::~TXvfbServer()
@@ -28,14 +57,12 @@ bool TXvfbServer::WaitUntilReady(std::chrono::milliseconds timeout)
 {
     if (Display < 0)
         return false;
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (RunCommand(DisplayVariable() + " xdotool getdisplaygeometry >/dev/null 2>&1").ExitStatus != 0)
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    return WaitFor(
+        [this] {
+            return RunCommand(DisplayVariable() + " xdotool getdisplaygeometry >/dev/null 2>&1").ExitStatus ==
+                   0;
+        },
+        timeout);
 }
 
 std::string TXvfbServer::DisplayVariable() const

@@ -1,5 +1,6 @@
-#include "frame/reliability_child.h"
+#include "support/file_text.h"
 #include "support/game_fixture.h"
+#include "support/reliability_child.h"
 #include "support/run_command.h"
 #include "tools/sim_input.h"
 

@@ -8,10 +8,9 @@
 #include "frame/game.h"
 #include "frame/ini_params.h"
 #include "frame/pin_game.h"
-#include "support/child_process.h"
 #include "support/file_text.h"
-#include "support/run_command.h"
-#include "support/xvfb.h"
+#include "support/sdl_events.h"
+#include "support/xvfb_server.h"
 #include "table/pin_ball.h"
 #include "table/pin_flipper.h"
 
@@ -19,8 +18,6 @@
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -33,53 +30,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-SDL_Event WindowEvent(Uint8 windowEvent)
-{
-    SDL_Event event = {};
-    event.type = SDL_WINDOWEVENT;
-    event.window.event = windowEvent;
-    return event;
-}
-
-SDL_Event Key(Uint32 type, SDL_Keycode symbol, SDL_Scancode scancode)
-{
-    SDL_Event event = {};
-    event.type = type;
-    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = symbol;
-    event.key.keysym.scancode = scancode;
-    return event;
-}
-
-SDL_Event PadButton(Uint32 type, SDL_JoystickID pad, Uint8 button)
-{
-    SDL_Event event = {};
-    event.type = type;
-    event.cbutton.which = pad;
-    event.cbutton.button = button;
-    event.cbutton.state = type == SDL_CONTROLLERBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    return event;
-}
-
-SDL_Event PadAxis(SDL_JoystickID pad, Uint8 axis, Sint16 value)
-{
-    SDL_Event event = {};
-    event.type = SDL_CONTROLLERAXISMOTION;
-    event.caxis.which = pad;
-    event.caxis.axis = axis;
-    event.caxis.value = value;
-    return event;
-}
-
-SDL_Event PadRemoved(SDL_JoystickID pad)
-{
-    SDL_Event event = {};
-    event.type = SDL_CONTROLLERDEVICEREMOVED;
-    event.cdevice.which = pad;
-    return event;
-}
 
 // What the game showed after an update.
 struct TSeen
@@ -119,9 +69,9 @@ class SdlWindow : public testing::Test
         char pattern[] = "/tmp/pinclimb_window_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         Folder = pattern;
-        const int display = StartXvfb(Server, Folder);
-        ASSERT_GE(display, 0) << ReadWholeFile(Folder / "xvfb-err.txt");
-        const std::string name = ":" + std::to_string(display);
+        Server.emplace(Folder);
+        ASSERT_GE(Server->Display, 0) << Server->Errors();
+        const std::string name = ":" + std::to_string(Server->Display);
         ASSERT_EQ(setenv("DISPLAY", name.c_str(), 1), 0);
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("WAYLAND_DISPLAY");
@@ -135,11 +85,7 @@ class SdlWindow : public testing::Test
 
     void TearDown() override
     {
-        if (Server)
-        {
-            kill(Server->Pid, SIGTERM);
-            Server->Wait(10s);
-        }
+        Server.reset();
         std::error_code ignored;
         fs::remove_all(Folder, ignored);
     }
@@ -150,14 +96,14 @@ class SdlWindow : public testing::Test
         exInit(&Engine, (Folder / "log.txt").c_str(), 0);
         GameOpen();
         Engine->RegisterCallback(kCallbackUpdate, ScriptedUpdate);
-        Script[maxUpdates].push_back(Key(SDL_KEYDOWN, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE));
+        Script[maxUpdates].push_back(KeyEvent(SDL_KEYDOWN, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE));
         Engine->RunMainLoop(60);
         exFree();
         FreeGame();
     }
 
     fs::path Folder;
-    std::optional<TChild> Server;
+    std::optional<TXvfbServer> Server;
 };
 
 // Events pushed after update n - 1 are polled before update n, or a few updates later when a slow frame made
@@ -167,18 +113,18 @@ TEST_F(SdlWindow, FocusKeysAndGamepadsReachTheGameThroughTheWindowsEvents)
 {
     Script[10] = {WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST)};
     Script[20] = {WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)};
-    Script[30] = {Key(SDL_KEYDOWN, SDLK_p, SDL_SCANCODE_P), Key(SDL_KEYUP, SDLK_p, SDL_SCANCODE_P)};
+    Script[30] = {KeyEvent(SDL_KEYDOWN, SDLK_p, SDL_SCANCODE_P), KeyEvent(SDL_KEYUP, SDLK_p, SDL_SCANCODE_P)};
     Script[40] = {WindowEvent(SDL_WINDOWEVENT_MINIMIZED)};
-    Script[50] = {WindowEvent(SDL_WINDOWEVENT_RESTORED), Key(SDL_KEYUP, SDLK_p, SDL_SCANCODE_P)};
-    Script[60] = {PadButton(SDL_CONTROLLERBUTTONDOWN, 7, SDL_CONTROLLER_BUTTON_LEFTSHOULDER)};
-    Script[80] = {PadButton(SDL_CONTROLLERBUTTONUP, 7, SDL_CONTROLLER_BUTTON_LEFTSHOULDER)};
-    Script[90] = {PadAxis(7, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 30000)};
-    Script[100] = {PadAxis(7, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0)};
-    Script[110] = {PadButton(SDL_CONTROLLERBUTTONDOWN, 7, SDL_CONTROLLER_BUTTON_LEFTSHOULDER)};
-    Script[120] = {PadRemoved(7)};
-    Script[130] = {PadButton(SDL_CONTROLLERBUTTONDOWN, 9, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER)};
+    Script[50] = {WindowEvent(SDL_WINDOWEVENT_RESTORED), KeyEvent(SDL_KEYUP, SDLK_p, SDL_SCANCODE_P)};
+    Script[60] = {PadButtonEvent(7, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true)};
+    Script[80] = {PadButtonEvent(7, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false)};
+    Script[90] = {PadAxisEvent(7, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 30000)};
+    Script[100] = {PadAxisEvent(7, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0)};
+    Script[110] = {PadButtonEvent(7, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true)};
+    Script[120] = {PadRemovedEvent(7)};
+    Script[130] = {PadButtonEvent(9, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true)};
     Script[140] = {WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST)};
-    Script[150] = {PadButton(SDL_CONTROLLERBUTTONDOWN, 8, SDL_CONTROLLER_BUTTON_BACK)};
+    Script[150] = {PadButtonEvent(8, SDL_CONTROLLER_BUTTON_BACK, true)};
     Play(400);
 
     // Back quits: no update runs after the pass that delivered it.

@@ -1,18 +1,8 @@
 #pragma once
 
-#include "support/child_process.h"
-
 #include <cstdint>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
-
-// Starts Xvfb with one screen of the given geometry on a display it picks itself; the display number, or
-// -1. Its output goes to xvfb-out.txt and xvfb-err.txt in folder. Without noReset the server resets when
-// its last client leaves, refusing connections meanwhile.
-int StartXvfb(std::optional<TChild> &server, const std::filesystem::path &folder,
-              const std::string &screen = "1024x768x24", bool noReset = false);
 
 // An X screenshot as xwd writes it (ZPixmap, 24 or 32 bits per pixel), as 0xRRGGBB values.
 struct TXImage

@@ -1,35 +1,6 @@
-#include "support/xvfb.h"
+#include "support/xwd_image.h"
 
 #include "support/run_command.h"
-
-#include <unistd.h>
-
-int StartXvfb(std::optional<TChild> &server, const std::filesystem::path &folder, const std::string &screen,
-              bool noReset)
-{
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return -1;
-    std::vector<std::string> arguments{"/usr/bin/Xvfb", "-displayfd", "3",  "-screen", "0",
-                                       screen,          "-nolisten",  "tcp"};
-    if (noReset)
-        arguments.push_back("-noreset");
-    server.emplace(arguments, TChildStart{.Folder = folder,
-                                          .Env = EnvironmentWith({}),
-                                          .Out = folder / "xvfb-out.txt",
-                                          .Err = folder / "xvfb-err.txt",
-                                          .ExtraFd = pipeFds[1]});
-    close(pipeFds[1]);
-    // Xvfb writes the display number once it accepts connections.
-    std::string number;
-    char c;
-    while (read(pipeFds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(pipeFds[0]);
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
-        return -1;
-    return std::stoi(number);
-}
 
 namespace
 {

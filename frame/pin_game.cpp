@@ -20,8 +20,6 @@
 #include <cmath>
 #include <cstdio>
 
-constexpr float kUpperCameraY = -60;
-
 namespace
 {
 // The world with the game's contact listener and, where OpenGL can show it, the debug view.
@@ -48,10 +46,11 @@ void DestroyGameWorld()
 void SetupGame()
 {
     CreateGameWorld();
-    CreateMap(Map, World);
-    CreateFlipper(Flippers[0], World, Vector(0, -23));
-    CreateFlipper(Flippers[1], World, Vector(0, 40));
-    CreateBall(Ball, World, Vector(kBallStartX, kBallStartY));
+    const TTableDesc &table = CurrentTable();
+    CreateMap(Map, World, table);
+    CreateFlipper(Flippers[0], World, table.FlipperPivots[0]);
+    CreateFlipper(Flippers[1], World, table.FlipperPivots[1]);
+    CreateBall(Ball, World, table.BallStart);
     LeftPressed = false;
     RightPressed = false;
     LoadSpeederTexture();
@@ -66,11 +65,12 @@ void ReturnBallToStart()
 {
     CloseGate(Map);
     FreeBall(Ball);
-    CreateBall(Ball, World, Vector(kBallStartX, kBallStartY));
+    CreateBall(Ball, World, CurrentTable().BallStart);
     Section = 1;
-    if (std::nearbyint(CameraY) != 0)
+    const float lowerView = CurrentTable().Lower.View;
+    if (std::nearbyint(CameraY) != std::nearbyint(lowerView))
         PlaySound(SoundScrollDown, 1, 0);
-    CameraTargetY = 0;
+    CameraTargetY = lowerView;
     CameraMoving = true;
 }
 } // namespace
@@ -113,19 +113,20 @@ void SaveBestScore()
 
 void ApplySectionRules()
 {
+    const TTableDesc &table = CurrentTable();
     const float y = Ball.Body->GetPosition().y;
-    if (y > 35 && CameraTargetY != kUpperCameraY && Section == 1)
+    if (y > table.Lower.Edge && CameraTargetY != table.Upper.View && Section == 1)
     {
         CameraMoving = true;
-        CameraTargetY = kUpperCameraY;
+        CameraTargetY = table.Upper.View;
         Section = 2;
         ++UpperReached;
         PlaySound(SoundScrollUp, 1, Ball.Body->GetPosition().x);
     }
-    if (y < 30 && CameraTargetY != 0 && Section == 2)
+    if (y < table.Upper.Edge && CameraTargetY != table.Lower.View && Section == 2)
     {
         CameraMoving = true;
-        CameraTargetY = 0;
+        CameraTargetY = table.Lower.View;
         Section = 1;
         CloseGate(Map);
         PlaySound(SoundScrollDown, 1, Ball.Body->GetPosition().x);
@@ -145,7 +146,8 @@ void ScrollStep()
 bool BallIsLost()
 {
     const b2Vec2 position = Ball.Body->GetPosition();
-    return position.y < -31 || position.x < -25 || position.x > 25;
+    const TTableDesc &table = CurrentTable();
+    return position.y < table.Bottom || position.x < table.Left || position.x > table.Right;
 }
 
 void FreeGame()

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "table/pin_play_state.h"
+#include "table/pin_table_file.h"
 
 // The rules of play above the physics: set-up, lives, the two parts of the table with the scrolling view,
 // ball loss, restart and the best score, on the play state of table/pin_play_state.h.
 
-// The ball starts here, beside the lower flipper.
-constexpr float kBallStartX = 5;
-constexpr float kBallStartY = -23;
+// Where the ball starts on the built-in table, beside the lower flipper; a game starts it where its table
+// says.
+inline const float kBallStartX = BuiltInTable().BallStart.x;
+inline const float kBallStartY = BuiltInTable().BallStart.y;
 
 void SetupGame();
 void LoseBall();
@@ -19,7 +21,7 @@ void SaveBestScore();
 void ApplySectionRules();
 // One update of the view's scroll.
 void ScrollStep();
-// True when the ball's body has left the table (y < -31, x < -25 or x > 25).
+// True when the ball's body has left the table's bounds at the sides or the bottom.
 bool BallIsLost();
 // Releases what the game built (world, table, particles); used by tests and tools between games.
 void FreeGame();

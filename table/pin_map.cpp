@@ -14,16 +14,11 @@ TMap Map;
 
 namespace
 {
-// The speeders below the gate, switched on while it is open.
-constexpr int32_t kSpeederSlots[] = {7, 8, 9};
-
 void SetSpeedersActive(TMap &map, bool active)
 {
-    for (int32_t slot : kSpeederSlots)
+    for (const std::unique_ptr<TMapObject> &object : map.Objects)
     {
-        if (slot >= static_cast<int32_t>(map.Objects.size()))
-            continue;
-        auto *speeder = dynamic_cast<TMapObjectSpeeder *>(map.Objects[slot].get());
+        auto *speeder = dynamic_cast<TMapObjectSpeeder *>(object.get());
         if (speeder == nullptr)
             continue;
         if (active && !speeder->Active)
@@ -94,13 +89,13 @@ void DrawMap(const TMap &map)
 void OpenGate(TMap &map)
 {
     SetSpeedersActive(map, true);
-    b2Fixture *gate = map.WallShapes[kGateWall];
+    b2Fixture *gate = map.WallShapes[map.GateSlot];
     if (gate == nullptr)
         return;
     if (!IsSensor(gate))
     {
         ++GateOpenings;
-        PlaySound(SoundGate, 1, map.Walls[kGateWall]->GetPosition().x);
+        PlaySound(SoundGate, 1, map.Walls[map.GateSlot]->GetPosition().x);
     }
     SetSensor(gate, true);
 }
@@ -108,11 +103,11 @@ void OpenGate(TMap &map)
 void CloseGate(TMap &map)
 {
     SetSpeedersActive(map, false);
-    if (map.WallShapes[kGateWall] != nullptr)
-        SetSensor(map.WallShapes[kGateWall], false);
+    if (map.WallShapes[map.GateSlot] != nullptr)
+        SetSensor(map.WallShapes[map.GateSlot], false);
 }
 
 bool GateOpen(const TMap &map)
 {
-    return map.WallShapes[kGateWall] != nullptr && IsSensor(map.WallShapes[kGateWall]);
+    return map.WallShapes[map.GateSlot] != nullptr && IsSensor(map.WallShapes[map.GateSlot]);
 }

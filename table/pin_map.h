@@ -73,6 +73,7 @@ struct TScoresGroup
 constexpr int kMaxWalls = 100;
 constexpr int kMaxGroups = 100;
 constexpr int kMapObjectSlots = 50;
+// The built-in table's gate.
 constexpr int kGateWall = 1;
 
 struct TMap
@@ -84,16 +85,22 @@ struct TMap
     int32_t GroupCount = 0;
     // The tag shared by all walls.
     TBodyTag WallTag{KindWall, 0, 0};
+    // The wall that is the gate.
+    int32_t GateSlot = kGateWall;
 };
 
 extern TMap Map;
 
-// Builds walls, objects and score groups in the world, replacing any earlier build.
+struct TTableDesc;
+
+// Builds walls, objects and score groups of the table in the world, replacing any earlier build.
+void CreateMap(TMap &map, b2World *world, const TTableDesc &table);
+// The same for the current table (table/pin_table_file.h).
 void CreateMap(TMap &map, b2World *world);
 // Releases the objects and forgets the walls (their bodies go with the world).
 void FreeMap(TMap &map);
 void DrawMap(const TMap &map);
-// Opens the gate (its shape becomes a sensor) and activates the speeders 7, 8 and 9.
+// Opens the gate (its shape becomes a sensor) and activates the speeders.
 void OpenGate(TMap &map);
 void CloseGate(TMap &map);
 bool GateOpen(const TMap &map);

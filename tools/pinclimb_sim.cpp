@@ -12,6 +12,7 @@
 #include "physics/eng_box2d.h"
 #include "table/pin_ball.h"
 #include "table/pin_contact_listener.h"
+#include "table/pin_table_file.h"
 #include "tools/sim_autoplay.h"
 #include "tools/sim_input.h"
 #include "tools/sim_json.h"
@@ -53,6 +54,8 @@ struct TSimOptions
     bool Autoplay = false;
     int64_t Games = 0;
     bool Bench = false;
+    std::string Table;
+    bool Check = false;
     bool SpeedLimit = false;
 };
 
@@ -128,6 +131,11 @@ TSimOptions ParseOptions(int argc, char **argv)
         ->type_name("FILE");
     app.add_flag("--speed-limit", options.SpeedLimit,
                  "With --autoplay: measure what Box2D's speed limit takes from the ball");
+    app.add_option("--table", options.Table, "Play the table file PATH instead of the built-in table")
+        ->type_name("PATH");
+    app.add_flag("--check", options.Check,
+                 "With --table: check the table file, print every error as PATH:LINE:COLUMN: error: MESSAGE "
+                 "and exit (0 valid, 1 invalid, 2 unreadable)");
     app.add_flag("--bench", options.Bench,
                  "Measure the cost of an update against a bare physics step and print the medians");
     try
@@ -352,11 +360,38 @@ int RunBenchMode()
                 result.Ratio);
     return 0;
 }
+
+// Loads the table of --table; prints its faults to stderr. Returns 0 when it loads, else --check's status.
+int LoadChosenTable(const std::string &path, bool summary)
+{
+    bool unreadable = false;
+    const TTableLoad load = LoadTableFile(path, unreadable);
+    for (const TTableError &error : load.Errors)
+        std::fprintf(stderr, "%s\n", FormatTableError(path, error).c_str());
+    if (unreadable)
+        return 2;
+    if (!load.Errors.empty())
+        return 1;
+    if (summary)
+        std::printf("%s: valid table `%s`: %zu walls, %zu objects, %zu score groups\n", path.c_str(),
+                    load.Table.Name.c_str(), load.Table.Walls.size(), load.Table.Objects.size(),
+                    load.Table.Groups.size());
+    SetCurrentTable(load.Table);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
     const TSimOptions options = ParseOptions(argc, argv);
+    if (options.Check && options.Table.empty())
+        UsageError("--check needs --table PATH");
+    if (!options.Table.empty())
+    {
+        const int status = LoadChosenTable(options.Table, options.Check);
+        if (options.Check || status != 0)
+            return status;
+    }
     if (options.Bench)
         return RunBenchMode();
     std::vector<TSimEvent> events;

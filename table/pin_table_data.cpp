@@ -1,0 +1,16 @@
+#include "table/pin_table_file.h"
+
+// The built-in table's file is assembled into the program's read-only data at build time.
+asm(".section .rodata\n"
+    "TableClassicStart:\n"
+    ".incbin \"" PINCLIMB_CLASSIC_TABLE "\"\n"
+    "TableClassicEnd:\n"
+    ".previous\n");
+
+extern "C" const char TableClassicStart[];
+extern "C" const char TableClassicEnd[];
+
+std::string_view BuiltInTableText()
+{
+    return std::string_view(TableClassicStart, static_cast<size_t>(TableClassicEnd - TableClassicStart));
+}

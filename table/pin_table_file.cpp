@@ -1,0 +1,779 @@
+#include "table/pin_table_file.h"
+
+#include "engine/eng_file.h"
+#include "table/pin_map.h"
+
+// The parser reports faults as values, so a broken file never throws through the game.
+#define TOML_EXCEPTIONS 0
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <set>
+#include <toml++/toml.h>
+
+namespace
+{
+constexpr double kMaxCoordinate = 1000;
+constexpr double kMaxRadius = 20;
+constexpr double kMaxHalfExtent = 100;
+constexpr double kMaxAngle = 360;
+constexpr int64_t kMaxPoints = 1000000;
+constexpr size_t kMaxNameLength = 40;
+constexpr size_t kMaxTitleLength = 100;
+// Past this many faults a file is reported as broken throughout and the rest are not listed.
+constexpr size_t kMaxErrors = 50;
+
+std::string Number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+size_t EditDistance(std::string_view a, std::string_view b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+    {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j)
+        {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string List(const std::vector<std::string_view> &keys)
+{
+    std::string text;
+    for (std::string_view key : keys)
+        text += (text.empty() ? "`" : ", `") + std::string(key) + "`";
+    return text;
+}
+
+// Collects the faults of one file, each at a position.
+class TChecker
+{
+  public:
+    std::vector<TTableError> Errors;
+
+    void Error(const toml::source_region &where, const std::string &message)
+    {
+        if (Errors.size() == kMaxErrors)
+            Errors.push_back({static_cast<int>(where.begin.line), static_cast<int>(where.begin.column),
+                              "too many errors; the rest of the file was not checked"});
+        if (Errors.size() > kMaxErrors)
+            return;
+        Errors.push_back({static_cast<int>(where.begin.line), static_cast<int>(where.begin.column), message});
+    }
+};
+
+// Reads the keys of one TOML table: each value is checked for type and range where it is read, and the keys
+// the table may hold are checked against those it has.
+class TReader
+{
+  public:
+    TReader(TChecker &checker, const toml::table &table, std::string name, std::vector<std::string_view> keys)
+        : Checker(checker), Table(table), Name(std::move(name)), Keys(std::move(keys))
+    {
+        for (auto &&[key, value] : table)
+        {
+            (void)value;
+            if (std::find(Keys.begin(), Keys.end(), key.str()) != Keys.end())
+                continue;
+            std::string message = Prefix() + "unknown key `" + std::string(key.str()) + "`";
+            std::string_view nearest;
+            size_t best = 3;
+            for (std::string_view known : Keys)
+            {
+                const size_t distance = EditDistance(key.str(), known);
+                if (distance < best && distance <= std::max<size_t>(1, known.size() / 2))
+                {
+                    best = distance;
+                    nearest = known;
+                }
+            }
+            if (!nearest.empty())
+                message += "; did you mean `" + std::string(nearest) + "`?";
+            else
+                message += "; the keys here are " + List(Keys);
+            Checker.Error(key.source(), message);
+        }
+    }
+
+    std::string Prefix() const
+    {
+        return Name.empty() ? std::string() : Name + ": ";
+    }
+
+    const toml::source_region &Where() const
+    {
+        return Table.source();
+    }
+
+    // The value of key, or nullptr after reporting it missing when it is required.
+    const toml::node *Find(std::string_view key, bool required)
+    {
+        const toml::node *node = Table.get(key);
+        if (node == nullptr && required)
+            Checker.Error(Table.source(), Prefix() + "missing key `" + std::string(key) + "`");
+        return node;
+    }
+
+    // A finite number in [min, max] (above min when minExclusive), integers accepted.
+    std::optional<double> Number(std::string_view key, double min, double max, bool minExclusive = false,
+                                 std::optional<double> fallback = std::nullopt)
+    {
+        const toml::node *node = Find(key, !fallback.has_value());
+        if (node == nullptr)
+            return fallback;
+        const std::string range = minExclusive
+                                      ? "greater than " + ::Number(min) + " and at most " + ::Number(max)
+                                      : "from " + ::Number(min) + " to " + ::Number(max);
+        const std::optional<double> value = node->value<double>();
+        if (!node->is_number() || !value)
+        {
+            Checker.Error(node->source(), Prefix() + "`" + std::string(key) + "` must be a number " + range);
+            return std::nullopt;
+        }
+        if (!std::isfinite(*value))
+        {
+            Checker.Error(node->source(),
+                          Prefix() + "`" + std::string(key) + "` must be a finite number " + range);
+            return std::nullopt;
+        }
+        if (*value < min || *value > max || (minExclusive && *value == min))
+        {
+            Checker.Error(node->source(), Prefix() + "`" + std::string(key) + "` must be " + range +
+                                              ", not " + ::Number(*value));
+            return std::nullopt;
+        }
+        return value;
+    }
+
+    std::optional<int64_t> Integer(std::string_view key, int64_t min, int64_t max,
+                                   std::optional<int64_t> fallback = std::nullopt)
+    {
+        const toml::node *node = Find(key, !fallback.has_value());
+        if (node == nullptr)
+            return fallback;
+        const std::string range = "from " + std::to_string(min) + " to " + std::to_string(max);
+        if (!node->is_integer())
+        {
+            Checker.Error(node->source(),
+                          Prefix() + "`" + std::string(key) + "` must be a whole number " + range);
+            return std::nullopt;
+        }
+        const int64_t value = node->as_integer()->get();
+        if (value < min || value > max)
+        {
+            Checker.Error(node->source(), Prefix() + "`" + std::string(key) + "` must be " + range +
+                                              ", not " + std::to_string(value));
+            return std::nullopt;
+        }
+        return value;
+    }
+
+    std::optional<bool> Flag(std::string_view key, bool fallback)
+    {
+        const toml::node *node = Find(key, false);
+        if (node == nullptr)
+            return fallback;
+        if (!node->is_boolean())
+        {
+            Checker.Error(node->source(), Prefix() + "`" + std::string(key) + "` must be true or false");
+            return std::nullopt;
+        }
+        return node->as_boolean()->get();
+    }
+
+    std::optional<std::string> Text(std::string_view key, bool required)
+    {
+        const toml::node *node = Find(key, required);
+        if (node == nullptr)
+            return required ? std::nullopt : std::optional<std::string>("");
+        if (!node->is_string())
+        {
+            Checker.Error(node->source(), Prefix() + "`" + std::string(key) + "` must be a string");
+            return std::nullopt;
+        }
+        return node->as_string()->get();
+    }
+
+    // A table under key, reported when missing or of another type.
+    const toml::table *SubTable(std::string_view key)
+    {
+        const toml::node *node = Find(key, true);
+        if (node == nullptr)
+            return nullptr;
+        if (!node->is_table())
+        {
+            Checker.Error(node->source(), Prefix() + "`" + std::string(key) + "` must be a table ([" +
+                                              std::string(key) + "])");
+            return nullptr;
+        }
+        return node->as_table();
+    }
+
+    // The tables of an array of tables under key; an empty list when the key is missing and not required.
+    std::vector<const toml::table *> Tables(std::string_view key, bool required, size_t maxCount)
+    {
+        std::vector<const toml::table *> tables;
+        const toml::node *node = Find(key, required);
+        if (node == nullptr)
+            return tables;
+        const toml::array *array = node->as_array();
+        if (array == nullptr || !array->is_array_of_tables())
+        {
+            Checker.Error(node->source(), "`" + std::string(key) + "` must be an array of tables ([[" +
+                                              std::string(key) + "]])");
+            return tables;
+        }
+        if (array->size() > maxCount)
+        {
+            Checker.Error(node->source(), "`" + std::string(key) + "` has " + std::to_string(array->size()) +
+                                              " entries; at most " + std::to_string(maxCount) +
+                                              " are accepted");
+            return tables;
+        }
+        for (const toml::node &element : *array)
+            tables.push_back(element.as_table());
+        return tables;
+    }
+
+    TChecker &Checker;
+
+  private:
+    const toml::table &Table;
+    std::string Name;
+    std::vector<std::string_view> Keys;
+};
+
+struct TKindSpec
+{
+    const char *Key;
+    uint8_t Kind;
+    std::vector<std::string_view> Keys;
+};
+
+// A function-local table: the built-in table may be read while other units are still being initialised.
+const std::vector<TKindSpec> &Kinds()
+{
+    static const std::vector<TKindSpec> kinds = {
+        {"cylinders", KindCylinder, {"index", "x", "y", "radius", "points"}},
+        {"holes", KindHole, {"index", "x", "y", "radius", "kick_angle", "points"}},
+        {"triggers", KindTrigger, {"index", "x", "y", "radius", "bonus", "points"}},
+        {"huinya",
+         KindHuinya,
+         {"index", "x", "y", "corners", "kick_from", "kick_to", "strip_angle", "points"}},
+        {"speeders", KindSpeeder, {"index", "x", "y", "hx", "hy", "angle"}},
+        {"kickers", KindKicker, {"index", "x", "y", "hx", "hy", "angle", "points"}},
+    };
+    return kinds;
+}
+
+// "kind[position]", with the object's own number when the file gives one: "cylinders[3] (index 5)".
+std::string ObjectName(std::string_view kind, size_t position, const toml::table &table,
+                       std::string_view idKey)
+{
+    std::string name = std::string(kind) + "[" + std::to_string(position) + "]";
+    if (const toml::node *id = table.get(idKey); id != nullptr && id->is_integer())
+        name += " (" + std::string(idKey) + " " + std::to_string(id->as_integer()->get()) + ")";
+    return name;
+}
+
+bool Before(const toml::source_region &a, const toml::source_region &b)
+{
+    return a.begin.line != b.begin.line ? a.begin.line < b.begin.line : a.begin.column < b.begin.column;
+}
+
+float F(std::optional<double> value)
+{
+    return static_cast<float>(value.value_or(0));
+}
+
+class TTableReader
+{
+  public:
+    TTableReader(const toml::table &root, TTableLoad &load) : Root(root), Load(load), Table(load.Table)
+    {
+    }
+
+    void Read()
+    {
+        std::vector<std::string_view> keys = {"format", "name", "title",    "bounds", "lower",
+                                              "upper",  "ball", "flippers", "walls",  "groups"};
+        for (const TKindSpec &kind : Kinds())
+            keys.push_back(kind.Key);
+        TReader top(Checker, Root, "", keys);
+        if (const toml::node *format = top.Find("format", true))
+        {
+            if (!format->is_integer() || format->as_integer()->get() != 1)
+                Checker.Error(format->source(), "`format` must be 1, the only format this program reads");
+        }
+        ReadName(top);
+        Table.Title = top.Text("title", false).value_or("");
+        if (Table.Title.size() > kMaxTitleLength)
+            Checker.Error(Root.get("title")->source(),
+                          "`title` must be at most " + std::to_string(kMaxTitleLength) + " bytes long");
+        ReadBounds(top);
+        ReadParts(top);
+        ReadBall(top);
+        ReadFlippers(top);
+        ReadWalls(top);
+        ReadObjects(top);
+        ReadGroups(top);
+        CheckFreePoint(Table.BallStart, "ball", "the ball's start");
+        for (int i = 0; i < 2; ++i)
+            CheckFreePoint(Table.FlipperPivots[i], "flippers", "flipper " + std::to_string(i) + "'s pivot");
+        Load.Errors = std::move(Checker.Errors);
+        std::stable_sort(Load.Errors.begin(), Load.Errors.end(),
+                         [](const TTableError &a, const TTableError &b) {
+                             return a.Line != b.Line ? a.Line < b.Line : a.Column < b.Column;
+                         });
+    }
+
+  private:
+    // The name of the first solid shape (wall, cylinder or huinya) that holds the point; empty when none.
+    std::string SolidAt(const b2Vec2 &point) const
+    {
+        for (const TWallDesc &w : Table.Walls)
+        {
+            const b2Rot rotation(w.Angle * b2_pi / 180);
+            const b2Vec2 local = b2MulT(rotation, point - b2Vec2(w.X, w.Y));
+            if (std::abs(local.x) < w.Hx && std::abs(local.y) < w.Hy)
+                return "wall " + std::to_string(w.Slot);
+        }
+        for (const TObjectDesc &o : Table.Objects)
+        {
+            const b2Vec2 local = point - b2Vec2(o.X, o.Y);
+            if (o.Kind == KindCylinder && local.Length() < o.Radius)
+                return "cylinder " + std::to_string(o.Index);
+            if (o.Kind != KindHuinya)
+                continue;
+            bool inside = true;
+            for (int i = 0; i < 3; ++i)
+                inside = inside && b2Cross(o.Corners[(i + 1) % 3] - o.Corners[i], local - o.Corners[i]) > 0;
+            if (inside)
+                return "huinya " + std::to_string(o.Index);
+        }
+        return "";
+    }
+
+    void CheckFreePoint(const b2Vec2 &point, std::string_view key, const std::string &what)
+    {
+        const toml::node *node = Root.get(key);
+        if (node == nullptr)
+            return;
+        const std::string solid = SolidAt(point);
+        if (!solid.empty())
+            Checker.Error(node->source(), what + " (" + Number(point.x) + ", " + Number(point.y) +
+                                              ") lies inside " + solid + "; it must be in free space");
+    }
+
+    void ReadName(TReader &top)
+    {
+        const std::optional<std::string> name = top.Text("name", true);
+        if (!name)
+            return;
+        const bool plain = std::all_of(name->begin(), name->end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        });
+        if (name->empty() || name->size() > kMaxNameLength || !plain)
+            Checker.Error(Root.get("name")->source(),
+                          "`name` must be 1 to 40 characters of a-z, 0-9, - and _");
+        else
+            Table.Name = *name;
+    }
+
+    void ReadBounds(TReader &top)
+    {
+        const toml::table *bounds = top.SubTable("bounds");
+        if (bounds == nullptr)
+            return;
+        TReader r(Checker, *bounds, "bounds", {"left", "right", "bottom", "top"});
+        const auto left = r.Number("left", -kMaxCoordinate, kMaxCoordinate);
+        const auto right = r.Number("right", -kMaxCoordinate, kMaxCoordinate);
+        const auto bottom = r.Number("bottom", -kMaxCoordinate, kMaxCoordinate);
+        const auto topEdge = r.Number("top", -kMaxCoordinate, kMaxCoordinate);
+        if (!left || !right || !bottom || !topEdge)
+            return;
+        if (*left >= *right || *bottom >= *topEdge)
+        {
+            Checker.Error(bounds->source(),
+                          "bounds: `left` must be less than `right` and `bottom` less than `top`");
+            return;
+        }
+        Table.Left = F(left);
+        Table.Right = F(right);
+        Table.Bottom = F(bottom);
+        Table.Top = F(topEdge);
+        HaveBounds = true;
+    }
+
+    void ReadParts(TReader &top)
+    {
+        const toml::table *lower = top.SubTable("lower");
+        const toml::table *upper = top.SubTable("upper");
+        std::optional<double> lowerTop, upperBottom;
+        if (lower != nullptr)
+        {
+            TReader r(Checker, *lower, "lower", {"top", "view"});
+            lowerTop = r.Number("top", -kMaxCoordinate, kMaxCoordinate);
+            Table.Lower = {F(lowerTop), F(r.Number("view", -kMaxCoordinate, kMaxCoordinate))};
+        }
+        if (upper != nullptr)
+        {
+            TReader r(Checker, *upper, "upper", {"bottom", "view"});
+            upperBottom = r.Number("bottom", -kMaxCoordinate, kMaxCoordinate);
+            Table.Upper = {F(upperBottom), F(r.Number("view", -kMaxCoordinate, kMaxCoordinate))};
+        }
+        // Otherwise a ball between the two edges would switch parts on every update.
+        if (lowerTop && upperBottom && *upperBottom > *lowerTop)
+            Checker.Error(upper->get("bottom")->source(),
+                          "upper: `bottom` must be at most the lower part's `top` (" + Number(*lowerTop) +
+                              ")");
+    }
+
+    // A position's x and y, checked against the bounds.
+    b2Vec2 Position(TReader &r)
+    {
+        const auto x = r.Number("x", -kMaxCoordinate, kMaxCoordinate);
+        const auto y = r.Number("y", -kMaxCoordinate, kMaxCoordinate);
+        if (x && y && HaveBounds &&
+            (*x < Table.Left || *x > Table.Right || *y < Table.Bottom || *y > Table.Top))
+            r.Checker.Error(r.Find("x", false)->source(),
+                            r.Prefix() + "position (" + Number(*x) + ", " + Number(*y) +
+                                ") is outside the table's bounds: x from " + Number(Table.Left) + " to " +
+                                Number(Table.Right) + ", y from " + Number(Table.Bottom) + " to " +
+                                Number(Table.Top));
+        return b2Vec2(F(x), F(y));
+    }
+
+    void ReadBall(TReader &top)
+    {
+        const toml::table *ball = top.SubTable("ball");
+        if (ball == nullptr)
+            return;
+        TReader r(Checker, *ball, "ball", {"x", "y"});
+        Table.BallStart = Position(r);
+    }
+
+    void ReadFlippers(TReader &top)
+    {
+        const std::vector<const toml::table *> flippers = top.Tables("flippers", true, 2);
+        if (flippers.size() != 2)
+        {
+            if (const toml::node *node = Root.get("flippers");
+                node != nullptr && node->is_array_of_tables() && node->as_array()->size() < 2)
+                Checker.Error(node->source(),
+                              "`flippers` must have 2 entries, the lower flipper and the upper");
+            return;
+        }
+        for (size_t i = 0; i < 2; ++i)
+        {
+            TReader r(Checker, *flippers[i], "flippers[" + std::to_string(i) + "]", {"x", "y"});
+            Table.FlipperPivots[i] = Position(r);
+        }
+    }
+
+    void ReadWalls(TReader &top)
+    {
+        std::set<int64_t> slots;
+        std::vector<const toml::source_region *> gates;
+        const std::vector<const toml::table *> walls = top.Tables("walls", true, kMaxWalls);
+        for (size_t i = 0; i < walls.size(); ++i)
+        {
+            TReader r(Checker, *walls[i], ObjectName("walls", i, *walls[i], "slot"),
+                      {"slot", "gate", "x", "y", "angle", "hx", "hy"});
+            TWallDesc wall;
+            if (const auto slot = r.Integer("slot", 0, kMaxWalls - 1))
+            {
+                if (!slots.insert(*slot).second)
+                    Checker.Error(walls[i]->get("slot")->source(),
+                                  r.Prefix() + "slot " + std::to_string(*slot) +
+                                      " is already used by another wall; each wall needs its own slot");
+                wall.Slot = static_cast<int32_t>(*slot);
+            }
+            wall.Gate = r.Flag("gate", false).value_or(false);
+            if (wall.Gate)
+                gates.push_back(&walls[i]->get("gate")->source());
+            const b2Vec2 position = Position(r);
+            wall.X = position.x;
+            wall.Y = position.y;
+            wall.Angle = F(r.Number("angle", -kMaxAngle, kMaxAngle));
+            wall.Hx = F(r.Number("hx", 0, kMaxHalfExtent, true));
+            wall.Hy = F(r.Number("hy", 0, kMaxHalfExtent, true));
+            if (wall.Gate)
+                Table.GateSlot = wall.Slot;
+            Table.Walls.push_back(wall);
+        }
+        if (gates.empty() && Root.get("walls") != nullptr)
+            Checker.Error(Root.get("walls")->source(),
+                          "no wall is the gate; mark exactly one with `gate = true`");
+        for (size_t i = 1; i < gates.size(); ++i)
+            Checker.Error(*gates[i], "a second gate; exactly one wall may have `gate = true`");
+    }
+
+    void ReadHuinyaShape(TReader &r, const toml::table &table, TObjectDesc &object)
+    {
+        const toml::node *node = r.Find("corners", true);
+        if (node == nullptr)
+            return;
+        const toml::array *corners = node->as_array();
+        bool valid = corners != nullptr && corners->size() == 3;
+        for (size_t i = 0; valid && i < 3; ++i)
+        {
+            const toml::array *pair = corners->get(i)->as_array();
+            valid = pair != nullptr && pair->size() == 2;
+            for (size_t j = 0; valid && j < 2; ++j)
+            {
+                const std::optional<double> value = pair->get(j)->value<double>();
+                valid = pair->get(j)->is_number() && value && std::isfinite(*value) &&
+                        std::abs(*value) <= kMaxHalfExtent;
+                if (valid)
+                    (j == 0 ? object.Corners[i].x : object.Corners[i].y) = static_cast<float>(*value);
+            }
+        }
+        if (!valid)
+        {
+            r.Checker.Error(node->source(), r.Prefix() +
+                                                "`corners` must be 3 points [x, y] of finite numbers "
+                                                "from -100 to 100, relative to the position");
+            return;
+        }
+        const b2Vec2 *c = object.Corners;
+        for (int i = 0; i < 3; ++i)
+        {
+            if (b2Distance(c[i], c[(i + 1) % 3]) < b2_linearSlop)
+            {
+                r.Checker.Error(node->source(), r.Prefix() + "corners " + std::to_string(i) + " and " +
+                                                    std::to_string((i + 1) % 3) + " are closer than " +
+                                                    Number(b2_linearSlop) + "; corners must be apart");
+                return;
+            }
+        }
+        if (b2Cross(c[1] - c[0], c[2] - c[0]) <= 0)
+            r.Checker.Error(node->source(),
+                            r.Prefix() +
+                                "`corners` must go counter-clockwise around a triangle with an area");
+        (void)table;
+    }
+
+    void ReadObject(const TKindSpec &kind, const toml::table &table, size_t position)
+    {
+        TReader r(Checker, table, ObjectName(kind.Key, position, table, "index"), kind.Keys);
+        TObjectDesc object;
+        object.Kind = kind.Kind;
+        if (const auto index = r.Integer("index", 0, kMapObjectSlots - 1))
+        {
+            object.Index = static_cast<int32_t>(*index);
+            if (!Indices.insert(object.Index).second)
+                Checker.Error(table.get("index")->source(),
+                              r.Prefix() + "index " + std::to_string(*index) +
+                                  " is already used by another object; each object needs its own index");
+        }
+        else
+            object.Index = -1;
+        const b2Vec2 at = Position(r);
+        object.X = at.x;
+        object.Y = at.y;
+        switch (kind.Kind)
+        {
+        case KindCylinder:
+        case KindHole:
+        case KindTrigger:
+            object.Radius = r.Number("radius", 0, kMaxRadius, true).value_or(1);
+            break;
+        case KindSpeeder:
+        case KindKicker:
+            object.Hx = F(r.Number("hx", 0, kMaxRadius, true));
+            object.Hy = F(r.Number("hy", 0, kMaxRadius, true));
+            object.Angle = r.Number("angle", -kMaxAngle, kMaxAngle).value_or(0);
+            break;
+        case KindHuinya:
+            ReadHuinyaShape(r, table, object);
+            {
+                const auto from = r.Integer("kick_from", 0, 2);
+                const auto to = r.Integer("kick_to", 0, 2);
+                object.KickFrom = static_cast<int>(from.value_or(0));
+                object.KickTo = static_cast<int>(to.value_or(1));
+                if (from && to && *from == *to)
+                    Checker.Error(table.get("kick_to")->source(),
+                                  r.Prefix() +
+                                      "`kick_from` and `kick_to` must name two different corners (0, 1, 2)");
+                object.Angle = r.Number("strip_angle", -kMaxAngle, kMaxAngle).value_or(0);
+                break;
+            }
+        default:
+            break;
+        }
+        if (kind.Kind == KindHole)
+            object.Angle = r.Number("kick_angle", -kMaxAngle, kMaxAngle).value_or(0);
+        if (kind.Kind == KindTrigger)
+            object.Bonus = r.Flag("bonus", false).value_or(false);
+        if (kind.Kind != KindSpeeder)
+            object.Points = static_cast<int32_t>(r.Integer("points", 0, kMaxPoints, 0).value_or(0));
+        Table.Objects.push_back(object);
+    }
+
+    void ReadObjects(TReader &top)
+    {
+        struct TPlaced
+        {
+            const TKindSpec *Kind;
+            const toml::table *Table;
+            size_t Position;
+        };
+        std::vector<TPlaced> placed;
+        for (const TKindSpec &kind : Kinds())
+        {
+            const std::vector<const toml::table *> tables = top.Tables(kind.Key, false, kMapObjectSlots);
+            for (size_t i = 0; i < tables.size(); ++i)
+                placed.push_back({&kind, tables[i], i});
+        }
+        if (placed.size() > static_cast<size_t>(kMapObjectSlots))
+        {
+            Checker.Error(Root.source(), std::to_string(placed.size()) + " objects; a table holds at most " +
+                                             std::to_string(kMapObjectSlots));
+            return;
+        }
+        // Bodies are created in the order of the file.
+        std::stable_sort(placed.begin(), placed.end(), [](const TPlaced &a, const TPlaced &b) {
+            return Before(a.Table->source(), b.Table->source());
+        });
+        for (const TPlaced &p : placed)
+            ReadObject(*p.Kind, *p.Table, p.Position);
+    }
+
+    void ReadGroups(TReader &top)
+    {
+        const std::vector<const toml::table *> groups = top.Tables("groups", false, kMaxGroups);
+        for (size_t g = 0; g < groups.size(); ++g)
+        {
+            TReader r(Checker, *groups[g], "groups[" + std::to_string(g) + "]", {"members"});
+            std::vector<int32_t> members;
+            const toml::node *node = r.Find("members", true);
+            const toml::array *array = node != nullptr ? node->as_array() : nullptr;
+            if (node != nullptr && array == nullptr)
+                Checker.Error(node->source(), r.Prefix() + "`members` must be an array of object indices");
+            if (array != nullptr)
+            {
+                for (const toml::node &member : *array)
+                {
+                    if (!member.is_integer())
+                    {
+                        Checker.Error(member.source(), r.Prefix() + "a member must be an object's index");
+                        continue;
+                    }
+                    const int64_t index = member.as_integer()->get();
+                    if (index < 0 || index >= kMapObjectSlots ||
+                        Indices.count(static_cast<int32_t>(index)) == 0)
+                    {
+                        Checker.Error(member.source(), r.Prefix() + "no object has index " +
+                                                           std::to_string(index) +
+                                                           "; members name the `index` of cylinders, holes, "
+                                                           "triggers, huinya, speeders or kickers");
+                        continue;
+                    }
+                    members.push_back(static_cast<int32_t>(index));
+                }
+            }
+            Table.Groups.push_back(std::move(members));
+        }
+    }
+
+    const toml::table &Root;
+    TTableLoad &Load;
+    TTableDesc &Table;
+    TChecker Checker;
+    bool HaveBounds = false;
+    std::set<int32_t> Indices;
+};
+} // namespace
+
+TTableLoad LoadTableText(std::string_view text)
+{
+    TTableLoad load;
+    if (text.size() > kMaxTableFileBytes)
+    {
+        load.Errors.push_back({1, 1, "the file is larger than 1 MB; a table file is at most 1 MB"});
+        return load;
+    }
+    toml::parse_result parsed = toml::parse(text, std::string_view("table"));
+    if (!parsed)
+    {
+        const toml::parse_error &error = parsed.error();
+        load.Errors.push_back({static_cast<int>(error.source().begin.line),
+                               static_cast<int>(error.source().begin.column),
+                               "TOML syntax: " + std::string(error.description())});
+        return load;
+    }
+    TTableReader(parsed.table(), load).Read();
+    return load;
+}
+
+TTableLoad LoadTableFile(const std::string &path, bool &unreadable)
+{
+    TTableLoad load;
+    std::string text, error;
+    unreadable = !ReadRegularFile(path, kMaxTableFileBytes, text, error);
+    if (unreadable)
+        load.Errors.push_back({0, 0, "cannot read the table: " + error});
+    else
+        load = LoadTableText(text);
+    return load;
+}
+
+std::string FormatTableError(const std::string &path, const TTableError &error)
+{
+    if (error.Line == 0)
+        return path + ": error: " + error.Message;
+    return path + ":" + std::to_string(error.Line) + ":" + std::to_string(error.Column) +
+           ": error: " + error.Message;
+}
+
+const TTableDesc &BuiltInTable()
+{
+    static const TTableDesc table = [] {
+        TTableLoad load = LoadTableText(BuiltInTableText());
+        if (!load.Errors.empty())
+        {
+            // The built-in table is checked by the tests; a broken one is a broken build.
+            for (const TTableError &error : load.Errors)
+                std::fprintf(stderr, "%s\n", FormatTableError("classic.toml", error).c_str());
+            std::abort();
+        }
+        return std::move(load.Table);
+    }();
+    return table;
+}
+
+namespace
+{
+std::optional<TTableDesc> &ChosenTable()
+{
+    static std::optional<TTableDesc> chosen;
+    return chosen;
+}
+} // namespace
+
+const TTableDesc &CurrentTable()
+{
+    return ChosenTable() ? *ChosenTable() : BuiltInTable();
+}
+
+void SetCurrentTable(const TTableDesc &table)
+{
+    ChosenTable() = table;
+}

@@ -1,0 +1,174 @@
+#include "table/pin_map.h"
+#include "table/pin_table_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+// The smallest valid table: bounds, parts, ball, flippers, one gate and one cylinder in a group.
+constexpr const char *kHead = R"(format = 1
+name = "small"
+[bounds]
+left = -25
+right = 25
+bottom = -31
+top = 90
+[lower]
+top = 35
+view = 0
+[upper]
+bottom = 30
+view = -60
+[ball]
+x = 5
+y = -23
+[[flippers]]
+x = 0
+y = -23
+[[flippers]]
+x = 0
+y = 40
+[[walls]]
+slot = 1
+gate = true
+x = 0
+y = 31
+angle = 0
+hx = 22
+hy = 0.5
+)";
+// Line 31 onwards.
+constexpr const char *kCylinder = R"([[cylinders]]
+index = 5
+x = -4
+y = 6
+radius = 2
+[[groups]]
+members = [5]
+)";
+
+std::string Replace(std::string text, const std::string &from, const std::string &to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+struct TBrokenCase
+{
+    const char *What;
+    std::string Text;
+    const char *Expected; // one of the errors, as "LINE:COLUMN: error: message"
+};
+
+std::string Valid()
+{
+    return std::string(kHead) + kCylinder;
+}
+
+TEST(TableFileTest, BuiltInTableIsValid)
+{
+    const TTableLoad load = LoadTableText(BuiltInTableText());
+    for (const TTableError &error : load.Errors)
+        ADD_FAILURE() << FormatTableError("classic.toml", error);
+    EXPECT_EQ(load.Table.Name, "classic");
+    EXPECT_EQ(load.Table.GateSlot, kGateWall);
+}
+
+TEST(TableFileTest, SmallTableIsValid)
+{
+    const TTableLoad load = LoadTableText(Valid());
+    for (const TTableError &error : load.Errors)
+        ADD_FAILURE() << FormatTableError("small.toml", error);
+    ASSERT_EQ(load.Table.Objects.size(), 1u);
+    EXPECT_EQ(load.Table.Objects[0].Index, 5);
+}
+
+TEST(TableFileTest, EachFaultIsReportedAtItsPlace)
+{
+    const TBrokenCase cases[] = {
+        {"syntax", Valid() + "x = \n",
+         "38:5: error: TOML syntax: Error while parsing key-value pair: expected value, saw '\\n'"},
+        {"unknown key", Replace(Valid(), "radius = 2", "radios = 2"),
+         "35:1: error: cylinders[0] (index 5): unknown key `radios`; did you mean `radius`?"},
+        {"unknown top key", "titel = \"x\"\n" + Valid(),
+         "1:1: error: unknown key `titel`; did you mean `title`?"},
+        {"missing key", Replace(Valid(), "radius = 2\n", ""),
+         "31:1: error: cylinders[0] (index 5): missing key `radius`"},
+        {"wrong type", Replace(Valid(), "radius = 2", "radius = \"2\""),
+         "35:10: error: cylinders[0] (index 5): `radius` must be a number greater than 0 and at most 20"},
+        {"not finite", Replace(Valid(), "radius = 2", "radius = nan"),
+         "35:10: error: cylinders[0] (index 5): `radius` must be a finite number greater than 0 and at most "
+         "20"},
+        {"radius out of range", Replace(Valid(), "radius = 2", "radius = -1"),
+         "35:10: error: cylinders[0] (index 5): `radius` must be greater than 0 and at most 20, not -1"},
+        {"outside bounds", Replace(Valid(), "x = -4", "x = -40"),
+         "33:5: error: cylinders[0] (index 5): position (-40, 6) is outside the table's bounds: x from -25 "
+         "to 25, y from -31 to 90"},
+        {"index out of range", Replace(Valid(), "index = 5", "index = 50"),
+         "32:9: error: cylinders[0] (index 50): `index` must be from 0 to 49, not 50"},
+        {"index twice", Valid() + "[[triggers]]\nindex = 5\nx = 0\ny = 0\nradius = 1\n",
+         "39:9: error: triggers[0] (index 5): index 5 is already used by another object; each object needs "
+         "its own index"},
+        {"slot twice",
+         Replace(Valid(), "[[cylinders]]",
+                 "[[walls]]\nslot = 1\nx = 0\ny = 0\nangle = 0\nhx = 1\nhy = 1\n[[cylinders]]"),
+         "32:8: error: walls[1] (slot 1): slot 1 is already used by another wall; each wall needs its own "
+         "slot"},
+        {"no gate", Replace(Valid(), "gate = true\n", ""),
+         "23:1: error: no wall is the gate; mark exactly one with `gate = true`"},
+        {"two gates",
+         Replace(Valid(), "[[cylinders]]",
+                 "[[walls]]\nslot = 2\ngate = true\nx = 0\ny = 60\nangle = 0\nhx = 1\nhy = 1\n[[cylinders]]"),
+         "33:8: error: a second gate; exactly one wall may have `gate = true`"},
+        {"group names nothing", Replace(Valid(), "members = [5]", "members = [5, 7]"),
+         "37:15: error: groups[0]: no object has index 7; members name the `index` of cylinders, holes, "
+         "triggers, huinya, speeders or kickers"},
+        {"ball inside a cylinder", Replace(Valid(), "x = -4\ny = 6", "x = 5\ny = -23"),
+         "14:1: error: the ball's start (5, -23) lies inside cylinder 5; it must be in free space"},
+        {"clockwise huinya",
+         Valid() + "[[huinya]]\nindex = 0\nx = -18\ny = -17\ncorners = [[6, 0], [0, 4], [0, 12]]\nkick_from "
+                   "= 1\nkick_to = 0\nstrip_angle = -63\n",
+         "42:11: error: huinya[0] (index 0): `corners` must go counter-clockwise around a triangle with an "
+         "area"},
+        {"corners too close",
+         Valid() + "[[huinya]]\nindex = 0\nx = -18\ny = -17\ncorners = [[6, 0], [0, 12], [0, "
+                   "11.999]]\nkick_from = 1\nkick_to = 0\nstrip_angle = -63\n",
+         "42:11: error: huinya[0] (index 0): corners 1 and 2 are closer than 0.005; corners must be apart"},
+        {"bad name", Replace(Valid(), "\"small\"", "\"Small Table\""),
+         "2:8: error: `name` must be 1 to 40 characters of a-z, 0-9, - and _"},
+        {"format 2", Replace(Valid(), "format = 1", "format = 2"),
+         "1:10: error: `format` must be 1, the only format this program reads"},
+        {"non-UTF-8", Replace(Valid(), "\"small\"", "\"sm\xff\""),
+         "2:10: error: TOML syntax: Encountered invalid utf-8 sequence"},
+        {"deep nesting", "deep = " + std::string(300, '[') + std::string(300, ']') + "\n" + Valid(),
+         "1:264: error: TOML syntax: Error while parsing value: exceeded maximum nested value depth of 256 "
+         "(TOML_MAX_NESTED_VALUES)"},
+    };
+    for (const TBrokenCase &c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        const TTableLoad load = LoadTableText(c.Text);
+        std::vector<std::string> errors;
+        for (const TTableError &error : load.Errors)
+            errors.push_back(FormatTableError("t.toml", error));
+        EXPECT_THAT(errors, testing::Contains(std::string("t.toml:") + c.Expected));
+    }
+}
+
+TEST(TableFileTest, TooManyObjectsIsOneError)
+{
+    std::string text = "triggers = [";
+    for (int i = 0; i < 100000; ++i)
+        text += "{},";
+    text += "]\n" + Valid();
+    const TTableLoad load = LoadTableText(text);
+    ASSERT_EQ(load.Errors.size(), 1u);
+}
+} // namespace

@@ -6,11 +6,6 @@
 // The rules of play above the physics: set-up, lives, the two parts of the table with the scrolling view,
 // ball loss, restart and the best score, on the play state of table/pin_play_state.h.
 
-// Where the ball starts on the built-in table, beside the lower flipper; a game starts it where its table
-// says.
-inline const float kBallStartX = BuiltInTable().BallStart.x;
-inline const float kBallStartY = BuiltInTable().BallStart.y;
-
 void SetupGame();
 void LoseBall();
 void RestartGame();

@@ -395,7 +395,7 @@ class LayoutInGame : public TGameFixture
 TEST_F(LayoutInGame, BallStartAndFlipperPivotsLieOutsideTheTablesSolids)
 {
     const std::vector<TSolid> solids = TableSolids(Map);
-    const b2Vec2 start = Vector(kBallStartX, kBallStartY);
+    const b2Vec2 start = BuiltInTable().BallStart;
     ASSERT_EQ(Ball.Body->GetPosition(), start);
     for (const TSolid &solid : solids)
         EXPECT_FALSE(Overlap(Ball.Shape, solid.Shape))

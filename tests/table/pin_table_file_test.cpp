@@ -147,6 +147,9 @@ TEST(TableFileTest, EachFaultIsReportedAtItsPlace)
          "1:10: error: `format` must be 1, the only format this program reads"},
         {"non-UTF-8", Replace(Valid(), "\"small\"", "\"sm\xff\""),
          "2:10: error: TOML syntax: Encountered invalid utf-8 sequence"},
+        // toml++ 3.3 cannot test such a letter for whitespace: it is refused before the parser sees it.
+        {"a Cyrillic letter outside a string", Valid() + "f\xD0\x91\n",
+         "38:2: error: TOML syntax: a character that is not ASCII outside a string or a comment"},
         {"deep nesting", "deep = " + std::string(300, '[') + std::string(300, ']') + "\n" + Valid(),
          "1:264: error: TOML syntax: Error while parsing value: exceeded maximum nested value depth of 256 "
          "(TOML_MAX_NESTED_VALUES)"},

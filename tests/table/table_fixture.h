@@ -23,7 +23,7 @@ class TableTest : public ::testing::Test
         SystemParams = TSystemParams{};
         TestWorld = std::make_unique<b2World>(Vector(0, -18.8f));
         CreateMap(Map, TestWorld.get());
-        CreateBall(Ball, TestWorld.get(), Vector(kBallStartX, kBallStartY));
+        CreateBall(Ball, TestWorld.get(), BuiltInTable().BallStart);
         Scores = 0;
         GateOpenings = 0;
     }

@@ -131,7 +131,7 @@ stop() {
 }
 
 # A first run writes the settings files; the measured runs read them, as every later start does.
-run warmup pinclimb "$work" env "${game_env[@]}" ./pinclimb
+run warmup pinball "$work" env "${game_env[@]}" ./pinclimb
 if [ -n "$settings" ]; then
     cp "$settings"/*.ini "$work/data/"
 fi
@@ -141,7 +141,7 @@ fi
 : >"$work/point.txt"
 measure_one() {
     case $1 in
-    game) run measure pinclimb "$work" env "${game_env[@]}" ./pinclimb >>"$work/game.txt" ;;
+    game) run measure pinball "$work" env "${game_env[@]}" ./pinclimb >>"$work/game.txt" ;;
     empty) run measure empty "$work" "$build/empty_window" >>"$work/empty.txt" ;;
     point) run measure empty "$work" "$build/empty_window" --one-point >>"$work/point.txt" ;;
     esac

@@ -3,6 +3,7 @@
 #include "engine/eng_file.h"
 #include "engine/eng_log.h"
 #include "frame/ini_file.h"
+#include "table/pin_table_file.h"
 
 #include <algorithm>
 #include <charconv>
@@ -109,6 +110,11 @@ void KeepInRange(double &value, double defaultValue, const char *section, const 
         "system.ini", #section, #key, TSettingType::type, 0, 0, 0, nullptr,                                  \
             [](TPhysicsParams *, TSystemParams *s) { return &s->section.key; }                               \
     }
+#define SYSTEM_TEXT(section, key, accepts)                                                                   \
+    {                                                                                                        \
+        "system.ini", #section, #key, TSettingType::Text, 0, 0, 0, nullptr, nullptr,                         \
+            [](TPhysicsParams *, TSystemParams *s) { return &s->section.key; }, accepts                      \
+    }
 
 const TSettingKey kSettingKeys[] = {
     PHYSICS_FLOAT(world, gravity_x, -kMaxMagnitude, kMaxMagnitude, 0),
@@ -134,12 +140,14 @@ const TSettingKey kSettingKeys[] = {
     SYSTEM_BOOL(Switch, window, fullscreen),
     SYSTEM_BOOL(Integer, sound, enabled),
     SYSTEM_FLOAT(sound, volume, 0, 100),
+    SYSTEM_TEXT(game, table, IsTableName),
 };
 const std::span<const TSettingKey> SettingKeys(kSettingKeys);
 
 #undef PHYSICS_FLOAT
 #undef SYSTEM_FLOAT
 #undef SYSTEM_BOOL
+#undef SYSTEM_TEXT
 
 std::string SettingDefaultText(const TSettingKey &key)
 {
@@ -147,6 +155,8 @@ std::string SettingDefaultText(const TSettingKey &key)
     TSystemParams system;
     if (key.FloatField != nullptr)
         return FormatSettingFloat(*key.FloatField(&physics, &system), '.');
+    if (key.TextField != nullptr)
+        return *key.TextField(&physics, &system);
     return *key.BoolField(&physics, &system) ? "1" : "0";
 }
 
@@ -339,6 +349,27 @@ static bool ReadOrWriteSwitch(TIniFile &file, const std::string &section, const 
         return defaultValue;
     }
     return ReadOrWriteBool(file, section, key, defaultValue);
+}
+
+// A word of the game's own, checked by accepts; spaces around it are ignored.
+static std::string ReadOrWriteText(TIniFile &file, const std::string &section, const std::string &key,
+                                   const std::string &defaultValue, bool (*accepts)(std::string_view))
+{
+    if (file.ValueExists(section, key))
+    {
+        const std::string text = file.ReadString(section, key, "");
+        std::size_t i = 0;
+        std::size_t end = 0;
+        TrimmedRange(text, i, end);
+        const std::string word = text.substr(i, end - i);
+        if (accepts(word))
+            return word;
+        LogLine("settings: [" + section + "] " + key + " in " + file.FileName() +
+                " is not accepted; using the default");
+        return defaultValue;
+    }
+    WriteMissingKey(file, section, key, defaultValue);
+    return defaultValue;
 }
 
 namespace
@@ -595,6 +626,9 @@ void LoadKeys(TIniFile &file, const char *kind)
         else if (key.Type == TSettingType::Integer)
             *key.BoolField(&PhysicsParams, &SystemParams) =
                 ReadOrWriteBool(file, key.Section, key.Key, *key.BoolField(defaultsP, defaultsS));
+        else if (key.Type == TSettingType::Text)
+            *key.TextField(&PhysicsParams, &SystemParams) = ReadOrWriteText(
+                file, key.Section, key.Key, *key.TextField(defaultsP, defaultsS), key.Accepts);
         else
             *key.BoolField(&PhysicsParams, &SystemParams) =
                 ReadOrWriteSwitch(file, key.Section, key.Key, *key.BoolField(defaultsP, defaultsS));
@@ -649,6 +683,13 @@ bool WriteSettingBool(const std::string &fileName, const std::string &section, c
     double ignored = 0;
     return WriteOrQueue(SettingsPath(fileName), {TSettingChange::Set, section, key, value ? "1" : "0"},
                         ignored);
+}
+
+bool WriteSettingText(const std::string &fileName, const std::string &section, const std::string &key,
+                      const std::string &value)
+{
+    double ignored = 0;
+    return WriteOrQueue(SettingsPath(fileName), {TSettingChange::Set, section, key, value}, ignored);
 }
 
 void WriteWaitingSettings()

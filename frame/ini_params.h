@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 class TIniFile;
 
@@ -13,6 +14,7 @@ enum class TSettingType
     Float,   // a decimal number in the locale's form
     Integer, // a 32-bit integer, any non-zero value on (the table's switches)
     Switch,  // exactly 0 or 1 (this game's own switches)
+    Text,    // a word the key's Accepts check takes, spaces around it ignored
 };
 
 // One key of the settings files: where it stands, how it reads, the range its value keeps and the field it
@@ -28,6 +30,9 @@ struct TSettingKey
     // The field in the given settings (one of the two pointers is used, by File).
     double *(*FloatField)(TPhysicsParams *, TSystemParams *);
     bool *(*BoolField)(TPhysicsParams *, TSystemParams *);
+    // Text keys: the field, and what the key accepts (anything else falls back to the default).
+    std::string *(*TextField)(TPhysicsParams *, TSystemParams *) = nullptr;
+    bool (*Accepts)(std::string_view) = nullptr;
 };
 
 // Every key of both files, in the order they are read and written back; loading, validation, write-back,
@@ -77,6 +82,9 @@ bool WriteSettingFloat(const std::string &fileName, const std::string &section, 
 // Writes a boolean key, as 0 or 1, or queues it; false when it was written now and failed.
 bool WriteSettingBool(const std::string &fileName, const std::string &section, const std::string &key,
                       bool value);
+// Writes a text key or queues it, under the same lock; false when it was written now and failed.
+bool WriteSettingText(const std::string &fileName, const std::string &section, const std::string &key,
+                      const std::string &value);
 // Raises [scores] max in SettingsDir + fileName to score unless the file already holds as much, so that
 // games sharing the folder never lower the best on disk. best becomes the larger of itself and what the file
 // holds afterwards (score itself when the raise is queued). False when the score was higher than the file's

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The settings of "data/physics.ini" and "data/system.ini", read once at start-up. Fields are named after
 // their keys, grouped by section.
 struct TPhysicsParams
@@ -58,6 +60,10 @@ struct TSystemParams
         bool enabled = true;
         double volume = 80; // 0 ... 100
     } sound;
+    struct
+    {
+        std::string table = "classic"; // the name of the table last played
+    } game;
 };
 
 extern TPhysicsParams PhysicsParams;

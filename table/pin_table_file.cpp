@@ -32,7 +32,6 @@ constexpr double kMaxRadius = 20;
 constexpr double kMaxHalfExtent = 100;
 constexpr double kMaxAngle = 360;
 constexpr int64_t kMaxPoints = 1000000;
-constexpr size_t kMaxNameLength = 40;
 constexpr size_t kMaxTitleLength = 100;
 // Past this many faults a file is reported as broken throughout and the rest are not listed.
 constexpr size_t kMaxErrors = 50;
@@ -530,10 +529,7 @@ class TTableReader
         const std::optional<std::string> name = top.Text("name", true);
         if (!name)
             return;
-        const bool plain = std::all_of(name->begin(), name->end(), [](char c) {
-            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-        });
-        if (name->empty() || name->size() > kMaxNameLength || !plain)
+        if (!IsTableName(*name))
             Checker.Error(Root.get("name")->source(),
                           "`name` must be 1 to 40 characters of a-z, 0-9, - and _");
         else

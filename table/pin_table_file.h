@@ -70,6 +70,17 @@ struct TTableLoad
     std::vector<TTableError> Errors;
 };
 
+// A table's name: 1 to 40 characters of a-z, 0-9, - and _ (it names the table's best score and its file).
+inline bool IsTableName(std::string_view name)
+{
+    if (name.empty() || name.size() > 40)
+        return false;
+    for (const char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+            return false;
+    return true;
+}
+
 // Files larger than this are refused before they are parsed.
 constexpr size_t kMaxTableFileBytes = 1 << 20;
 

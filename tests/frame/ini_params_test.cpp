@@ -61,7 +61,10 @@ const char *const kSystemDefaults = "[debug_mode]\n"
                                     "\n"
                                     "[sound]\n"
                                     "enabled=1\n"
-                                    "volume=80\n";
+                                    "volume=80\n"
+                                    "\n"
+                                    "[game]\n"
+                                    "table=classic\n";
 
 std::string WithCrLf(const std::string &text)
 {
@@ -387,6 +390,43 @@ TEST(IniParamsTest, FullscreenIsExactlyZeroOrOne)
     }
 }
 
+TEST(IniParamsTest, TableNameIsAPlainWordOrTheDefault)
+{
+    const struct
+    {
+        const char *Text;
+        const char *Table;
+    } cases[] = {
+        {"classic", "classic"},
+        {" my-table_2 ", "my-table_2"},
+        {"", "classic"},
+        {"Classic", "classic"},
+        {"../x", "classic"},
+        {"a b", "classic"},
+        {"x.toml", "classic"},
+        {"\xC3\xA9t\xC3\xA9", "classic"},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "classic"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.Text);
+        TSettingsFolder folder;
+        const std::string before =
+            Replace(kSystemDefaults, "table=classic\n", std::string("table=") + c.Text + "\n");
+        WriteFileText(folder.System(), before);
+        LoadSystemSettings("data/system.ini");
+        EXPECT_EQ(SystemParams.game.table, c.Table);
+        EXPECT_EQ(ReadWholeFile(folder.System()), before);
+    }
+
+    // A change is written like the other keys, into its own section.
+    TSettingsFolder folder;
+    ASSERT_TRUE(WriteSettingText("data/system.ini", "game", "table", "wide"));
+    LoadSystemSettings("data/system.ini");
+    EXPECT_EQ(SystemParams.game.table, "wide");
+}
+
 TEST(IniParamsTest, CommaLocaleWritesAndReadsWithAComma)
 {
     const locale_t german = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
@@ -431,7 +471,7 @@ TEST(IniParamsTest, WriteSettingFloatWritesTheBestScore)
     ASSERT_TRUE(WriteSettingFloat("data/system.ini", "scores", "max", 2147483647));
     EXPECT_EQ(ReadWholeFile(folder.System()),
               "[scores]\nmax=2147483647\n\n[debug_mode]\ndebug_draw=1\ndebug_log=0\n\n[draw]\nparticles=1\n\n"
-              "[window]\nfullscreen=0\n\n[sound]\nenabled=1\nvolume=80\n");
+              "[window]\nfullscreen=0\n\n[sound]\nenabled=1\nvolume=80\n\n[game]\ntable=classic\n");
     EXPECT_EQ(FolderEntries(folder.Data()), (std::vector<std::string>{"system.ini", "system.ini.lock"}));
 }
 

@@ -252,13 +252,13 @@ struct THolderCase
 const THolderCase kHolderCases[] = {
     {"nothing", nullptr,
      "[debug_mode]\ndebug_draw=1\ndebug_log=0\n\n[draw]\nparticles=1\n\n[scores]\nmax=300\n\n[window]\n"
-     "fullscreen=1\n\n[sound]\nenabled=1\nvolume=80\n"},
+     "fullscreen=1\n\n[sound]\nenabled=1\nvolume=80\n\n[game]\ntable=classic\n"},
     {"a higher best: kept", "[scores]\nmax=900\n",
      "[scores]\nmax=900\n\n[debug_mode]\ndebug_draw=1\ndebug_log=0\n\n[draw]\nparticles=1\n\n[window]\n"
-     "fullscreen=1\n\n[sound]\nenabled=1\nvolume=80\n"},
+     "fullscreen=1\n\n[sound]\nenabled=1\nvolume=80\n\n[game]\ntable=classic\n"},
     {"a lower best: raised", "[scores]\nmax=100\n",
      "[scores]\nmax=300\n\n[debug_mode]\ndebug_draw=1\ndebug_log=0\n\n[draw]\nparticles=1\n\n[window]\n"
-     "fullscreen=1\n\n[sound]\nenabled=1\nvolume=80\n"},
+     "fullscreen=1\n\n[sound]\nenabled=1\nvolume=80\n\n[game]\ntable=classic\n"},
 };
 
 // The game started while another game (stopped, say) holds the settings lock.

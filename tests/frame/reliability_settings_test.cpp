@@ -301,7 +301,7 @@ TEST(ReliabilitySettings, SettingsWithAByteOrderMarkKeepTheirFirstSection)
     const std::string system =
         "\xEF\xBB\xBF[debug_mode]\r\ndebug_draw=0\r\ndebug_log=0\r\n\r\n[draw]\r\n"
         "particles=1\r\n\r\n[window]\r\nfullscreen=0\r\n\r\n[sound]\r\nenabled=1\r\nvolume=80\r\n"
-        "\r\n[scores]\r\nmax=5\r\n";
+        "\r\n[game]\r\ntable=classic\r\n\r\n[scores]\r\nmax=5\r\n";
     WriteFileText(folder.Data() / "system.ini", system);
 
     ExpectCleanRun(folder.Play(folder.Data()), folder);

@@ -6,6 +6,7 @@
 #include "engine/eng_paths.h"
 #include "frame/ini_params.h"
 #include "frame/pin_game.h"
+#include "frame/pin_table_watch.h"
 #include "physics/eng_box2d.h"
 #include "physics/eng_utils.h"
 #include "presentation/eng_debug_draw.h"
@@ -138,6 +139,7 @@ void PlayUpdate()
 
 void OnUpdate()
 {
+    PollTableWatch();
     PlayUpdate();
     EndSoundUpdate();
     WriteWaitingSettings();
@@ -199,6 +201,8 @@ void DrawHud()
     }
     if (SoundMuted)
         HudTextLine("sound off");
+    if (!TableReloadError().empty())
+        HudTextLine(TableReloadError().c_str());
 }
 
 void ToggleFullscreen()

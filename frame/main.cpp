@@ -4,6 +4,8 @@
 #include "frame/game.h"
 #include "frame/ini_params.h"
 #include "frame/pin_command_line.h"
+#include "frame/pin_table_watch.h"
+#include "table/pin_table_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -44,6 +46,19 @@ void UseProgramPaths(const TProgramPaths &paths, std::string &logFile)
         logFile.clear();
     }
 }
+
+// --table PATH: the table file played instead of the built-in table. One that does not load ends the start-up
+// before any window opens: every error on stderr as PATH:LINE:COLUMN: error: message, status 1.
+void UseTableFile(const std::string &path)
+{
+    bool unreadable = false;
+    const TTableLoad load = LoadTableFile(path, unreadable);
+    for (const TTableError &error : load.Errors)
+        std::fprintf(stderr, "%s\n", FormatTableError(path, error).c_str());
+    if (!load.Errors.empty())
+        std::exit(1);
+    SetCurrentTable(load.Table);
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -63,10 +78,15 @@ int main(int argc, char **argv)
     }
     if (!paths.Error.empty())
         FatalError(paths.Error);
+    if (!options.Table.empty())
+        UseTableFile(options.Table);
     std::string logFile;
     UseProgramPaths(paths, logFile);
     exInit(&Engine, logFile.c_str(), 0);
+    if (options.Watch)
+        StartTableWatch(options.Table);
     GameMain();
+    StopTableWatch();
     exFree();
     return 0;
 }

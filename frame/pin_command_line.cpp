@@ -65,6 +65,14 @@ int ParseGameCommandLine(int argc, const char *const *argv, TGameOptions &option
         "--print-paths", options.PrintPaths,
         "Print the folders the game reads its data from and writes its settings, log and screenshots "
         "to, and exit");
+    CLI::Option *table =
+        app.add_option("--table", options.Table, "Play the table file PATH instead of the built-in table")
+            ->type_name("PATH");
+    app.add_flag(
+           "--watch", options.Watch,
+           "With --table: reload the table whenever its file is saved and restart the game on it; a save "
+           "that does not load leaves the last good table playing with its first error on the screen")
+        ->needs(table);
     try
     {
         RefuseFlagValues(app, argc, argv);
@@ -81,6 +89,11 @@ int ParseGameCommandLine(int argc, const char *const *argv, TGameOptions &option
             if (c == '\n')
                 c = ' ';
         std::fprintf(stderr, "pinclimb: %s (try --help)\n", message.c_str());
+        return kCommandLineError;
+    }
+    if (table->count() > 0 && options.Table.empty())
+    {
+        std::fprintf(stderr, "pinclimb: --table: the path is empty (try --help)\n");
         return kCommandLineError;
     }
     if (fullscreen)

@@ -10,6 +10,10 @@ struct TGameOptions
     std::optional<bool> Fullscreen;
     // --print-paths: print where this copy reads and writes its files, and exit.
     bool PrintPaths = false;
+    // --table PATH: the table file played instead of the built-in table.
+    std::string Table;
+    // --watch: reload the table file whenever it is saved (needs --table).
+    bool Watch = false;
 };
 
 constexpr int kRunGame = -1;

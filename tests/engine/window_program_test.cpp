@@ -82,6 +82,11 @@ TEST_F(WindowProgram, CommandLineAnswersWithoutOpeningAWindow)
         {{"--fullscreen", "--windowed"}, 2, "", true},
         {{"--fullscreen=0"}, 2, "", true},
         {{"--windowed=true"}, 2, "", true},
+        {{"--watch"}, 2, "", true},
+        {{"--table", ""}, 2, "", true},
+        {{"--watch=1", "--table", "t.toml"}, 2, "", true},
+        // A table that does not load ends the start-up before the window.
+        {{"--table", "missing.toml", "--watch"}, 1, "", true},
     };
     for (const TCase &c : cases)
     {

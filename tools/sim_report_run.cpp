@@ -18,6 +18,8 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,6 +98,38 @@ TDrain Drain(const TTableDesc &table, b2Vec2 from, b2Vec2 velocity, float reach)
     return DrainBetween;
 }
 
+// The settings files of from, where they are regular files, as the only ones in to.
+void CopySettings(const std::string &from, const std::string &to)
+{
+    for (const char *name : {"physics.ini", "system.ini"})
+    {
+        const std::filesystem::path source = std::filesystem::path(from) / name;
+        const std::filesystem::path target = std::filesystem::path(to) / name;
+        std::error_code ignored;
+        std::filesystem::remove(target, ignored);
+        if (std::filesystem::is_regular_file(source, ignored))
+            std::filesystem::copy_file(source, target, ignored);
+    }
+}
+
+// A private folder for the settings of one process's games, removed with it.
+struct TWorkFolder
+{
+    std::string Path;
+    TWorkFolder()
+    {
+        char pattern[] = "/tmp/pinclimb-report-XXXXXX";
+        if (mkdtemp(pattern) != nullptr)
+            Path = pattern;
+    }
+    ~TWorkFolder()
+    {
+        std::error_code ignored;
+        if (!Path.empty())
+            std::filesystem::remove_all(Path, ignored);
+    }
+};
+
 void CountHeat(THeatGrid &grid, const TTableDesc &table, b2Vec2 p)
 {
     if (grid.Counts.empty())
@@ -107,11 +141,12 @@ void CountHeat(THeatGrid &grid, const TTableDesc &table, b2Vec2 p)
 }
 } // namespace
 
-void PlayReportGame(const TReportRun &run, int64_t game, TReportTotals &totals)
+void PlayReportGame(const TReportRun &run, int64_t game, const std::string &workDir, TReportTotals &totals)
 {
     const uint64_t seed = GameSeed(run.Seed, game);
+    CopySettings(run.SettingsDir, workDir);
     // No log: the games of a run would replace each other's.
-    StartSession(run.SettingsDir, seed, false, "");
+    StartSession(workDir, seed, false, "");
     TAutoplay player(seed);
     TGameWatch watch;
     Watch = &watch;
@@ -249,10 +284,17 @@ std::string ReadAll(int fd)
 // Plays every jobs-th game from `first` and sends the totals; never returns.
 [[noreturn]] void PlayPart(const TReportRun &run, int64_t first, int jobs, int fd)
 {
-    TReportTotals part = EmptyTotals(run);
-    for (int64_t game = first; game < run.Games; game += jobs)
-        PlayReportGame(run, game, part);
-    const bool sent = WriteAll(fd, part.Serialize());
+    bool sent = false;
+    {
+        const TWorkFolder work;
+        if (!work.Path.empty())
+        {
+            TReportTotals part = EmptyTotals(run);
+            for (int64_t game = first; game < run.Games; game += jobs)
+                PlayReportGame(run, game, work.Path, part);
+            sent = WriteAll(fd, part.Serialize());
+        }
+    }
     close(fd);
     // _exit: the parent's buffered outputs and exit handlers are the parent's alone.
     _exit(sent ? 0 : 3);
@@ -275,8 +317,14 @@ bool RunReportGames(const TReportRun &run, TReportTotals &totals, std::string &e
     const int jobs = static_cast<int>(std::min<int64_t>(std::max(run.Jobs, 1), run.Games));
     if (jobs <= 1)
     {
+        const TWorkFolder work;
+        if (work.Path.empty())
+        {
+            error = "cannot create a temporary folder";
+            return false;
+        }
         for (int64_t game = 0; game < run.Games; ++game)
-            PlayReportGame(run, game, totals);
+            PlayReportGame(run, game, work.Path, totals);
         totals.Sort();
         return true;
     }
@@ -286,6 +334,7 @@ bool RunReportGames(const TReportRun &run, TReportTotals &totals, std::string &e
         int Fd = -1;
     };
     std::vector<TPart> parts(static_cast<size_t>(jobs));
+    const pid_t parent = getpid();
     for (int j = 0; j < jobs; ++j)
     {
         int fds[2];
@@ -297,6 +346,10 @@ bool RunReportGames(const TReportRun &run, TReportTotals &totals, std::string &e
         const pid_t pid = fork();
         if (pid == 0)
         {
+            // A parent that is gone wants no more games.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit(4);
             close(fds[0]);
             for (int i = 0; i < j; ++i)
                 close(parts[static_cast<size_t>(i)].Fd);

@@ -8,7 +8,7 @@
 // How a report run plays its games.
 struct TReportRun
 {
-    std::string SettingsDir; // physics.ini and system.ini of every game
+    std::string SettingsDir; // physics.ini and system.ini every game starts from (they are not written)
     uint64_t Seed = 1;
     int64_t Games = 1;
     int Jobs = 1;               // processes playing games at once; 1 plays them in this process
@@ -26,8 +26,9 @@ constexpr int64_t kStuckUpdates = 600;
 constexpr int64_t kMaxReportGameUpdates = 60 * 60 * 30;
 
 // Plays game k from a fresh start (a new session, seeded with GameSeed) with the built-in player, and adds
-// what it saw to totals. The session must not be running.
-void PlayReportGame(const TReportRun &run, int64_t game, TReportTotals &totals);
+// what it saw to totals. The game's settings are copies of run.SettingsDir's, made afresh in workDir, so no
+// game sees the best score another one saved. The session must not be running.
+void PlayReportGame(const TReportRun &run, int64_t game, const std::string &workDir, TReportTotals &totals);
 
 // Plays all games of the run, on run.Jobs processes (each playing every Jobs-th game), and returns their
 // totals, sorted; the totals do not depend on Jobs. False with a one-line reason when a process failed.

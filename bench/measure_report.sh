@@ -4,10 +4,11 @@
 # --autoplay games. The report plays each game from a fresh start with its own seed, so its games are not
 # the plain run's: the cost is compared per update (the updates of every game, from each run's --json).
 # Wall-clock times of whole runs; on a shared machine they move with the load, so run it on a quiet one.
-# Usage: bench/measure_report.sh [BUILD] [games]
+# Usage: bench/measure_report.sh [BUILD] [games] [copy of the report]
 set -euo pipefail
 build=$(realpath "${1:-BUILD}")
 games=${2:-1000}
+keep=${3:-}
 sim=$build/pinclimb-sim
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -25,6 +26,7 @@ read -r plain_s plain_c plain_u < <(run)
 read -r one_s one_c one_u < <(run --report "$work/report.json" --jobs 1)
 read -r two_s two_c two_u < <(run --report "$work/report2.json" --jobs 2)
 cmp -s "$work/report.json" "$work/report2.json" || echo "warning: --jobs 2 gave another report than --jobs 1"
+[ -z "$keep" ] || cp "$work/report.json" "$keep"
 
 awk -v g="$games" -v ps="$plain_s" -v pc="$plain_c" -v pu="$plain_u" -v os="$one_s" -v oc="$one_c" \
     -v ou="$one_u" -v ts="$two_s" -v tc="$two_c" -v cores="$(nproc)" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" 'BEGIN {

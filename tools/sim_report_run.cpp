@@ -112,15 +112,23 @@ void CopySettings(const std::string &from, const std::string &to)
     }
 }
 
-// A private folder for the settings of one process's games, removed with it.
+// A private folder for the settings of one process's games, removed with it. Every game writes its settings
+// back and saves its best score, each write synced to the disk: in memory (/dev/shm) where there is such a
+// folder, the syncs cost nothing.
 struct TWorkFolder
 {
     std::string Path;
     TWorkFolder()
     {
-        char pattern[] = "/tmp/pinclimb-report-XXXXXX";
-        if (mkdtemp(pattern) != nullptr)
-            Path = pattern;
+        for (const char *folder : {"/dev/shm", "/tmp"})
+        {
+            std::string pattern = std::string(folder) + "/pinclimb-report-XXXXXX";
+            if (mkdtemp(pattern.data()) != nullptr)
+            {
+                Path = pattern;
+                return;
+            }
+        }
     }
     ~TWorkFolder()
     {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -51,17 +53,11 @@ TEST(SimReport, ReportsWhatPurposeMadeTablesAreMadeToShow)
          {R"("table":"one-drain","games":3,"seed":5,)",
           R"("balls":{"lost":9,"left":9,"right":0,"between":0,"elsewhere":0,"stuck":0,)",
           R"("last_touched":[{"kind":"wall","slot":3,"balls":9}])"}},
-        // Each ball lies in a cup out of the bat's reach: stuck after 600 updates at its start, then ended
-        // as lost, so the game goes on to its end.
-        {"pocket.toml",
-         {R"("balls":{"lost":9,"left":0,"right":0,"between":0,"elsewhere":0,"stuck":9,)",
-          R"("stuck":[{"game":0,"update":600,"x":-10.00,"y":0.00,"touched":[]},)"
-          R"({"game":0,"update":1201,"x":-10.00,"y":0.00,"touched":[]},)",
-          R"({"game":2,"update":1802,"x":-10.00,"y":0.00,"touched":[]}])"}},
         // A bumper above the ceiling.
         {"sealed_cylinder.toml",
          {R"({"kind":"cylinder","index":7,"hits":0,"games_hit":0.000})",
-          R"("never_hit":[{"kind":"wall","slot":1},{"kind":"wall","slot":5},{"kind":"cylinder","index":7}])"}},
+          // The last of never_hit, which lists the walls first.
+          R"({"kind":"cylinder","index":7}],"stuck":)"}},
     };
     for (const TCase &c : cases)
     {
@@ -72,6 +68,33 @@ TEST(SimReport, ReportsWhatPurposeMadeTablesAreMadeToShow)
         for (const std::string &piece : c.Expected)
             EXPECT_THAT(run.Out, testing::HasSubstr(piece));
     }
+}
+
+// The floor runs down into a corner with the left side: every ball rolls there and stays, is reported stuck
+// where it lies (a radius from the side, on the floor) and ended as lost, so every game comes to its end.
+TEST(SimReport, ABallTrappedInAPocketIsReportedWhereItLiesAndEnded)
+{
+    const TCommandResult run = RunCommand(Sim() + " --table " + FixtureTable("pocket.toml") +
+                                          " --autoplay --games 3 --seed 5 --report -");
+    ASSERT_EQ(run.ExitStatus, 0);
+    EXPECT_THAT(run.Out, testing::HasSubstr(
+                             R"("balls":{"lost":9,"left":0,"right":0,"between":0,"elsewhere":0,"stuck":9,)"));
+    const std::regex event(
+        R"(\{"game":([0-9]+),"update":([0-9]+),"x":(-?[0-9.]+),"y":(-?[0-9.]+),"touched":\[([^\]]*)\]\})");
+    int events = 0;
+    for (auto it = std::sregex_iterator(run.Out.begin(), run.Out.end(), event); it != std::sregex_iterator();
+         ++it)
+    {
+        const std::smatch &m = *it;
+        SCOPED_TRACE(m.str());
+        ++events;
+        EXPECT_NEAR(std::stod(m[3]), -13.5, 0.05);
+        EXPECT_NEAR(std::stod(m[4]), -36.34, 0.05);
+        // It came to rest against the side.
+        EXPECT_THAT(m[5].str(), testing::HasSubstr(R"({"kind":"wall","slot":3})"));
+        EXPECT_GE(std::stoll(m[2]), 600);
+    }
+    EXPECT_EQ(events, 9);
 }
 
 // The games are split among the processes, the totals merged: the outputs must not show how.

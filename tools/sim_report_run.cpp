@@ -130,6 +130,8 @@ struct TWorkFolder
             }
         }
     }
+    TWorkFolder(const TWorkFolder &) = delete;
+    TWorkFolder &operator=(const TWorkFolder &) = delete;
     ~TWorkFolder()
     {
         std::error_code ignored;
@@ -289,22 +291,15 @@ std::string ReadAll(int fd)
     }
 }
 
-// Plays every jobs-th game from `first` and sends the totals; never returns.
-[[noreturn]] void PlayPart(const TReportRun &run, int64_t first, int jobs, int fd)
+// Plays every jobs-th game from `first` with its settings in workDir and sends the totals; never returns.
+[[noreturn]] void PlayPart(const TReportRun &run, int64_t first, int jobs, const std::string &workDir, int fd)
 {
-    bool sent = false;
-    {
-        const TWorkFolder work;
-        if (!work.Path.empty())
-        {
-            TReportTotals part = EmptyTotals(run);
-            for (int64_t game = first; game < run.Games; game += jobs)
-                PlayReportGame(run, game, work.Path, part);
-            sent = WriteAll(fd, part.Serialize());
-        }
-    }
+    TReportTotals part = EmptyTotals(run);
+    for (int64_t game = first; game < run.Games; game += jobs)
+        PlayReportGame(run, game, workDir, part);
+    const bool sent = WriteAll(fd, part.Serialize());
     close(fd);
-    // _exit: the parent's buffered outputs and exit handlers are the parent's alone.
+    // _exit: the parent's buffered outputs, exit handlers and folders are the parent's alone.
     _exit(sent ? 0 : 3);
 }
 
@@ -343,6 +338,14 @@ bool RunReportGames(const TReportRun &run, TReportTotals &totals, std::string &e
     };
     std::vector<TPart> parts(static_cast<size_t>(jobs));
     const pid_t parent = getpid();
+    // Made and removed here, so a process that is killed leaves nothing behind.
+    const std::vector<TWorkFolder> folders(static_cast<size_t>(jobs));
+    for (const TWorkFolder &folder : folders)
+        if (folder.Path.empty())
+        {
+            error = "cannot create a temporary folder";
+            return false;
+        }
     for (int j = 0; j < jobs; ++j)
     {
         int fds[2];
@@ -361,7 +364,7 @@ bool RunReportGames(const TReportRun &run, TReportTotals &totals, std::string &e
             close(fds[0]);
             for (int i = 0; i < j; ++i)
                 close(parts[static_cast<size_t>(i)].Fd);
-            PlayPart(run, j, jobs, fds[1]);
+            PlayPart(run, j, jobs, folders[static_cast<size_t>(j)].Path, fds[1]);
         }
         close(fds[1]);
         if (pid < 0)

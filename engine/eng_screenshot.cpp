@@ -49,6 +49,21 @@ std::string FrameTga(int width, int height)
     return tga;
 }
 
+std::string EncodePng(const std::vector<uint8_t> &rgb, int width, int height)
+{
+    std::string png;
+    if (width <= 0 || height <= 0 ||
+        rgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3)
+        return png;
+    const auto append = [](void *context, void *data, int size) {
+        static_cast<std::string *>(context)->append(static_cast<const char *>(data),
+                                                    static_cast<size_t>(size));
+    };
+    if (stbi_write_png_to_func(append, &png, width, height, 3, rgb.data(), width * 3) == 0)
+        png.clear();
+    return png;
+}
+
 namespace
 {
 // A screenshot that was asked for and not saved is worth a line on stderr as well as in the log.

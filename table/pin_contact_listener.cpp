@@ -14,6 +14,7 @@
 
 TContactListener *ContactListener = nullptr;
 int64_t ObjectHits[kMapObjectSlots] = {};
+TBallContactObserver BallContactObserver = nullptr;
 
 namespace
 {
@@ -27,7 +28,7 @@ const TBodyTag *ShapeTag(const b2Fixture *shape)
     return BodyTag(ShapeBody(shape));
 }
 
-// Sparks for the kinds that throw them: one, plus one per whole point of health the hit cost.
+// The ball's new contact with another shape, for the statistics.
 void CountHit(const TContactPoint &point)
 {
     const b2Fixture *other = IsBallShape(Ball, point.shape1)   ? point.shape2
@@ -35,12 +36,15 @@ void CountHit(const TContactPoint &point)
                                                                : nullptr;
     if (other == nullptr)
         return;
+    if (BallContactObserver != nullptr)
+        BallContactObserver(other);
     const TBodyTag *tag = ShapeTag(other);
     if (tag != nullptr && tag->Kind != KindWall && tag->Kind != KindFlipper && tag->Kind != KindBall &&
         tag->Index >= 0 && tag->Index < kMapObjectSlots)
         ++ObjectHits[tag->Index];
 }
 
+// Sparks for the kinds that throw them: one, plus one per whole point of health the hit cost.
 void ThrowSparks(const TContactPoint &point, float healthBefore)
 {
     for (const b2Fixture *shape : {point.shape1, point.shape2})

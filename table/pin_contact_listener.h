@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class b2Fixture;
 struct TBall;
 
 // The world's contact listener: stores every contact point of the current step in a fixed buffer and runs
@@ -38,6 +39,11 @@ extern TContactListener *ContactListener;
 // New contact points between the ball and each map object slot since the game started; play statistics
 // for the simulator's balancing report.
 extern int64_t ObjectHits[kMapObjectSlots];
+
+// Told of every new contact point between the ball and another shape (a wall, a flipper's bat or a map
+// object), with that shape; for a tool's statistics. None by default; it must not change the play.
+using TBallContactObserver = void (*)(const b2Fixture *other);
+extern TBallContactObserver BallContactObserver;
 
 // After the step: hole captures and trigger passes decided on the recorded points.
 void ProcessContacts(TBall &ball, TContactListener &listener);

@@ -14,10 +14,14 @@
 #include "table/pin_contact_listener.h"
 #include "table/pin_table_file.h"
 #include "tools/sim_autoplay.h"
+#include "tools/sim_heatmap.h"
 #include "tools/sim_input.h"
 #include "tools/sim_json.h"
 #include "tools/sim_output.h"
+#include "tools/sim_picture.h"
 #include "tools/sim_quote.h"
+#include "tools/sim_report.h"
+#include "tools/sim_report_run.h"
 #include "tools/sim_session.h"
 #include "tools/sim_speed_limit.h"
 
@@ -32,6 +36,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -57,6 +62,17 @@ struct TSimOptions
     std::string Table;
     bool Check = false;
     bool SpeedLimit = false;
+    std::string ReportFile;
+    std::string HeatmapFile;
+    std::string PictureFile;
+    int Jobs = 1;
+    bool JobsGiven = false;
+
+    // The games are played for the report or the heat map: each from a fresh start with its own seed.
+    bool ReportMode() const
+    {
+        return !ReportFile.empty() || !HeatmapFile.empty();
+    }
 };
 
 [[noreturn]] void UsageError(const std::string &message)
@@ -98,7 +114,7 @@ TSimOptions ParseOptions(int argc, char **argv)
                          "Print the version and exit");
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.footer(kInputHelp);
-    std::string updates, games, seed;
+    std::string updates, games, seed, jobs;
     CLI::Option *updatesOption =
         app.add_option("--updates", updates,
                        "Number of updates to run (default 600; with --games, an upper bound)")
@@ -131,6 +147,20 @@ TSimOptions ParseOptions(int argc, char **argv)
         ->type_name("FILE");
     app.add_flag("--speed-limit", options.SpeedLimit,
                  "With --autoplay: measure what Box2D's speed limit takes from the ball");
+    app.add_option("--report", options.ReportFile,
+                   "With --autoplay --games N: write the table maker's report as JSON to FILE (- for stdout)")
+        ->type_name("FILE");
+    app.add_option("--heatmap", options.HeatmapFile,
+                   "With --autoplay --games N: draw where the ball was over all games as a PNG file")
+        ->type_name("FILE");
+    CLI::Option *jobsOption =
+        app.add_option("--jobs", jobs,
+                       "With --report or --heatmap: play the games on N processes (default: the number of "
+                       "cores); the results do not depend on N")
+            ->type_name("N");
+    app.add_option("--picture", options.PictureFile,
+                   "Draw the whole table with every object's index as a PNG file (- for stdout)")
+        ->type_name("FILE");
     app.add_option("--table", options.Table, "Play the table file PATH instead of the built-in table")
         ->type_name("PATH");
     app.add_flag("--check", options.Check,
@@ -172,6 +202,32 @@ TSimOptions ParseOptions(int argc, char **argv)
         UsageError("--games needs --autoplay");
     if (options.SpeedLimit && !options.Autoplay)
         UsageError("--speed-limit needs --autoplay");
+    const unsigned cores = std::thread::hardware_concurrency();
+    options.Jobs = cores == 0 ? 1 : static_cast<int>(std::min(cores, 64u));
+    if (jobsOption->count() > 0)
+    {
+        const int64_t n = ParseNumber<int64_t>(jobs, "--jobs");
+        if (n < 1 || n > 256)
+            UsageError("--jobs must be from 1 to 256");
+        options.Jobs = static_cast<int>(n);
+        options.JobsGiven = true;
+    }
+    if (options.ReportMode() && options.Games == 0)
+        UsageError(std::string(options.ReportFile.empty() ? "--heatmap" : "--report") +
+                   " needs --autoplay --games N");
+    if (options.JobsGiven && !options.ReportMode())
+        UsageError("--jobs needs --report or --heatmap");
+    if (options.ReportMode())
+    {
+        // Each game of a report starts afresh; these follow one continuous run.
+        const std::pair<bool, const char *> single[] = {
+            {options.UpdatesGiven, "--updates"},     {!options.InputFile.empty(), "--input"},
+            {!options.TraceFile.empty(), "--trace"}, {!options.RecordFile.empty(), "--record"},
+            {!options.FrameFile.empty(), "--frame"}, {options.SpeedLimit, "--speed-limit"}};
+        for (const auto &[given, name] : single)
+            if (given)
+                UsageError(std::string(name) + " cannot be combined with --report or --heatmap");
+    }
     return options;
 }
 
@@ -222,18 +278,18 @@ struct TTempDir
     }
 };
 
-// The four outputs, opened before the run starts.
+// The outputs, opened before the run starts.
 struct TSimOutputs
 {
-    TSimOutput Json, Trace, Record, Frame;
+    TSimOutput Json, Trace, Record, Frame, Report, Heatmap, Picture;
 
     // A path that cannot be opened ends the program at once with status 2.
     void Open(const TSimOptions &options)
     {
-        const std::pair<TSimOutput *, const std::string *> outputs[] = {{&Json, &options.JsonFile},
-                                                                        {&Trace, &options.TraceFile},
-                                                                        {&Record, &options.RecordFile},
-                                                                        {&Frame, &options.FrameFile}};
+        const std::pair<TSimOutput *, const std::string *> outputs[] = {
+            {&Json, &options.JsonFile},      {&Trace, &options.TraceFile},   {&Record, &options.RecordFile},
+            {&Frame, &options.FrameFile},    {&Report, &options.ReportFile}, {&Heatmap, &options.HeatmapFile},
+            {&Picture, &options.PictureFile}};
         for (const auto &[output, path] : outputs)
             if (!path->empty() && !output->Open(*path))
                 UsageError("cannot write " + QuoteWord(*path) + ": " + output->Error());
@@ -243,7 +299,7 @@ struct TSimOutputs
     bool Close()
     {
         bool complete = true;
-        for (TSimOutput *output : {&Json, &Trace, &Record, &Frame})
+        for (TSimOutput *output : {&Json, &Trace, &Record, &Frame, &Report, &Heatmap, &Picture})
             if (!output->Close() && complete)
             {
                 const std::string name =
@@ -256,66 +312,8 @@ struct TSimOutputs
     }
 };
 
-// One finished game of a --games run.
-struct TGameRecord
-{
-    int32_t Score;
-    int64_t Updates;
-    int64_t BallsLost;
-    bool Truncated;
-};
-
 // A game that lasts longer than this (the ball stuck somewhere) is ended with a restart and marked.
 constexpr int64_t kMaxGameUpdates = 60 * 60 * 30;
-
-std::string GamesJson(const std::vector<TGameRecord> &games, int64_t totalUpdates)
-{
-    TJsonWriter json;
-    json.BeginArray("games");
-    std::vector<int32_t> scores;
-    int64_t ballsLost = 0;
-    for (const TGameRecord &g : games)
-    {
-        json.BeginObject();
-        json.Field("score", g.Score);
-        json.Field("updates", g.Updates);
-        json.Field("balls_lost", g.BallsLost);
-        json.Field("truncated", g.Truncated);
-        json.EndObject();
-        scores.push_back(g.Score);
-        ballsLost += g.BallsLost;
-    }
-    json.EndArray();
-    std::sort(scores.begin(), scores.end());
-    double mean = 0;
-    for (int32_t score : scores)
-        mean += score;
-    const double count = static_cast<double>(games.size());
-    mean = games.empty() ? 0 : mean / count;
-    const size_t n = scores.size();
-    const double median = n == 0 ? 0 : n % 2 == 1 ? scores[n / 2] : (scores[n / 2 - 1] + scores[n / 2]) / 2.0;
-    json.Key("summary");
-    json.BeginObject();
-    json.Field("games", static_cast<int64_t>(games.size()));
-    json.Field("mean_score", mean);
-    json.Field("median_score", median);
-    json.Field("mean_updates_per_ball",
-               ballsLost == 0 ? 0.0 : static_cast<double>(totalUpdates) / static_cast<double>(ballsLost));
-    json.Field("gate_openings_per_game", games.empty() ? 0.0 : static_cast<double>(GateOpenings) / count);
-    json.Field("upper_reached_per_game", games.empty() ? 0.0 : static_cast<double>(UpperReached) / count);
-    json.BeginArray("hits");
-    for (int32_t index = 0; index < kMapObjectSlots; ++index)
-        if (ObjectHits[index] > 0)
-        {
-            json.BeginObject();
-            json.Field("index", index);
-            json.Field("hits", ObjectHits[index]);
-            json.EndObject();
-        }
-    json.EndArray();
-    json.EndObject();
-    return json.Text();
-}
 
 // Creates (or truncates) the log file; false with the reason in error.
 bool PrepareLogFile(const std::string &logFile, std::string &error)
@@ -379,6 +377,41 @@ int LoadChosenTable(const std::string &path, bool summary)
     SetCurrentTable(load.Table);
     return 0;
 }
+// The games of --report and --heatmap, on --jobs processes, and their outputs.
+int RunReport(const TSimOptions &options, const std::string &dataDir, TSimOutputs &outputs)
+{
+    TReportRun run;
+    run.SettingsDir = dataDir;
+    run.Seed = options.Seed;
+    run.Games = options.Games;
+    run.Jobs = options.Jobs;
+    run.CollectHeat = outputs.Heatmap.IsOpen();
+    run.KeepLastState = outputs.Json.IsOpen();
+    TReportTotals totals;
+    std::string error;
+    if (!RunReportGames(run, totals, error))
+    {
+        std::fprintf(stderr, "pinclimb-sim: %s\n", EscapeText(error).c_str());
+        outputs.Close();
+        return 1;
+    }
+    if (outputs.Json.IsOpen())
+    {
+        std::string state = totals.LastState;
+        state.pop_back();
+        outputs.Json.Write(state + "," + ReportGamesJson(totals) + "}\n");
+    }
+    if (outputs.Report.IsOpen())
+        outputs.Report.Write(ReportJson(CurrentTable(), options.Seed, totals));
+    if (outputs.Heatmap.IsOpen())
+    {
+        const std::string png = HeatmapPng(CurrentTable(), totals.Heat);
+        if (png.empty())
+            outputs.Heatmap.Fail("the picture could not be encoded");
+        outputs.Heatmap.Write(png);
+    }
+    return outputs.Close() ? 0 : 1;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -419,12 +452,23 @@ int main(int argc, char **argv)
     }
 
     UseGameData();
-    StartSession(dataDir, options.Seed, !options.FrameFile.empty(),
-                 options.LogFile.empty() ? SettingsFolderLog(dataDir) : options.LogFile);
+    const std::string logFile = options.LogFile.empty() ? SettingsFolderLog(dataDir) : options.LogFile;
+    if (outputs.Picture.IsOpen())
+    {
+        StartSession(dataDir, options.Seed, true, logFile);
+        const std::string png = TablePicturePng();
+        StopSession();
+        if (png.empty())
+            outputs.Picture.Fail("no OpenGL context to draw the table in");
+        outputs.Picture.Write(png);
+    }
+    if (options.ReportMode())
+        return RunReport(options, dataDir, outputs);
+    StartSession(dataDir, options.Seed, !options.FrameFile.empty(), logFile);
     TAutoplay player(options.Seed);
     outputs.Record.Write("# keys played by pinclimb-sim --autoplay --seed " + std::to_string(options.Seed) +
                          "\n");
-    std::vector<TGameRecord> games;
+    std::vector<TReportGame> games;
     TSpeedLimitProbe probe;
     int64_t gameStart = 0;
     int64_t ballsAtGameStart = 0;
@@ -465,8 +509,8 @@ int main(int argc, char **argv)
             const bool tooLong = !over && update - gameStart >= kMaxGameUpdates;
             if (over || tooLong)
             {
-                games.push_back({over ? LastGameScore : Scores, update - gameStart,
-                                 BallsLost - ballsAtGameStart, tooLong});
+                games.push_back({static_cast<int64_t>(games.size()), over ? LastGameScore : Scores,
+                                 update - gameStart, BallsLost - ballsAtGameStart, tooLong});
                 if (tooLong)
                     HeadlessPostMessage(WM_KEYUP, 'R', 0);
                 gameStart = update;
@@ -479,7 +523,7 @@ int main(int argc, char **argv)
     {
         state.pop_back();
         state += ",";
-        state += GamesJson(games, update);
+        state += GamesJson(games, update, GateOpenings, UpperReached, ObjectHits);
         state += "}";
     }
     if (options.SpeedLimit)

@@ -205,8 +205,9 @@ TEST(SimWindow, HelpListsEveryOptionAndTheEvents)
 {
     const TCommandResult run = RunCommand(BuiltProgram("pinclimb-sim") + " --help");
     EXPECT_EQ(run.ExitStatus, 0);
-    for (const char *option : {"--updates", "--input", "--data", "--seed", "--json", "--trace", "--frame",
-                               "--autoplay", "--games", "--record", "--bench", "key-down", "mouse-down"})
+    for (const char *option :
+         {"--updates", "--input", "--data", "--seed", "--json", "--trace", "--frame", "--autoplay", "--games",
+          "--record", "--bench", "--report", "--heatmap", "--jobs", "--picture", "key-down", "mouse-down"})
         EXPECT_THAT(run.Out, testing::HasSubstr(option));
 }
 } // namespace

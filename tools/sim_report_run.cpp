@@ -1,0 +1,407 @@
+#include "tools/sim_report_run.h"
+
+#include "engine/eng_headless.h"
+#include "frame/pin_game.h"
+#include "physics/eng_box2d.h"
+#include "table/pin_ball.h"
+#include "table/pin_contact_listener.h"
+#include "table/pin_flipper.h"
+#include "table/pin_table_file.h"
+#include "tools/sim_autoplay.h"
+#include "tools/sim_json.h"
+#include "tools/sim_session.h"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+uint64_t GameSeed(uint64_t seed, int64_t game)
+{
+    uint64_t z = seed + 0x9E3779B97F4A7C15ull * (static_cast<uint64_t>(game) + 1);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+namespace
+{
+// What one game has seen so far, fed by the contact observer.
+struct TGameWatch
+{
+    TElement Last;                // touched last by the ball in play
+    std::vector<TElement> Window; // touched since the ball last moved on or scored
+    int64_t ObjectHits[kMapObjectSlots] = {};
+    int64_t WallHits[kMaxWalls] = {};
+};
+
+TGameWatch *Watch = nullptr;
+
+void ObserveContact(const b2Fixture *other)
+{
+    const TBodyTag *tag = BodyTag(ShapeBody(other));
+    if (Watch == nullptr || tag == nullptr)
+        return;
+    TElement element{tag->Kind, tag->Index};
+    if (tag->Kind == KindWall)
+    {
+        element.Index = -1;
+        for (int slot = 0; slot < kMaxWalls; ++slot)
+            if (Map.WallShapes[slot] == other)
+                element.Index = slot;
+        if (element.Index < 0)
+            return;
+        ++Watch->WallHits[element.Index];
+    }
+    else if (tag->Kind == KindFlipper)
+        element.Index = other == Flippers[1].BatShape ? 1 : 0;
+    else if (tag->Index >= 0 && tag->Index < kMapObjectSlots && tag->Kind != KindBall)
+        ++Watch->ObjectHits[tag->Index];
+    else
+        return;
+    Watch->Last = element;
+    if (std::find(Watch->Window.begin(), Watch->Window.end(), element) == Watch->Window.end())
+        Watch->Window.push_back(element);
+}
+
+// How far the lower bat reaches from its pivot: its farthest corner.
+float BatReach(const TFlipper &flipper)
+{
+    float reach = 0;
+    if (flipper.BatShape == nullptr)
+        return reach;
+    const auto *box = static_cast<const b2PolygonShape *>(flipper.BatShape->GetShape());
+    for (int32 i = 0; i < box->m_count; ++i)
+        reach = std::max(reach, box->m_vertices[i].Length());
+    return reach;
+}
+
+// The drain of a ball that left the table from `from` with `velocity`: out of the bottom to the left of the
+// lower bat's reach, to its right, within it; or out of a side.
+TDrain Drain(const TTableDesc &table, b2Vec2 from, b2Vec2 velocity, float reach)
+{
+    const b2Vec2 out = from + (1.0f / 60.0f) * velocity;
+    if (out.x < table.Left || out.x > table.Right || !(out.y < table.Bottom))
+        return DrainElsewhere;
+    const float pivot = table.FlipperPivots[0].x;
+    if (out.x < pivot - reach)
+        return DrainLeft;
+    if (out.x > pivot + reach)
+        return DrainRight;
+    return DrainBetween;
+}
+
+// The settings files of from, where they are regular files, as the only ones in to.
+void CopySettings(const std::string &from, const std::string &to)
+{
+    for (const char *name : {"physics.ini", "system.ini"})
+    {
+        const std::filesystem::path source = std::filesystem::path(from) / name;
+        const std::filesystem::path target = std::filesystem::path(to) / name;
+        std::error_code ignored;
+        std::filesystem::remove(target, ignored);
+        if (std::filesystem::is_regular_file(source, ignored))
+            std::filesystem::copy_file(source, target, ignored);
+    }
+}
+
+// A private folder for the settings of one process's games, removed with it. Every game writes its settings
+// back and saves its best score, each write synced to the disk: in memory (/dev/shm) where there is such a
+// folder, the syncs cost nothing.
+struct TWorkFolder
+{
+    std::string Path;
+    TWorkFolder()
+    {
+        for (const char *folder : {"/dev/shm", "/tmp"})
+        {
+            std::string pattern = std::string(folder) + "/pinclimb-report-XXXXXX";
+            if (mkdtemp(pattern.data()) != nullptr)
+            {
+                Path = pattern;
+                return;
+            }
+        }
+    }
+    TWorkFolder(const TWorkFolder &) = delete;
+    TWorkFolder &operator=(const TWorkFolder &) = delete;
+    ~TWorkFolder()
+    {
+        std::error_code ignored;
+        if (!Path.empty())
+            std::filesystem::remove_all(Path, ignored);
+    }
+};
+
+void CountHeat(THeatGrid &grid, const TTableDesc &table, b2Vec2 p)
+{
+    if (grid.Counts.empty())
+        return;
+    const double col = std::floor((static_cast<double>(p.x) - table.Left) * grid.Scale);
+    const double row = std::floor((static_cast<double>(table.Top) - p.y) * grid.Scale);
+    if (col >= 0 && col < grid.Width && row >= 0 && row < grid.Height)
+        ++grid.Counts[static_cast<size_t>(row) * static_cast<size_t>(grid.Width) + static_cast<size_t>(col)];
+}
+} // namespace
+
+void PlayReportGame(const TReportRun &run, int64_t game, const std::string &workDir, TReportTotals &totals)
+{
+    const uint64_t seed = GameSeed(run.Seed, game);
+    CopySettings(run.SettingsDir, workDir);
+    // No log: the games of a run would replace each other's.
+    StartSession(workDir, seed, false, "");
+    TAutoplay player(seed);
+    TGameWatch watch;
+    Watch = &watch;
+    BallContactObserver = ObserveContact;
+
+    const TTableDesc &table = CurrentTable();
+    const float reach = BatReach(Flippers[0]);
+    b2Vec2 position = Ball.Body->GetPosition();
+    b2Vec2 velocity = Ball.Body->GetLinearVelocity();
+    b2Vec2 anchor = position;
+    int64_t anchorUpdate = 0;
+    int32_t anchorScore = Scores;
+    bool endingStuck = false;
+    bool over = false;
+    int64_t update = 0;
+    while (!over && update < kMaxReportGameUpdates)
+    {
+        ++update;
+        player.BeforeUpdate();
+        const int32_t sectionBefore = Section;
+        const int64_t ballsBefore = BallsLost;
+        const int64_t visitsBefore = UpperReached;
+        const int64_t gamesOverBefore = GamesOver;
+        HeadlessUpdate();
+        over = GamesOver != gamesOverBefore;
+        totals.UpperVisits += UpperReached - visitsBefore;
+        const bool lost = BallsLost != ballsBefore;
+        if (lost)
+        {
+            if (endingStuck)
+                ++totals.StuckBalls;
+            else
+            {
+                ++totals.Drains[Drain(table, position, velocity, reach)];
+                ++totals.LastTouched[watch.Last];
+                if (sectionBefore == 2)
+                    ++totals.VisitEnds[VisitBallLost];
+            }
+            endingStuck = false;
+            watch.Last = TElement{};
+        }
+        else if (sectionBefore == 2 && Section == 1)
+            ++totals.VisitEnds[VisitReturned];
+
+        position = Ball.Body->GetPosition();
+        velocity = Ball.Body->GetLinearVelocity();
+        ++(Section == 2 ? totals.UpperUpdates : totals.LowerUpdates);
+        if (run.CollectHeat)
+            CountHeat(totals.Heat, table, position);
+
+        const float radius = Ball.SizeLevel == 2 ? kBallRadius : kSmallBallRadius;
+        if (lost || Scores != anchorScore || (position - anchor).Length() > 2 * radius)
+        {
+            anchor = position;
+            anchorUpdate = update;
+            anchorScore = Scores;
+            watch.Window.clear();
+        }
+        else if (!over && !endingStuck && update - anchorUpdate >= kStuckUpdates)
+        {
+            totals.Stuck.push_back({game, update, position.x, position.y, watch.Window});
+            if (Section == 2)
+                ++totals.VisitEnds[VisitStuck];
+            // Out through the bottom, so the game's own loss rule ends the ball on the next stepped update.
+            endingStuck = true;
+            Ball.Body->SetTransform(b2Vec2(position.x, table.Bottom - 10), Ball.Body->GetAngle());
+            Ball.Body->SetLinearVelocity(b2Vec2(0, 0));
+            WakeUp(Ball.Body);
+        }
+    }
+    if (!over && Section == 2)
+        ++totals.VisitEnds[VisitGameEnded];
+    totals.Games.push_back({game, over ? LastGameScore : Scores, update, BallsLost, !over});
+    totals.GateOpenings += GateOpenings;
+    for (int i = 0; i < kMapObjectSlots; ++i)
+    {
+        totals.ObjectHits[i] += watch.ObjectHits[i];
+        totals.ObjectGames[i] += watch.ObjectHits[i] > 0 ? 1 : 0;
+    }
+    for (int i = 0; i < kMaxWalls; ++i)
+    {
+        totals.WallHits[i] += watch.WallHits[i];
+        totals.WallGames[i] += watch.WallHits[i] > 0 ? 1 : 0;
+    }
+    if (run.KeepLastState && game == run.Games - 1)
+    {
+        totals.LastState = GameStateJson(update);
+        totals.LastStateGame = game;
+    }
+    BallContactObserver = nullptr;
+    Watch = nullptr;
+    StopSession();
+}
+
+namespace
+{
+TReportTotals EmptyTotals(const TReportRun &run)
+{
+    TReportTotals totals;
+    if (run.CollectHeat)
+        totals.Heat = MakeHeatGrid(CurrentTable());
+    return totals;
+}
+
+bool WriteAll(int fd, const std::string &text)
+{
+    size_t done = 0;
+    while (done < text.size())
+    {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string ReadAll(int fd)
+{
+    std::string text;
+    char buffer[65536];
+    for (;;)
+    {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return text;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+// Plays every jobs-th game from `first` with its settings in workDir and sends the totals; never returns.
+[[noreturn]] void PlayPart(const TReportRun &run, int64_t first, int jobs, const std::string &workDir, int fd)
+{
+    TReportTotals part = EmptyTotals(run);
+    for (int64_t game = first; game < run.Games; game += jobs)
+        PlayReportGame(run, game, workDir, part);
+    const bool sent = WriteAll(fd, part.Serialize());
+    close(fd);
+    // _exit: the parent's buffered outputs, exit handlers and folders are the parent's alone.
+    _exit(sent ? 0 : 3);
+}
+
+std::string Describe(int status)
+{
+    if (WIFSIGNALED(status))
+        return std::string("was killed by signal ") + std::to_string(WTERMSIG(status)) + " (" +
+               strsignal(WTERMSIG(status)) + ")";
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+        return "exited with status " + std::to_string(WEXITSTATUS(status));
+    return "sent results that could not be read";
+}
+} // namespace
+
+bool RunReportGames(const TReportRun &run, TReportTotals &totals, std::string &error)
+{
+    totals = EmptyTotals(run);
+    const int jobs = static_cast<int>(std::min<int64_t>(std::max(run.Jobs, 1), run.Games));
+    if (jobs <= 1)
+    {
+        const TWorkFolder work;
+        if (work.Path.empty())
+        {
+            error = "cannot create a temporary folder";
+            return false;
+        }
+        for (int64_t game = 0; game < run.Games; ++game)
+            PlayReportGame(run, game, work.Path, totals);
+        totals.Sort();
+        return true;
+    }
+    struct TPart
+    {
+        pid_t Pid = -1;
+        int Fd = -1;
+    };
+    std::vector<TPart> parts(static_cast<size_t>(jobs));
+    const pid_t parent = getpid();
+    // Made and removed here, so a process that is killed leaves nothing behind.
+    const std::vector<TWorkFolder> folders(static_cast<size_t>(jobs));
+    for (const TWorkFolder &folder : folders)
+        if (folder.Path.empty())
+        {
+            error = "cannot create a temporary folder";
+            return false;
+        }
+    for (int j = 0; j < jobs; ++j)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+        {
+            error = std::string("cannot start the game processes: ") + std::strerror(errno);
+            break;
+        }
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            // A parent that is gone wants no more games.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit(4);
+            close(fds[0]);
+            for (int i = 0; i < j; ++i)
+                close(parts[static_cast<size_t>(i)].Fd);
+            PlayPart(run, j, jobs, folders[static_cast<size_t>(j)].Path, fds[1]);
+        }
+        close(fds[1]);
+        if (pid < 0)
+        {
+            close(fds[0]);
+            error = std::string("cannot start the game processes: ") + std::strerror(errno);
+            break;
+        }
+        parts[static_cast<size_t>(j)] = {pid, fds[0]};
+    }
+    for (int j = 0; j < jobs; ++j)
+    {
+        TPart &part = parts[static_cast<size_t>(j)];
+        if (part.Pid < 0)
+            continue;
+        const std::string text = error.empty() ? ReadAll(part.Fd) : std::string();
+        close(part.Fd);
+        // After a failure the others' games are of no use: they are stopped rather than waited for.
+        if (!error.empty())
+            kill(part.Pid, SIGTERM);
+        int status = 0;
+        while (waitpid(part.Pid, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+        if (!error.empty())
+            continue;
+        TReportTotals received = EmptyTotals(run);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !received.Parse(text))
+        {
+            error = "game process " + std::to_string(j + 1) + " of " + std::to_string(jobs) + " " +
+                    Describe(status);
+            continue;
+        }
+        totals.Add(received);
+    }
+    if (!error.empty())
+        return false;
+    totals.Sort();
+    return true;
+}

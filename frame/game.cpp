@@ -6,6 +6,7 @@
 #include "engine/eng_paths.h"
 #include "frame/ini_params.h"
 #include "frame/pin_game.h"
+#include "frame/pin_table_choice.h"
 #include "physics/eng_box2d.h"
 #include "physics/eng_utils.h"
 #include "presentation/eng_debug_draw.h"
@@ -34,6 +35,7 @@ std::optional<uint64_t> FixedRandomSeed;
 constexpr int32_t kKeyR = 0x52;
 constexpr int32_t kKeyP = 0x50;
 constexpr int32_t kKeyM = 0x4D;
+constexpr int32_t kKeyTab = 0x09;
 
 namespace
 {
@@ -78,6 +80,7 @@ void OnInit()
         RandomSeed(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     EngineWindow->SetMode(0, 800, 600, 32, 75);
     Paused = false;
+    TableNoticeUpdates = 0;
     if (FullscreenChoice.value_or(SystemParams.window.fullscreen))
         EngineWindow->SetFullscreen(true);
     if (GLAvailable())
@@ -139,6 +142,8 @@ void PlayUpdate()
 void OnUpdate()
 {
     PlayUpdate();
+    if (TableNoticeUpdates > 0)
+        --TableNoticeUpdates;
     EndSoundUpdate();
     WriteWaitingSettings();
 }
@@ -199,6 +204,8 @@ void DrawHud()
     }
     if (SoundMuted)
         HudTextLine("sound off");
+    if (TableNoticeUpdates > 0)
+        HudTextLine(TableNoticeLine().c_str());
 }
 
 void ToggleFullscreen()
@@ -282,6 +289,9 @@ void OnMessage(int32_t message, int32_t wParam, int32_t lParam)
             DebugViewShown = !DebugViewShown;
         else if (wParam == kKeyM)
             ToggleMute();
+        // Only a game whose first ball still waits changes its table; elsewhere Tab does nothing.
+        else if (wParam == kKeyTab && !Paused && FirstBallWaiting() && SwitchToNextTable())
+            PlaySound(SoundRestart, 1, 0);
         else if (wParam == VK_LEFT)
             LeftPressed = false;
         else if (wParam == VK_RIGHT)

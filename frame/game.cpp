@@ -7,6 +7,7 @@
 #include "frame/ini_params.h"
 #include "frame/pin_game.h"
 #include "frame/pin_table_watch.h"
+#include "frame/pin_table_choice.h"
 #include "physics/eng_box2d.h"
 #include "physics/eng_utils.h"
 #include "presentation/eng_debug_draw.h"
@@ -35,6 +36,7 @@ std::optional<uint64_t> FixedRandomSeed;
 constexpr int32_t kKeyR = 0x52;
 constexpr int32_t kKeyP = 0x50;
 constexpr int32_t kKeyM = 0x4D;
+constexpr int32_t kKeyTab = 0x09;
 
 namespace
 {
@@ -79,6 +81,7 @@ void OnInit()
         RandomSeed(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     EngineWindow->SetMode(0, 800, 600, 32, 75);
     Paused = false;
+    TableNoticeUpdates = 0;
     if (FullscreenChoice.value_or(SystemParams.window.fullscreen))
         EngineWindow->SetFullscreen(true);
     if (GLAvailable())
@@ -141,6 +144,8 @@ void OnUpdate()
 {
     PollTableWatch();
     PlayUpdate();
+    if (TableNoticeUpdates > 0)
+        --TableNoticeUpdates;
     EndSoundUpdate();
     WriteWaitingSettings();
 }
@@ -203,6 +208,8 @@ void DrawHud()
         HudTextLine("sound off");
     if (!TableReloadError().empty())
         HudTextLine(TableReloadError().c_str());
+    if (TableNoticeUpdates > 0)
+        HudTextLine(TableNoticeLine().c_str());
 }
 
 void ToggleFullscreen()
@@ -286,6 +293,9 @@ void OnMessage(int32_t message, int32_t wParam, int32_t lParam)
             DebugViewShown = !DebugViewShown;
         else if (wParam == kKeyM)
             ToggleMute();
+        // Only a game whose first ball still waits changes its table; elsewhere Tab does nothing.
+        else if (wParam == kKeyTab && !Paused && FirstBallWaiting() && SwitchToNextTable())
+            PlaySound(SoundRestart, 1, 0);
         else if (wParam == VK_LEFT)
             LeftPressed = false;
         else if (wParam == VK_RIGHT)

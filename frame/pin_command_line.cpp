@@ -18,6 +18,8 @@ constexpr const char *kKeysAndFiles = R"(Keys:
                            focus or is minimised, and resumes only on P
   F11, Alt+Enter           fullscreen on and off (kept in the settings)
   M                        sound off and on
+  Tab                      before the first ball of a game is struck: the next table (kept in
+                           the settings)
   F3                       the physics view (Box2D's shapes) on and off
   Print Screen             save the 800 x 600 frame into the screenshot folder
   Escape                   quit (gamepad: Back)

@@ -52,7 +52,7 @@ void TAutoplay::BeforeUpdate()
         --Cooldown;
         return;
     }
-    const b2Vec2 pivot = Section == 1 ? b2Vec2(0, -23) : b2Vec2(0, 40);
+    const b2Vec2 pivot = CurrentTable().FlipperPivots[Section == 2 ? 1 : 0];
     const b2Vec2 position = Ball.Body->GetPosition();
     const b2Vec2 velocity = Ball.Body->GetLinearVelocity();
     // Too far below the pivot to be saved: keep the bat down so it does not knock the next ball away.

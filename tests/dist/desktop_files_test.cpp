@@ -1,8 +1,11 @@
 #include "support/file_text.h"
 #include "support/run_command.h"
+#include "table/pin_table_file.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace
@@ -49,5 +52,33 @@ TEST(DesktopFiles, PassTheirValidatorsAndNameTheRelease)
             EXPECT_NE(ReadWholeFile(c.File).find(c.Release), std::string::npos) << c.Release;
         }
     }
+}
+
+// The desktop entry offers each shipped table as an action of its own, "Play <title>", which starts the
+// game on it by name.
+TEST(DesktopFiles, TheDesktopEntryHasAnActionPerShippedTable)
+{
+    const std::string entry = ReadWholeFile(PINCLIMB_SOURCE_DIR "/dist/io.github.pinclimb.Pinclimb.desktop");
+    std::string actions;
+    for (const auto &file : std::filesystem::directory_iterator(PINCLIMB_SOURCE_DIR "/data/tables"))
+    {
+        if (file.path().extension() != ".toml")
+            continue;
+        SCOPED_TRACE(file.path().string());
+        bool unreadable = false;
+        const TTableLoad load = LoadTableFile(file.path().string(), unreadable);
+        ASSERT_TRUE(load.Errors.empty());
+        const std::string &name = load.Table.Name;
+        EXPECT_THAT(entry, testing::HasSubstr("\n[Desktop Action " + name + "]\nName=Play " +
+                                              load.Table.Title + "\nExec=pinclimb --table " + name + "\n"));
+        actions += name + ";";
+    }
+    // Every action is a shipped table's (the order of the line is free).
+    const size_t line = entry.find("\nActions=");
+    ASSERT_NE(line, std::string::npos);
+    const std::string listed = entry.substr(line + 9, entry.find('\n', line + 1) - line - 9);
+    EXPECT_EQ(listed.size(), actions.size()) << listed;
+    for (size_t start = 0, end; (end = listed.find(';', start)) != std::string::npos; start = end + 1)
+        EXPECT_THAT(actions, testing::HasSubstr(listed.substr(start, end - start + 1)));
 }
 } // namespace

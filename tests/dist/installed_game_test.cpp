@@ -49,6 +49,7 @@ class InstalledGame : public testing::Test
 TEST_F(InstalledGame, InstallsTheProgramsDataDesktopEntryIconMetadataAndManualPage)
 {
     for (const char *file : {"games/pinclimb", "games/pinclimb-sim", "share/pinclimb/textures/speeder.png",
+                             "share/pinclimb/tables/classic.toml", "share/pinclimb/tables/spire.toml",
                              "share/applications/io.github.pinclimb.Pinclimb.desktop",
                              "share/icons/hicolor/256x256/apps/io.github.pinclimb.Pinclimb.png",
                              "share/icons/hicolor/scalable/apps/io.github.pinclimb.Pinclimb.svg",

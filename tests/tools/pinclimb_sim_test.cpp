@@ -37,6 +37,28 @@ TEST(PinclimbSim, TheSameInputAndSeedGiveByteIdenticalJson)
     EXPECT_THAT(first.Out, testing::HasSubstr("\"update\":900"));
 }
 
+// Every table shipped in data/tables passes the checker, and its name is its file's, which the tables
+// folders are searched by.
+TEST(PinclimbSim, ShippedTablesPassTheCheck)
+{
+    std::vector<std::filesystem::path> tables;
+    for (const auto &entry :
+         std::filesystem::directory_iterator(std::string(PINCLIMB_SOURCE_DIR) + "/data/tables"))
+        if (entry.path().extension() == ".toml")
+            tables.push_back(entry.path());
+    std::sort(tables.begin(), tables.end());
+    ASSERT_GE(tables.size(), 2u);
+    for (const std::filesystem::path &table : tables)
+    {
+        SCOPED_TRACE(table.string());
+        // One line, and nothing on stderr: a fault would be printed there.
+        const TCommandResult run = RunCommand(Sim() + " --check --table " + table.string(), true);
+        EXPECT_EQ(run.ExitStatus, 0);
+        EXPECT_THAT(run.Out, testing::HasSubstr(": valid table `" + table.stem().string() + "`: "));
+        EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 1);
+    }
+}
+
 TEST(PinclimbSim, ReportsTheWholeStateAndTraceLines)
 {
     TTempFolder folder;

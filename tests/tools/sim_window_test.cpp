@@ -185,6 +185,50 @@ TEST(SimWindow, F11AndAltEnterToggleFullscreenAndKeepTheChoice)
     }
 }
 
+// Tab switches to the next table found (the built-in one, then the files of data/tables by name) while the
+// first ball of a game waits, names it under the overlay for 3 s and keeps the choice; elsewhere it does
+// nothing. Object 11 is a kicker of the second table; the built-in table has no object 11.
+TEST(SimWindow, TabSwitchesTheTableOnlyWhileTheFirstBallWaits)
+{
+    struct TCase
+    {
+        const char *Name;
+        const char *Events;
+        const char *Table; // the table played at the end, by name
+        bool Notice;       // the overlay names it at the end
+    };
+    const char *const tab = "10 key-down tab\n11 key-up tab\n";
+    const TCase cases[] = {
+        {"Tab while the first ball waits", tab, "spire", true},
+        {"Tab twice comes back to the built-in table", "10 key-up tab\n20 key-up tab\n", "classic", true},
+        {"a press alone does nothing (the release switches)", "10 key-down tab\n", "classic", false},
+        {"after the ball is struck", "1 ball 0 -10 7 25\n10 key-up tab\n", "classic", false},
+        {"while paused", "5 key-up p\n10 key-up tab\n", "classic", false},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        TTempFolder folder;
+        const TSimRun run = RunSim(folder, c.Events, 30, "--data " + folder.Path().string());
+        ASSERT_EQ(run.ExitStatus, 0);
+        const bool spire = std::string(c.Table) == "spire";
+        EXPECT_EQ(Has(run.Json, "{\"index\":11,"), spire);
+        EXPECT_EQ(Has(run.Json, spire ? "\"table: Spire: the bumper triangles\"]"
+                                      : "\"table: Pinclimb: the two-part table\"]"),
+                  c.Notice);
+        EXPECT_THAT(ReadWholeFile(folder.Path() / "system.ini"),
+                    testing::HasSubstr(std::string("[game]\ntable=") + c.Table + "\n"));
+    }
+
+    // The notice is the last line, for 3 s of updates after the switch, and the overlay is as before.
+    TTempFolder folder;
+    const TSimRun run = RunSim(folder, tab, 200);
+    ASSERT_EQ(run.ExitStatus, 0);
+    EXPECT_TRUE(Has(run.States[10], "\"best scores: 0\",\"table: Spire: the bumper triangles\"]"));
+    EXPECT_TRUE(Has(run.States[10 + 178], "\"table: Spire"));
+    EXPECT_TRUE(Has(run.States[10 + 179], "\"best scores: 0\"]")) << run.States[10 + 179];
+}
+
 TEST(SimWindow, BadKeyAndButtonEventsExitWithStatusTwoAndOneLine)
 {
     TTempFolder folder;

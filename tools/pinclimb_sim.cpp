@@ -9,6 +9,7 @@
 #include "frame/ini_params.h"
 #include "frame/pin_command_line.h"
 #include "frame/pin_game.h"
+#include "frame/pin_high_scores.h"
 #include "physics/eng_box2d.h"
 #include "table/pin_ball.h"
 #include "table/pin_contact_listener.h"
@@ -57,6 +58,7 @@ struct TSimOptions
     std::string Table;
     bool Check = false;
     bool SpeedLimit = false;
+    bool HighScores = false;
 };
 
 [[noreturn]] void UsageError(const std::string &message)
@@ -83,6 +85,7 @@ constexpr const char *kInputHelp =
   UPDATE key-down NAME | key-up NAME                     a key as the window delivers it: left, right,
                                                          up, down, escape, return, space, alt, ctrl,
                                                          shift, tab, print, a-z, 0-9, f1-f12
+  UPDATE text X                                          the character X typed (for the initials)
   UPDATE mouse-down left|right | mouse-up left|right     a mouse button as the window delivers it
   UPDATE focus-lost | focus-gained                       the window loses or gets the keyboard focus)";
 
@@ -131,6 +134,10 @@ TSimOptions ParseOptions(int argc, char **argv)
         ->type_name("FILE");
     app.add_flag("--speed-limit", options.SpeedLimit,
                  "With --autoplay: measure what Box2D's speed limit takes from the ball");
+    app.add_flag(
+        "--high-scores", options.HighScores,
+        "Keep the high scores in the settings folder (scores.ini) and ask for initials at game over, "
+        "as the game does");
     app.add_option("--table", options.Table, "Play the table file PATH instead of the built-in table")
         ->type_name("PATH");
     app.add_flag("--check", options.Check,
@@ -196,6 +203,8 @@ void Deliver(const TSimEvent &event)
         HeadlessPostInput(WM_KEYUP, event.Key, static_cast<int32_t>(0xC0000001u));
     else if (event.Name == "mouse-down" || event.Name == "mouse-up")
         HeadlessPostInput(event.Key, 0, 0);
+    else if (event.Name == "text")
+        HeadlessPostInput(WM_CHAR, event.Key, 1);
     else if (event.Name == "focus-lost")
         HeadlessPostInput(WM_ACTIVATE, WA_INACTIVE, 0);
     else if (event.Name == "focus-gained")
@@ -419,6 +428,7 @@ int main(int argc, char **argv)
     }
 
     UseGameData();
+    HighScoresEnabled = options.HighScores;
     StartSession(dataDir, options.Seed, !options.FrameFile.empty(),
                  options.LogFile.empty() ? SettingsFolderLog(dataDir) : options.LogFile);
     TAutoplay player(options.Seed);

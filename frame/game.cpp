@@ -74,13 +74,14 @@ void OnInit()
     LoadSystemSettings(SystemSettingsFile);
     BestScores = SystemParams.scores.max;
     SetupGame();
+    // The list of the table just set up.
+    if (HighScoresEnabled)
+        LoadHighScores();
     InitSounds(SystemParams.sound.enabled, SystemParams.sound.volume);
     DrivenDirection = 0;
     FirstBallWaiting = true;
     InitialsEntry = TInitialsEntry{};
     EscapeTakenByEntry = false;
-    if (HighScoresEnabled)
-        LoadHighScores();
     ParticleManager = new TParticleManager();
     if (FixedRandomSeed)
         RandomSeed(*FixedRandomSeed);

@@ -179,6 +179,9 @@ TSimOptions ParseOptions(int argc, char **argv)
         UsageError("--games needs --autoplay");
     if (options.SpeedLimit && !options.Autoplay)
         UsageError("--speed-limit needs --autoplay");
+    // The built-in player knows nothing of initials: its flipper inputs would spell them for ever.
+    if (options.HighScores && options.Autoplay)
+        UsageError("--high-scores cannot be used with --autoplay");
     return options;
 }
 

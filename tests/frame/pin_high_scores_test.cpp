@@ -6,6 +6,7 @@
 #include "frame/ini_params.h"
 #include "frame/pin_high_scores.h"
 #include "frame/pin_initials_entry.h"
+#include "presentation/pin_sounds.h"
 #include "support/file_text.h"
 #include "support/game_fixture.h"
 #include "support/ini_test_folder.h"
@@ -340,5 +341,68 @@ TEST_F(InitialsEntryMessages, TheRKeyTypesAnRAndAGamepadStartConfirms)
     EXPECT_FALSE(Paused);
     EXPECT_EQ(Scores, 300);
     EXPECT_THAT(ReadFile("scores.ini"), testing::HasSubstr("1=RRP 4500 "));
+}
+
+// The overlay as drawn into an offscreen context, with the scores file of the case.
+class HighScoresOverlay : public InitialsEntryMessages
+{
+  protected:
+    bool UseOffscreenGL() const override
+    {
+        return true;
+    }
+    void WriteSettings() override
+    {
+        InitialsEntryMessages::WriteSettings();
+        WriteFile("scores.ini", "[classic]\n1=ABC 4500 2026-12-16\n2=??? 20 2026-12-15\n");
+    }
+    // "y: text" for each line drawn.
+    std::vector<std::string> HudLines()
+    {
+        HeadlessClearRecords();
+        HeadlessRender();
+        std::vector<std::string> lines;
+        for (const THeadlessText &t : HeadlessTexts())
+            lines.push_back(std::to_string(static_cast<int>(t.Y)) + ": " + t.Text);
+        return lines;
+    }
+};
+
+TEST_F(HighScoresOverlay, TheTableFollowsTheOverlaysLinesWhileTheFirstBallWaitsAndAtGameOver)
+{
+    const std::vector<std::string> overlay = {"12: Press 'R' to restart game", "36: health: 50.00",
+                                              "48: life: 3", "72: scores: 0", "84: best scores: 0"};
+    const std::vector<std::string> table = {"high scores", "1. ABC  4500  2026-12-16",
+                                            "2. ???  20  2026-12-15"};
+    const auto with = [](std::vector<std::string> lines, int y, const std::vector<std::string> &more) {
+        for (const std::string &line : more)
+        {
+            lines.push_back(std::to_string(y) + ": " + line);
+            y += 12;
+        }
+        return lines;
+    };
+    // Waiting for the first ball.
+    EXPECT_EQ(HudLines(), with(overlay, 108, table));
+    // Under the pause and mute lines.
+    Paused = true;
+    SoundMuted = true;
+    EXPECT_EQ(HudLines(), with(with(overlay, 108, {"paused", "sound off"}), 144, table));
+    Paused = false;
+    SoundMuted = false;
+    // In play: gone.
+    FirstBallWaiting = false;
+    EXPECT_EQ(HudLines(), overlay);
+    // A game over that enters the ten.
+    Lives = 1;
+    Scores = 700;
+    PlaceBall(0, -40, 0, -1);
+    Updates(1);
+    ASSERT_TRUE(InitialsEntry.Active);
+    std::vector<std::string> entry = {"new high score: 700", "initials: [A]__",
+                                      "left/right: letter, Enter or Start: next, or type them"};
+    std::vector<std::string> shown = with(with(overlay, 108, entry), 156, table);
+    shown[4] = "84: best scores: 700";
+    EXPECT_EQ(HudLines(), shown);
 }
 } // namespace

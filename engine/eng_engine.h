@@ -14,6 +14,8 @@ constexpr int32_t WA_INACTIVE = 0;
 constexpr int32_t WA_ACTIVE = 1;
 constexpr int32_t WM_KEYDOWN = 256;
 constexpr int32_t WM_KEYUP = 257;
+// A character typed on the keyboard, as the layout and modifiers make it: wParam is its Unicode code point.
+constexpr int32_t WM_CHAR = 258;
 constexpr int32_t WM_LBUTTONDOWN = 513;
 constexpr int32_t WM_LBUTTONUP = 514;
 constexpr int32_t WM_RBUTTONDOWN = 516;

@@ -73,3 +73,26 @@ void TKeyStates::ReleaseAll()
     std::fill(std::begin(Held), std::end(Held), false);
     ClearLatches();
 }
+
+int32_t FirstCodePoint(const char *text, int *length)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    const int size = bytes[0] < 0x80    ? 1
+                     : bytes[0] >= 0xF5 ? 0
+                     : bytes[0] >= 0xF0 ? 4
+                     : bytes[0] >= 0xE0 ? 3
+                     : bytes[0] >= 0xC2 ? 2
+                                        : 0;
+    if (length != nullptr)
+        *length = size;
+    if (size <= 1)
+        return size == 1 ? bytes[0] : 0;
+    int32_t codePoint = bytes[0] & (0x7F >> size);
+    for (int i = 1; i < size; ++i)
+    {
+        if ((bytes[i] & 0xC0) != 0x80)
+            return 0;
+        codePoint = codePoint << 6 | (bytes[i] & 0x3F);
+    }
+    return codePoint;
+}

@@ -28,3 +28,7 @@ class TKeyStates
     bool Latched[kKeyCount] = {};
     bool AnyLatched = false;
 };
+
+// The code point of the first character of UTF-8 text, and its length in bytes; 0 for empty or malformed
+// text.
+int32_t FirstCodePoint(const char *text, int *length = nullptr);

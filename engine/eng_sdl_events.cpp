@@ -1,6 +1,7 @@
 #include "engine/eng_sdl_events.h"
 
 #include "engine/eng_engine.h"
+#include "engine/eng_keys.h"
 
 namespace
 {
@@ -178,6 +179,15 @@ TSdlEventResult TranslateSdlEvent(const SDL_Event &event, TEngineMessage &messag
         message.Message = release ? WM_KEYUP : WM_KEYDOWN;
         message.WParam = virtualKey;
         message.LParam = KeyFlags(event.key.repeat != 0, release);
+        return TSdlEventResult::Message;
+    }
+    case SDL_TEXTINPUT: {
+        const int32_t codePoint = FirstCodePoint(event.text.text);
+        if (codePoint == 0)
+            return TSdlEventResult::Ignored;
+        message.Message = WM_CHAR;
+        message.WParam = codePoint;
+        message.LParam = 1;
         return TSdlEventResult::Message;
     }
     case SDL_MOUSEBUTTONDOWN:

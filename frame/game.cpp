@@ -6,8 +6,10 @@
 #include "engine/eng_paths.h"
 #include "frame/ini_params.h"
 #include "frame/pin_game.h"
-#include "frame/pin_table_watch.h"
+#include "frame/pin_high_scores.h"
+#include "frame/pin_initials_entry.h"
 #include "frame/pin_table_choice.h"
+#include "frame/pin_table_watch.h"
 #include "physics/eng_box2d.h"
 #include "physics/eng_utils.h"
 #include "presentation/eng_debug_draw.h"
@@ -32,6 +34,7 @@ std::optional<bool> FullscreenChoice;
 std::string PhysicsSettingsFile = "data/physics.ini";
 std::string SystemSettingsFile = "data/system.ini";
 std::optional<uint64_t> FixedRandomSeed;
+bool FirstBallWaiting = false;
 
 constexpr int32_t kKeyR = 0x52;
 constexpr int32_t kKeyP = 0x50;
@@ -42,6 +45,8 @@ namespace
 {
 // The way the bats were last driven: -1 left, 1 right, 0 back to rest (no key or both keys).
 int32_t DrivenDirection = 0;
+// Set when Escape ended an initials entry, until it is let go: that press does not quit the game.
+bool EscapeTakenByEntry = false;
 
 int32_t SwingDirection()
 {
@@ -72,8 +77,14 @@ void OnInit()
     LoadSystemSettings(SystemSettingsFile);
     BestScores = SystemParams.scores.max;
     SetupGame();
+    // The list of the table just set up.
+    if (HighScoresEnabled)
+        LoadHighScores();
     InitSounds(SystemParams.sound.enabled, SystemParams.sound.volume);
     DrivenDirection = 0;
+    FirstBallWaiting = true;
+    InitialsEntry = TInitialsEntry{};
+    EscapeTakenByEntry = false;
     ParticleManager = new TParticleManager();
     if (FixedRandomSeed)
         RandomSeed(*FixedRandomSeed);
@@ -93,6 +104,9 @@ void OnInit()
 
 void OnFree()
 {
+    // A game that ends during the entry keeps its place in the high scores.
+    if (InitialsEntry.Active)
+        CancelInitialsEntry();
     WriteWaitingSettingsAtExit();
     FreeSounds();
     delete ParticleManager;
@@ -101,9 +115,35 @@ void OnFree()
 
 namespace
 {
+// The entry's Escape and timeout; true while it goes on.
+bool InitialsEntryUpdate()
+{
+    const bool escape = EngineInput->KeyDown(VK_ESCAPE);
+    if (InitialsEntry.Active && escape)
+    {
+        CancelInitialsEntry();
+        EscapeTakenByEntry = true;
+    }
+    TickInitialsEntry();
+    if (!escape)
+        EscapeTakenByEntry = false;
+    return InitialsEntry.Active;
+}
+
+// A game over whose score enters the high scores asks for initials, against the list as it is on disk now.
+void OfferHighScore(int32_t score)
+{
+    if (!HighScoresEnabled)
+        return;
+    LoadHighScores();
+    if (EntersHighScores(HighScores, score))
+        StartInitialsEntry(score);
+}
+
 void PlayUpdate()
 {
-    if (EngineInput->KeyDown(VK_ESCAPE))
+    const bool entering = InitialsEntryUpdate();
+    if (EngineInput->KeyDown(VK_ESCAPE) && !EscapeTakenByEntry)
         Engine->Quit();
     if (Paused)
         return;
@@ -112,6 +152,9 @@ void PlayUpdate()
         ScrollStep();
         return;
     }
+    // The new game waits for the initials.
+    if (entering)
+        return;
     ContactListener->ClearContacts();
     // The debug view keeps the shapes of the last step only.
     if (DebugDraw != nullptr)
@@ -120,6 +163,8 @@ void PlayUpdate()
     ApplySectionRules();
     ProcessContacts(Ball, *ContactListener);
     UpdateBall(Ball);
+    if (Ball.Body->IsAwake())
+        FirstBallWaiting = false;
     // A swing starts when the bats are driven a new way; holding the key plays nothing more.
     const int32_t direction = SwingDirection();
     if (direction != 0 && direction != DrivenDirection)
@@ -135,7 +180,10 @@ void PlayUpdate()
         LastGameScore = Scores;
         PlaySound(static_cast<double>(Scores) > BestScores ? SoundNewBest : SoundGameOver, 1, 0);
         SaveBestScore();
+        const int32_t score = Scores;
         RestartGame();
+        FirstBallWaiting = true;
+        OfferHighScore(score);
     }
 }
 } // namespace
@@ -188,6 +236,39 @@ void OnRender()
     DrawHud();
 }
 
+namespace
+{
+// The initials entry and the high scores of the table, below the lines above them: at game over and while
+// the game waits for its first ball. Nothing while the list is empty and no entry is asked for.
+void DrawHighScores()
+{
+    if (!HighScoresEnabled || (!InitialsEntry.Active && (HighScores.empty() || !FirstBallWaiting)))
+        return;
+    if (InitialsEntry.Active)
+    {
+        HudSkipLine();
+        HudIntLine(InitialsEntry.Score, "new high score");
+        const std::string &letters = InitialsEntry.Letters;
+        const std::size_t position = static_cast<std::size_t>(InitialsEntry.Position);
+        const std::string shown =
+            letters.substr(0, position) + "[" + letters[position] + "]" + letters.substr(position + 1);
+        HudTextLine(("initials: " + shown).c_str());
+        HudTextLine("left/right: letter, Enter or Start: next, or type them");
+    }
+    if (HighScores.empty())
+        return;
+    HudSkipLine();
+    HudTextLine("high scores");
+    for (std::size_t i = 0; i < HighScores.size(); ++i)
+    {
+        const THighScore &entry = HighScores[i];
+        HudTextLine((std::to_string(i + 1) + ". " + entry.Initials + "  " + FormatInt(entry.Score) + "  " +
+                     entry.Date)
+                        .c_str());
+    }
+}
+} // namespace
+
 void DrawHud()
 {
     HudBegin();
@@ -210,6 +291,7 @@ void DrawHud()
         HudTextLine(TableReloadError().c_str());
     if (TableNoticeUpdates > 0)
         HudTextLine(TableNoticeLine().c_str());
+    DrawHighScores();
 }
 
 void ToggleFullscreen()
@@ -263,6 +345,8 @@ bool IsFirstPress(int32_t lParam)
 
 void OnMessage(int32_t message, int32_t wParam, int32_t lParam)
 {
+    if (InitialsEntryMessage(message, wParam, lParam))
+        return;
     switch (message)
     {
     case WM_ACTIVATE:
@@ -284,6 +368,7 @@ void OnMessage(int32_t message, int32_t wParam, int32_t lParam)
         else if (wParam == kKeyR)
         {
             RestartGame();
+            FirstBallWaiting = true;
             PlaySound(SoundRestart, 1, 0);
             SetPaused(false);
         }

@@ -14,6 +14,9 @@ extern bool Paused;
 // settings' [window] fullscreen decides.
 extern std::optional<bool> FullscreenChoice;
 
+// True from a start or restart until the first ball is struck: the high scores are shown meanwhile.
+extern bool FirstBallWaiting;
+
 // The settings files, relative to the settings folder (SettingsDir).
 extern std::string PhysicsSettingsFile;
 extern std::string SystemSettingsFile;

@@ -219,6 +219,124 @@ std::string TIniFile::ReadString(const std::string &section, const std::string &
     return Text.substr(entry.ValueBegin, entry.ValueEnd - entry.ValueBegin);
 }
 
+namespace
+{
+// One line of Text: where it starts and ends (without its line break), its trimmed content and where the
+// next line starts.
+struct TLine
+{
+    std::size_t Begin, End, Next;
+};
+
+TLine LineAt(const std::string &text, std::size_t pos)
+{
+    const std::size_t newline = FindIn(text, '\n', pos, text.size());
+    TLine line{pos, newline == std::string::npos ? text.size() : newline,
+               newline == std::string::npos ? text.size() : newline + 1};
+    Trim(text, line.Begin, line.End);
+    return line;
+}
+
+// True for a "[name]" line; nameBegin and nameEnd then frame the trimmed name.
+bool IsSectionLine(const std::string &text, const TLine &line, std::size_t &nameBegin, std::size_t &nameEnd)
+{
+    if (line.Begin == line.End || text[line.Begin] != '[')
+        return false;
+    const std::size_t close = FindIn(text, ']', line.Begin, line.End);
+    if (close == std::string::npos)
+        return false;
+    nameBegin = line.Begin + 1;
+    nameEnd = close;
+    Trim(text, nameBegin, nameEnd);
+    return true;
+}
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> TIniFile::SectionValues(const std::string &section) const
+{
+    std::vector<std::pair<std::string, std::string>> values;
+    bool inSection = false;
+    for (std::size_t pos = ByteOrderMarkSize(Text); pos < Text.size();)
+    {
+        const TLine line = LineAt(Text, pos);
+        pos = line.Next;
+        std::size_t nameBegin = 0;
+        std::size_t nameEnd = 0;
+        if (IsSectionLine(Text, line, nameBegin, nameEnd))
+        {
+            inSection = SameName(Text, nameBegin, nameEnd, section);
+            continue;
+        }
+        const std::size_t equals = inSection ? FindIn(Text, '=', line.Begin, line.End) : std::string::npos;
+        if (equals == std::string::npos)
+            continue;
+        std::size_t keyBegin = line.Begin;
+        std::size_t keyEnd = equals;
+        Trim(Text, keyBegin, keyEnd);
+        std::size_t valueBegin = equals + 1;
+        std::size_t valueEnd = line.End;
+        Trim(Text, valueBegin, valueEnd);
+        values.emplace_back(Text.substr(keyBegin, keyEnd - keyBegin),
+                            Text.substr(valueBegin, valueEnd - valueBegin));
+    }
+    return values;
+}
+
+bool TIniFile::WriteSection(const std::string &section,
+                            const std::vector<std::pair<std::string, std::string>> &values)
+{
+    if (!Writable)
+        return false;
+    const std::string eol = LineEnd();
+    std::string body;
+    for (const auto &[key, value] : values)
+        body += key + "=" + value + eol;
+    const std::size_t start = ByteOrderMarkSize(Text);
+    std::string text = Text.substr(0, start);
+    bool written = false;
+    bool skipping = false;
+    bool afterBody = false;
+    for (std::size_t pos = start; pos < Text.size();)
+    {
+        const TLine line = LineAt(Text, pos);
+        std::string raw = Text.substr(pos, line.Next - pos);
+        pos = line.Next;
+        std::size_t nameBegin = 0;
+        std::size_t nameEnd = 0;
+        if (IsSectionLine(Text, line, nameBegin, nameEnd))
+        {
+            skipping = SameName(Text, nameBegin, nameEnd, section);
+            if (skipping && !written)
+            {
+                if (raw.back() != '\n')
+                    raw += eol;
+                text += raw + body;
+                written = true;
+                afterBody = true;
+            }
+            // One blank line between the new body and the section after it.
+            if (!skipping && afterBody && !EndsWithBlankLine(text))
+                text += eol;
+            if (!skipping)
+                afterBody = false;
+        }
+        if (!skipping)
+            text += raw;
+    }
+    if (!written)
+    {
+        if (text.size() > start && text.back() != '\n')
+            text += eol;
+        if (text.size() > start && !EndsWithBlankLine(text))
+            text += eol;
+        text += "[" + section + "]" + eol + body;
+    }
+    if (!Save(text))
+        return false;
+    Text = std::move(text);
+    return true;
+}
+
 const char *TIniFile::LineEnd() const
 {
     // New lines follow the file's own line ends, judged by its first line.

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 // A small INI file: "[section]" lines followed by "key=value" lines. Section and key names match without
 // regard to case. Every write rewrites the whole file atomically (a temporary file in the same folder, then
@@ -26,6 +28,14 @@ class TIniFile
     // Sets the key (a new section goes at the end of the file, a new key at the end of its section) and
     // writes the file. Returns false, leaving the file on disk as it was, when it cannot be written.
     bool WriteString(const std::string &section, const std::string &key, const std::string &value);
+    // The "key=value" lines of every section of that name, in file order, blanks around both removed; lines
+    // without an equals sign are left out.
+    std::vector<std::pair<std::string, std::string>> SectionValues(const std::string &section) const;
+    // Replaces the lines of the section (the first of that name; later ones of the same name go) with the
+    // given keys and values in one write, or adds the section at the end. Returns false, leaving the file on
+    // disk as it was, when it cannot be written.
+    bool WriteSection(const std::string &section,
+                      const std::vector<std::pair<std::string, std::string>> &values);
 
   private:
     struct TEntry;

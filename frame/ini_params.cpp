@@ -428,11 +428,13 @@ struct TSettingChange
         Set,          // the key takes Value
         AddIfMissing, // a default completed at start-up: a value already on disk stays
         RaiseTo,      // a best score: written only when Score beats the file's
+        Merge,        // Value merged into Section by MergeInto (never replaced by a later change)
     } Kind;
     std::string Section;
     std::string Key;
     std::string Value;
     double Score = 0;
+    TSectionMerge MergeInto = nullptr;
 };
 
 // Changes waiting for a lock another game holds, per file, in the order they were asked for.
@@ -469,6 +471,8 @@ bool ApplyChanges(const std::string &path, const std::vector<TSettingChange> &ch
     {
         if (change.Kind == TSettingChange::Set)
             written = file.WriteString(change.Section, change.Key, change.Value) && written;
+        else if (change.Kind == TSettingChange::Merge)
+            written = change.MergeInto(file, change.Section, change.Value) && written;
         else if (change.Kind == TSettingChange::AddIfMissing)
         {
             if (!file.ValueExists(change.Section, change.Key))
@@ -502,7 +506,8 @@ void Queue(const std::string &path, const TSettingChange &change, const std::str
         file = PendingFiles.end() - 1;
     }
     for (TSettingChange &queued : file->Changes)
-        if (queued.Kind == change.Kind && queued.Section == change.Section && queued.Key == change.Key)
+        if (change.Kind != TSettingChange::Merge && queued.Kind == change.Kind &&
+            queued.Section == change.Section && queued.Key == change.Key)
         {
             queued.Value = change.Value;
             queued.Score = std::max(queued.Score, change.Score);
@@ -690,6 +695,14 @@ bool WriteSettingText(const std::string &fileName, const std::string &section, c
 {
     double ignored = 0;
     return WriteOrQueue(SettingsPath(fileName), {TSettingChange::Set, section, key, value}, ignored);
+}
+
+bool MergeSettingSection(const std::string &fileName, const std::string &section, const std::string &value,
+                         TSectionMerge merge)
+{
+    double ignored = 0;
+    return WriteOrQueue(SettingsPath(fileName), {TSettingChange::Merge, section, "", value, 0, merge},
+                        ignored);
 }
 
 void WriteWaitingSettings()

@@ -90,6 +90,13 @@ bool WriteSettingText(const std::string &fileName, const std::string &section, c
 // holds afterwards (score itself when the raise is queued). False when the score was higher than the file's
 // and could not be written (best is then not raised to it).
 bool RaiseBestScore(const std::string &fileName, double score, double &best);
+// Merges value into section of SettingsDir + fileName with merge, applied to the file as it is when written
+// (re-read under the file's lock, or queued while another game holds it, as above; merges are never
+// replaced in the queue). merge returns false when the file could not be written. False when it was written
+// now and failed.
+using TSectionMerge = bool (*)(TIniFile &file, const std::string &section, const std::string &value);
+bool MergeSettingSection(const std::string &fileName, const std::string &section, const std::string &value,
+                         TSectionMerge merge);
 // Writes the queued changes of the files whose lock is now free, without waiting; for every update.
 void WriteWaitingSettings();
 // Writes every queued change before the program ends: waits up to 3 s for a lock still held, then writes

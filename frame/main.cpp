@@ -4,6 +4,7 @@
 #include "frame/game.h"
 #include "frame/ini_params.h"
 #include "frame/pin_command_line.h"
+#include "frame/pin_high_scores.h"
 #include "frame/pin_table_watch.h"
 #include "table/pin_table_file.h"
 
@@ -31,6 +32,7 @@ void UseProgramPaths(const TProgramPaths &paths, std::string &logFile)
     SettingsDir = paths.SettingsDir;
     PhysicsSettingsFile = paths.SettingsPrefix + "physics.ini";
     SystemSettingsFile = paths.SettingsPrefix + "system.ini";
+    ScoresSettingsFile = paths.SettingsPrefix + "scores.ini";
     DataFolder = paths.DataDir;
     ScreenshotFolder = paths.ScreenshotDir;
     CreateScreenshotFolder = paths.CreateScreenshotDir;
@@ -67,6 +69,7 @@ int main(int argc, char **argv)
     if (const int status = ParseGameCommandLine(argc, argv, options); status != kRunGame)
         return status;
     FullscreenChoice = options.Fullscreen;
+    HighScoresEnabled = true;
     const std::string exeDir = ExecutableDir();
     const TProgramPaths paths = FindProgramPaths("pinclimb", exeDir, PINCLIMB_DATA_FROM_BIN, std::getenv);
     if (options.PrintPaths)

@@ -27,6 +27,7 @@ constexpr const char *kKeysAndFiles = R"(Keys:
 Files (pinclimb --print-paths shows where this copy keeps them):
   system.ini               display and debug settings, the best score, [window] fullscreen
   physics.ini              the physics of the table
+  scores.ini               the ten best games of each table, with initials
   log.txt                  the log of the last run)";
 // CLI11 takes "--flag=0" as the flag switched off; a flag of the game takes no value, so any is refused.
 void RefuseFlagValues(const CLI::App &app, int argc, const char *const *argv)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of the settings reader, the PNG loading path, the sound file header reader and the
+# Builds the fuzz targets of the settings reader, the high scores, the PNG loading path, the sound file header reader and the
 # table loader with
 # clang's libFuzzer (outside the CMake build, which uses g++) and runs each for a bounded time, starting from
 # the seed corpora in fuzz/corpus/. Exits non-zero when a target crashes; the input that did it is copied to fuzz-artifacts/ in
@@ -31,6 +31,11 @@ flags=(-std=c++20 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=unde
 echo "fuzz/run.sh: building in $work"
 "$cxx" "${flags[@]}" -o "$work/ini_fuzz" "$root/fuzz/ini_fuzz.cpp" "$root/frame/ini_file.cpp" \
     "$root/frame/ini_params.cpp" "$root/table/pin_params.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp"
+"$cxx" "${flags[@]}" -o "$work/scores_fuzz" "$root/fuzz/scores_fuzz.cpp" "$root/frame/pin_high_scores.cpp" \
+    "$root/frame/ini_file.cpp" "$root/frame/ini_params.cpp" "$root/table/pin_params.cpp" \
+    "$root/table/pin_table_file.cpp" "-DPINCLIMB_CLASSIC_TABLE=\"$root/data/tables/classic.toml\"" \
+    "$root/table/pin_table_data.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp" \
+    $(pkg-config --cflags --libs box2d 2>/dev/null || echo -lbox2d)
 "$cxx" "${flags[@]}" -o "$work/png_fuzz" "$root/fuzz/png_fuzz.cpp" "$root/presentation/mytex.cpp" \
     "$root/engine/eng_engine.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp" $(pkg-config --libs libpng)
 "$cxx" "${flags[@]}" -o "$work/sound_fuzz" "$root/fuzz/sound_fuzz.cpp" "$root/engine/eng_sound_file.cpp"
@@ -39,7 +44,7 @@ echo "fuzz/run.sh: building in $work"
     "$root/engine/eng_file.cpp" "$root/engine/eng_log.cpp" $(pkg-config --cflags --libs box2d 2>/dev/null || echo -lbox2d)
 
 status=0
-for target in ini png sound table; do
+for target in ini scores png sound table; do
     # New inputs go to a scratch corpus; the seeds in the repository are only read.
     mkdir -p "$work/corpus-$target" "$work/artifacts-$target"
     echo "fuzz/run.sh: running ${target}_fuzz for $seconds s"

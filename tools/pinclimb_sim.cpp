@@ -9,6 +9,7 @@
 #include "frame/ini_params.h"
 #include "frame/pin_command_line.h"
 #include "frame/pin_game.h"
+#include "frame/pin_high_scores.h"
 #include "physics/eng_box2d.h"
 #include "table/pin_ball.h"
 #include "table/pin_contact_listener.h"
@@ -73,6 +74,7 @@ struct TSimOptions
     {
         return !ReportFile.empty() || !HeatmapFile.empty();
     }
+    bool HighScores = false;
 };
 
 [[noreturn]] void UsageError(const std::string &message)
@@ -99,6 +101,7 @@ constexpr const char *kInputHelp =
   UPDATE key-down NAME | key-up NAME                     a key as the window delivers it: left, right,
                                                          up, down, escape, return, space, alt, ctrl,
                                                          shift, tab, print, a-z, 0-9, f1-f12
+  UPDATE text X                                          the character X typed (for the initials)
   UPDATE mouse-down left|right | mouse-up left|right     a mouse button as the window delivers it
   UPDATE focus-lost | focus-gained                       the window loses or gets the keyboard focus)";
 
@@ -161,6 +164,10 @@ TSimOptions ParseOptions(int argc, char **argv)
     app.add_option("--picture", options.PictureFile,
                    "Draw the whole table with every object's index as a PNG file (- for stdout)")
         ->type_name("FILE");
+    app.add_flag(
+        "--high-scores", options.HighScores,
+        "Keep the high scores in the settings folder (scores.ini) and ask for initials at game over, "
+        "as the game does");
     app.add_option("--table", options.Table, "Play the table file PATH instead of the built-in table")
         ->type_name("PATH");
     app.add_flag("--check", options.Check,
@@ -228,6 +235,9 @@ TSimOptions ParseOptions(int argc, char **argv)
             if (given)
                 UsageError(std::string(name) + " cannot be combined with --report or --heatmap");
     }
+    // The built-in player knows nothing of initials: its flipper inputs would spell them for ever.
+    if (options.HighScores && options.Autoplay)
+        UsageError("--high-scores cannot be used with --autoplay");
     return options;
 }
 
@@ -252,6 +262,8 @@ void Deliver(const TSimEvent &event)
         HeadlessPostInput(WM_KEYUP, event.Key, static_cast<int32_t>(0xC0000001u));
     else if (event.Name == "mouse-down" || event.Name == "mouse-up")
         HeadlessPostInput(event.Key, 0, 0);
+    else if (event.Name == "text")
+        HeadlessPostInput(WM_CHAR, event.Key, 1);
     else if (event.Name == "focus-lost")
         HeadlessPostInput(WM_ACTIVATE, WA_INACTIVE, 0);
     else if (event.Name == "focus-gained")
@@ -452,6 +464,7 @@ int main(int argc, char **argv)
     }
 
     UseGameData();
+    HighScoresEnabled = options.HighScores;
     const std::string logFile = options.LogFile.empty() ? SettingsFolderLog(dataDir) : options.LogFile;
     if (outputs.Picture.IsOpen())
     {

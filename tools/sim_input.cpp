@@ -1,6 +1,7 @@
 #include "tools/sim_input.h"
 
 #include "engine/eng_engine.h"
+#include "engine/eng_keys.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,9 +17,9 @@ namespace
 {
 bool IsKnownEvent(const std::string &name)
 {
-    static const char *const kNames[] = {"left-down", "left-up",    "right-down",  "right-up", "restart",
-                                         "escape",    "ball",       "key-down",    "key-up",   "mouse-down",
-                                         "mouse-up",  "focus-lost", "focus-gained"};
+    static const char *const kNames[] = {"left-down", "left-up",    "right-down",   "right-up", "restart",
+                                         "escape",    "ball",       "key-down",     "key-up",   "mouse-down",
+                                         "mouse-up",  "focus-lost", "focus-gained", "text"};
     return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
@@ -85,6 +86,14 @@ std::string ParseLine(std::string line, TSimEvent &event, bool &hasEvent)
         event.Key = KeyByName(keyName);
         if (event.Key == 0)
             return "unknown key " + QuoteWord(keyName);
+    }
+    else if (name == "text")
+    {
+        std::string character;
+        int length = 0;
+        if (!(words >> character) || (event.Key = FirstCodePoint(character.c_str(), &length)) == 0 ||
+            static_cast<std::size_t>(length) != character.size())
+            return "event 'text' needs one character";
     }
     else if (name == "mouse-down" || name == "mouse-up")
     {

@@ -3,6 +3,8 @@
 #include "engine/eng_engine.h"
 #include "frame/game.h"
 #include "frame/pin_game.h"
+#include "frame/pin_high_scores.h"
+#include "frame/pin_initials_entry.h"
 #include "physics/eng_box2d.h"
 #include "presentation/eng_forms.h"
 #include "presentation/eng_particles.h"
@@ -212,6 +214,27 @@ std::string GameStateJson(int64_t update)
     json.Field("left_pressed", LeftPressed);
     json.Field("right_pressed", RightPressed);
     json.Field("fullscreen", EngineWindow != nullptr && EngineWindow->Fullscreen());
+    // Only with --high-scores: a run without it reports what it always has.
+    if (HighScoresEnabled)
+    {
+        json.Key("initials_entry");
+        json.BeginObject();
+        json.Field("active", InitialsEntry.Active);
+        json.Field("letters", InitialsEntry.Letters);
+        json.Field("position", InitialsEntry.Position);
+        json.Field("score", InitialsEntry.Score);
+        json.EndObject();
+        json.BeginArray("high_scores");
+        for (const THighScore &entry : HighScores)
+        {
+            json.BeginObject();
+            json.Field("initials", entry.Initials);
+            json.Field("score", entry.Score);
+            json.Field("date", entry.Date);
+            json.EndObject();
+        }
+        json.EndArray();
+    }
     json.BeginArray("hud");
     for (const std::string &line : HudTextOf(DrawHud))
         json.Value(line);

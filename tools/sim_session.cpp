@@ -5,6 +5,7 @@
 #include "frame/game.h"
 #include "frame/ini_params.h"
 #include "frame/pin_game.h"
+#include "frame/pin_high_scores.h"
 #include "physics/eng_box2d.h"
 #include "presentation/eng_debug_draw.h"
 #include "table/pin_ball.h"
@@ -25,6 +26,7 @@ void StartSession(const std::string &settingsDir, uint64_t seed, bool offscreenG
     SettingsDir = settingsDir.empty() || settingsDir.back() == '/' ? settingsDir : settingsDir + "/";
     PhysicsSettingsFile = "physics.ini";
     SystemSettingsFile = "system.ini";
+    ScoresSettingsFile = "scores.ini";
     FixedRandomSeed = seed;
     ResetGameState();
     HeadlessUseOffscreenGL(offscreenGL);

@@ -121,3 +121,41 @@ TEST(SdlEvents, KeyLParamMarksRepeatsAndReleases)
     EXPECT_TRUE(releasing(release.LParam));
 }
 } // namespace
+
+namespace
+{
+TEST(SdlEvents, TypedTextGivesItsFirstCharacter)
+{
+    struct TCase
+    {
+        const char *Text;
+        TSdlEventResult Result;
+        int32_t CodePoint;
+    };
+    const TCase cases[] = {
+        {"a", TSdlEventResult::Message, 'a'},
+        {"!x", TSdlEventResult::Message, '!'},
+        {"\xC3\xA9", TSdlEventResult::Message, 0xE9},
+        {"\xE2\x82\xAC", TSdlEventResult::Message, 0x20AC},
+        {"\xF0\x9F\x8E\xB1", TSdlEventResult::Message, 0x1F3B1},
+        {"", TSdlEventResult::Ignored, 0},
+        {"\xC3", TSdlEventResult::Ignored, 0},     // cut short
+        {"\x80", TSdlEventResult::Ignored, 0},     // a continuation byte first
+        {"\xC0\xAF", TSdlEventResult::Ignored, 0}, // an overlong form
+        {"\xFF", TSdlEventResult::Ignored, 0},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Text);
+        SDL_Event event = PlainEvent(SDL_TEXTINPUT);
+        SDL_strlcpy(event.text.text, c.Text, sizeof event.text.text);
+        TEngineMessage message;
+        ASSERT_EQ(TranslateSdlEvent(event, message), c.Result);
+        if (c.Result == TSdlEventResult::Message)
+        {
+            EXPECT_EQ(message.Message, WM_CHAR);
+            EXPECT_EQ(message.WParam, c.CodePoint);
+        }
+    }
+}
+} // namespace

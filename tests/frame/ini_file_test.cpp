@@ -242,3 +242,42 @@ TEST(IniFileTest, MissingFolderIsAWriteFailure)
     EXPECT_TRUE(FolderEntries(folder.Path).empty());
 }
 } // namespace
+
+namespace
+{
+TEST(IniFileTest, WriteSectionReplacesOneSectionsLinesInOneWrite)
+{
+    struct TCase
+    {
+        const char *Name;
+        const char *Before; // nullptr: no file
+        const char *After;
+    };
+    // Every case writes [s] with a=1 and b=2.
+    const TCase cases[] = {
+        {"new file", nullptr, "[s]\na=1\nb=2\n"},
+        {"new section after a blank line", "[t]\nk=v", "[t]\nk=v\n\n[s]\na=1\nb=2\n"},
+        {"lines replaced, garbage and comments in it too", "[S]\n; note\na=9\njunk\nc=3\n",
+         "[S]\na=1\nb=2\n"},
+        {"the sections around are kept, one blank line after it", "x=0\n[t]\nk=v\n[s]\na=9\n[u]\nm=n\n",
+         "x=0\n[t]\nk=v\n[s]\na=1\nb=2\n\n[u]\nm=n\n"},
+        {"a repeated section goes", "[s]\na=9\n\n[t]\nk=v\n\n[s]\nb=8\n", "[s]\na=1\nb=2\n\n[t]\nk=v\n\n"},
+        {"CR LF and a byte-order mark kept", "\xEF\xBB\xBF[s]\r\na=9\r\n",
+         "\xEF\xBB\xBF[s]\r\na=1\r\nb=2\r\n"},
+        {"a header without a line break", "[s]", "[s]\na=1\nb=2\n"},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        TIniTestFolder folder;
+        const std::string path = folder.Dir() + "f.ini";
+        if (c.Before != nullptr)
+            WriteFileText(path, c.Before);
+        TIniFile file(path);
+        ASSERT_TRUE(file.WriteSection("s", {{"a", "1"}, {"b", "2"}}));
+        EXPECT_EQ(ReadWholeFile(path), c.After);
+        const std::vector<std::pair<std::string, std::string>> values = {{"a", "1"}, {"b", "2"}};
+        EXPECT_EQ(TIniFile(path).SectionValues("s"), values);
+    }
+}
+} // namespace

@@ -166,6 +166,10 @@ TEST(PinclimbSim, BadArgumentsExitWithStatusTwoAndOneLine)
         "--input " + writeInput("bad7.txt", "5 ball 0 inf 0 0\n"),
         "--input " + writeInput("bad8.txt", "5 ball 0 0 -infinity 0\n"),
         "--input " + writeInput("bad9.txt", "5 ball 0 0 0 1e39\n"),
+        "--input " + writeInput("bad10.txt", "5 text\n"),
+        "--input " + writeInput("bad11.txt", "5 text ab\n"),
+        "--input " + writeInput("bad12.txt", "5 text \xC3\n"),
+        "--high-scores --autoplay",
     };
     for (const std::string &args : cases)
     {

@@ -199,6 +199,7 @@ void DrawHud()
     }
     if (SoundMuted)
         HudTextLine("sound off");
+    HudEnd();
 }
 
 void ToggleFullscreen()

@@ -44,6 +44,11 @@ while getopts "r:t:l:s:e:" option; do
     esac
 done
 shift $((OPTIND - 1))
+for number in "$rounds" "$seconds" "$presses"; do
+    case $number in
+    '' | *[!0-9]*) echo "measure_game: -r, -t and -l take a whole number, not \"$number\"" >&2; exit 2 ;;
+    esac
+done
 build=$(realpath "${1:-BUILD}")
 programs=(pinclimb empty_window window_watch)
 [ "$presses" -gt 0 ] && programs+=(flipper_latency)

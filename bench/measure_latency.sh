@@ -20,6 +20,9 @@ while getopts "n:" option; do
     esac
 done
 shift $((OPTIND - 1))
+case $presses in
+'' | *[!0-9]* | 0) echo "measure_latency: -n takes a number of presses above 0, not \"$presses\"" >&2; exit 2 ;;
+esac
 build=$(realpath "${1:-BUILD}")
 for program in pinclimb flipper_latency; do
     [ -x "$build/$program" ] || { echo "measure_latency: $build/$program is missing (build it first)" >&2; exit 2; }

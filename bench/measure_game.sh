@@ -12,11 +12,15 @@
 #   peak         peak resident memory (VmHWM) at the end of the stretch, kB
 # During the stretch both programs get the same input: the left and right mouse buttons (the flippers)
 # pressed in turn, so the game is measured in play, not standing still.
+# After the rounds, bench/measure_latency.sh measures the flipper's latency on the same X server: the time
+# from a key press to the first frame in which the flipper has moved, min / median / p90 / max.
 #
-# Usage: bench/measure_game.sh [-r ROUNDS] [-t SECONDS] [-s SETTINGS_DIR] [-e NAME=VALUE]... [BUILD]
-#   BUILD            the build folder (default BUILD) with pinclimb, empty_window and window_watch
+# Usage: bench/measure_game.sh [-r ROUNDS] [-t SECONDS] [-l PRESSES] [-s SETTINGS_DIR] [-e NAME=VALUE]... [BUILD]
+#   BUILD            the build folder (default BUILD) with pinclimb, empty_window, window_watch and
+#                    flipper_latency
 #   -r ROUNDS        rounds of game + empty window (default 5)
 #   -t SECONDS       length of each measured stretch (default 20)
+#   -l PRESSES       key presses of the latency measurement (default 40; 0 leaves it out)
 #   -s SETTINGS_DIR  *.ini files copied into the game's settings folder before the measured runs, e.g. a
 #                    system.ini that switches the sound off, to compare one setting against another
 #   -e NAME=VALUE    an environment variable for the game only (repeatable), e.g. -e SDL_AUDIODRIVER=dummy
@@ -26,20 +30,29 @@ set -euo pipefail
 
 rounds=5
 seconds=20
+presses=40
 settings=""
 game_env=()
-while getopts "r:t:s:e:" option; do
+while getopts "r:t:l:s:e:" option; do
     case $option in
     r) rounds=$OPTARG ;;
     t) seconds=$OPTARG ;;
+    l) presses=$OPTARG ;;
     s) settings=$(realpath -m "$OPTARG") ;;
     e) game_env+=("$OPTARG") ;;
-    *) sed -n '2,24p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,29p' "$0" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
+for number in "$rounds" "$seconds" "$presses"; do
+    case $number in
+    '' | *[!0-9]*) echo "measure_game: -r, -t and -l take a whole number, not \"$number\"" >&2; exit 2 ;;
+    esac
+done
 build=$(realpath "${1:-BUILD}")
-for program in pinclimb empty_window window_watch; do
+programs=(pinclimb empty_window window_watch)
+[ "$presses" -gt 0 ] && programs+=(flipper_latency)
+for program in "${programs[@]}"; do
     [ -x "$build/$program" ] || { echo "measure_game: $build/$program is missing (build it first)" >&2; exit 2; }
 done
 if [ -n "$settings" ] && ! compgen -G "$settings/*.ini" >/dev/null; then
@@ -175,3 +188,7 @@ echo "$rounds rounds of ${seconds} s, min / median / max (nproc $(nproc), load $
 report "first frame" 1 "%.3f s"
 report "cpu" 2 "%.3f"
 report "peak" 3 "%.0f kB"
+if [ "$presses" -gt 0 ]; then
+    MEASURE_LATENCY_DISPLAY_GIVEN=1 "$(dirname "$(realpath "$0")")/measure_latency.sh" -n "$presses" "$build" 2>/dev/null ||
+        echo "measure_game: the latency could not be measured (bench/measure_latency.sh alone says why)"
+fi

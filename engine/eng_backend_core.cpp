@@ -94,6 +94,16 @@ class TCoreRender : public TEngineRender
             FontDrawText(text, x, y);
     }
 
+    void TextOutLines(int, const TTextLine *lines, int count) override
+    {
+        if (lines == nullptr)
+            return;
+        for (int i = 0; i < count; ++i)
+            Backend->TextDrawn(lines[i].Text, lines[i].X, lines[i].Y);
+        if (Backend->HasContext())
+            FontDrawLines(lines, count);
+    }
+
     void SetRenderMode(int) override
     {
     }

@@ -44,7 +44,7 @@ class TEngineBackend
     virtual void Stop()
     {
     }
-    // A text TextOut is about to draw, with or without a context.
+    // A text TextOut or TextOutLines is about to draw, with or without a context.
     virtual void TextDrawn(const char *, float, float)
     {
     }

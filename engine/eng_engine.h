@@ -68,6 +68,13 @@ class TEngineWindow
     virtual bool Fullscreen() = 0;
 };
 
+// One line of text for TEngineRender::TextOutLines: its top-left corner at pixel (X, Y).
+struct TTextLine
+{
+    const char *Text;
+    float X, Y;
+};
+
 class TEngineRender
 {
   public:
@@ -77,6 +84,9 @@ class TEngineRender
     virtual void Set2DView(float x, float y, float w, float h) = 0;
     // Draws text with its top-left corner at pixel (x, y) in the current colour.
     virtual void TextOut(int font, const char *text, float x, float y) = 0;
+    // Draws the lines as TextOut would, in order and in the current colour, as one draw with one set-up of
+    // the drawing state.
+    virtual void TextOutLines(int font, const TTextLine *lines, int count) = 0;
     virtual void SetRenderMode(int mode) = 0;
     // Writes the current frame as a TGA file (asked for inside the main loop: the frame of that loop pass,
     // once it is drawn); the folder is not created; failures go to the log only.

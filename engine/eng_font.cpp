@@ -1,5 +1,6 @@
 #include "engine/eng_font.h"
 
+#include "engine/eng_engine.h"
 #include "engine/eng_gl.h"
 #include "engine/eng_log.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -89,7 +91,38 @@ bool UploadAtlas()
 
 void FontDrawText(const char *text, float x, float y)
 {
-    if (text == nullptr || *text == '\0' || !GLAvailable() || !UploadAtlas())
+    const TTextLine line{text, x, y};
+    FontDrawLines(&line, 1);
+}
+
+void FontDrawLines(const TTextLine *lines, int count)
+{
+    if (lines == nullptr || count <= 0 || !GLAvailable() || !UploadAtlas())
+        return;
+    // x, y, s, t per corner, four corners per glyph; kept between calls so that drawing allocates nothing.
+    static std::vector<float> vertices;
+    vertices.clear();
+    for (int i = 0; i < count; ++i)
+    {
+        if (lines[i].Text == nullptr)
+            continue;
+        float penX = lines[i].X;
+        float penY = lines[i].Y + Atlas.Baseline;
+        for (const char *c = lines[i].Text; *c != '\0'; ++c)
+        {
+            if (*c == '\n')
+            {
+                penX = lines[i].X;
+                penY += kFontPixelHeight;
+                continue;
+            }
+            stbtt_aligned_quad q;
+            stbtt_GetBakedQuad(Atlas.Chars, kAtlasWidth, kAtlasHeight, GlyphIndex(*c), &penX, &penY, &q, 1);
+            vertices.insert(vertices.end(), {q.x0, q.y0, q.s0, q.t0, q.x1, q.y0, q.s1, q.t0, q.x1, q.y1, q.s1,
+                                             q.t1, q.x0, q.y1, q.s0, q.t1});
+        }
+    }
+    if (vertices.empty())
         return;
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT);
     glEnable(GL_TEXTURE_2D);
@@ -100,29 +133,16 @@ void FontDrawText(const char *text, float x, float y)
     // The y-down view reverses the winding of the quads.
     glDisable(GL_CULL_FACE);
     glDisable(GL_LIGHTING);
-    glBegin(GL_QUADS);
-    float penX = x;
-    float penY = y + Atlas.Baseline;
-    for (const char *c = text; *c != '\0'; ++c)
-    {
-        if (*c == '\n')
-        {
-            penX = x;
-            penY += kFontPixelHeight;
-            continue;
-        }
-        stbtt_aligned_quad q;
-        stbtt_GetBakedQuad(Atlas.Chars, kAtlasWidth, kAtlasHeight, GlyphIndex(*c), &penX, &penY, &q, 1);
-        glTexCoord2f(q.s0, q.t0);
-        glVertex2f(q.x0, q.y0);
-        glTexCoord2f(q.s1, q.t0);
-        glVertex2f(q.x1, q.y0);
-        glTexCoord2f(q.s1, q.t1);
-        glVertex2f(q.x1, q.y1);
-        glTexCoord2f(q.s0, q.t1);
-        glVertex2f(q.x0, q.y1);
-    }
-    glEnd();
+    // The vertex array stays enabled, as the drawing code keeps it (switching it costs Mesa a revalidation);
+    // the coordinate array is on only for this draw, since no other draw gives coordinates.
+    if (!glIsEnabled(GL_VERTEX_ARRAY))
+        glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    constexpr GLsizei kStride = 4 * sizeof(float);
+    glVertexPointer(2, GL_FLOAT, kStride, vertices.data());
+    glTexCoordPointer(2, GL_FLOAT, kStride, vertices.data() + 2);
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(vertices.size() / 4));
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glPopAttrib();
 }
 

@@ -292,6 +292,7 @@ void DrawHud()
     if (TableNoticeUpdates > 0)
         HudTextLine(TableNoticeLine().c_str());
     DrawHighScores();
+    HudEnd();
 }
 
 void ToggleFullscreen()

@@ -133,13 +133,23 @@ struct TCircleDrawing
     std::vector<float> Segments; // two x, y pairs each
 };
 
+// The working lists of BuildCircleDrawing, kept between calls: the moving ball needs a new drawing every
+// frame, and these should not cost an allocation each time.
+struct TCircleScratch
+{
+    std::vector<TPixel> Lit;   // the pixels certainly lit, sorted by column
+    std::vector<TPixel> ByRow; // the same as (y, x), sorted by row
+    std::vector<TPixel> Left;  // lit pixels no row segment covers
+};
+TCircleScratch CircleScratch;
+
 void BuildCircleDrawing(const float *points, const TWindowTransform &m, TCircleDrawing &drawing)
 {
     drawing.Points.clear();
     drawing.Segments.clear();
     std::array<TSpan, 2 * kCirclePoints> spans;
-    std::vector<TPixel> lit; // the pixels certainly lit, sorted by column
-    lit.reserve(kCirclePoints);
+    std::vector<TPixel> &lit = CircleScratch.Lit;
+    lit.clear();
     for (int i = 0; i < kCirclePoints; ++i)
     {
         const double x = points[2 * i], y = points[2 * i + 1];
@@ -182,12 +192,13 @@ void BuildCircleDrawing(const float *points, const TWindowTransform &m, TCircleD
         local(x1, y1, drawing.Segments);
     };
     // Rows: runs of two or more pixels become segments; the pixels left are covered by columns or points.
-    std::vector<TPixel> byRow; // (y, x)
-    byRow.reserve(lit.size());
+    std::vector<TPixel> &byRow = CircleScratch.ByRow;
+    byRow.clear();
     for (const auto &[x, y] : lit)
         byRow.emplace_back(y, x);
     std::sort(byRow.begin(), byRow.end());
-    std::vector<TPixel> left;
+    std::vector<TPixel> &left = CircleScratch.Left;
+    left.clear();
     ForEachRun(byRow, [&](int64_t y, int64_t first, int64_t last) {
         if (last > first)
             segment(static_cast<double>(first) + 0.25, static_cast<double>(y) + 0.5,

@@ -21,13 +21,14 @@ constexpr float kLineHeight = 12;
 // Set while HudTextOf runs.
 bool OnlyListing = false;
 
+// The line number of each line of HudText, for HudEnd to place it.
+std::vector<int32_t> HudTextLines;
+
 void NextLine(const std::string &text)
 {
     ++HudLine;
     HudText.push_back(text);
-    if (OnlyListing)
-        return;
-    EngineRender->TextOut(0, text.c_str(), kLineLeft, kLineHeight * static_cast<float>(HudLine));
+    HudTextLines.push_back(HudLine);
 }
 } // namespace
 
@@ -35,6 +36,7 @@ void HudBegin()
 {
     HudLine = 0;
     HudText.clear();
+    HudTextLines.clear();
     if (OnlyListing)
         return;
     // Drawing with the depth test on may have written the depth buffer: its next clear must not be left out.
@@ -46,6 +48,18 @@ void HudBegin()
     EngineRender->Set2DView(0, 0, static_cast<float>(EngineWindow->Width()),
                             static_cast<float>(EngineWindow->Height()));
     glColor3f(1, 0, 0);
+}
+
+void HudEnd()
+{
+    if (OnlyListing || HudText.empty())
+        return;
+    // Kept between frames so that the overlay allocates nothing once its lines have been seen.
+    static std::vector<TTextLine> lines;
+    lines.clear();
+    for (size_t i = 0; i < HudText.size(); ++i)
+        lines.push_back({HudText[i].c_str(), kLineLeft, kLineHeight * static_cast<float>(HudTextLines[i])});
+    EngineRender->TextOutLines(0, lines.data(), static_cast<int>(lines.size()));
 }
 
 void HudTextLine(const char *text)
@@ -72,11 +86,13 @@ std::vector<std::string> HudTextOf(void (*compose)())
 {
     const int32_t line = HudLine;
     std::vector<std::string> drawn = std::move(HudText);
+    std::vector<int32_t> drawnLines = std::move(HudTextLines);
     OnlyListing = true;
     compose();
     OnlyListing = false;
     std::vector<std::string> listed = std::move(HudText);
     HudText = std::move(drawn);
+    HudTextLines = std::move(drawnLines);
     HudLine = line;
     return listed;
 }

@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
-// The text overlay: lines 12 pixels apart in the top-left corner, in red.
+// The text overlay: lines 12 pixels apart in the top-left corner, in red. HudBegin starts it, the line
+// helpers add lines, HudEnd draws them all at once.
 extern int32_t HudLine;
 // The lines drawn since the last HudBegin, in order (skipped lines left out).
 extern std::vector<std::string> HudText;
 
 void HudBegin();
+// Draws the lines added since HudBegin, in one draw.
+void HudEnd();
 void HudTextLine(const char *text);
 // "name: value"
 void HudIntLine(int32_t value, const char *name);

@@ -5,25 +5,13 @@
 #include "presentation/eng_draw.h"
 #include "presentation/eng_forms.h"
 
+#include <vector>
+
 TParticleManager *ParticleManager = nullptr;
 
 TParticle::TParticle(float x, float y, float vx, float vy, float ax, float ay, float life)
     : X(x), Y(y), Life(life), VX(vx), VY(vy), AX(ax), AY(ay)
 {
-}
-
-void TParticle::Draw(float) const
-{
-    if (Dead)
-        return;
-    glColor3f(Life, Life, Life);
-    glPointSize(2.0f);
-    glPushMatrix();
-    glBegin(GL_POINTS);
-    glVertex2f(X, Y);
-    glEnd();
-    glPopMatrix();
-    glPointSize(1.0f);
 }
 
 void TParticle::Update()
@@ -38,11 +26,8 @@ void TParticle::Update()
         Dead = true;
 }
 
-void TNumberParticle::Draw(float cameraY) const
+void TNumberParticle::DrawOver(float cameraY) const
 {
-    TParticle::Draw(cameraY);
-    if (Dead)
-        return;
     glColor3f(Life, Life, Life);
     glPushMatrix();
     glLoadIdentity();
@@ -55,6 +40,21 @@ void TNumberParticle::Draw(float cameraY) const
 
 namespace
 {
+// Two-pixel points in their own colours (r, g, b each), as one draw. The colour array is on for this draw
+// only; afterwards the current colour is the last point's, as drawing them one by one would leave it.
+void DrawPoints(const std::vector<float> &points, const std::vector<float> &colours)
+{
+    if (points.empty())
+        return;
+    glPointSize(2.0f);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(3, GL_FLOAT, 0, colours.data());
+    DrawVertexArray(GL_POINTS, points.data(), static_cast<int>(points.size() / 2));
+    glDisableClientState(GL_COLOR_ARRAY);
+    glColor3fv(&colours[colours.size() - 3]);
+    glPointSize(1.0f);
+}
+
 // The first slot that is empty or holds an expired particle; -1 when all hold live ones.
 int32_t FreeSlot(const TParticleManager &manager)
 {
@@ -100,9 +100,26 @@ void TParticleManager::UpdateAll()
 
 void TParticleManager::DrawAll(float cameraY) const
 {
+    // Kept between frames so that drawing allocates nothing once the particles have been seen.
+    static std::vector<float> points, greys;
+    points.clear();
+    greys.clear();
     for (int32_t i = 0; i < Count; ++i)
-        if (Particles[i])
-            Particles[i]->Draw(cameraY);
+    {
+        const TParticle *particle = Particles[i].get();
+        if (particle == nullptr || particle->Dead)
+            continue;
+        points.insert(points.end(), {particle->X, particle->Y});
+        greys.insert(greys.end(), {particle->Life, particle->Life, particle->Life});
+        if (particle->DrawsOver())
+        {
+            DrawPoints(points, greys);
+            points.clear();
+            greys.clear();
+            particle->DrawOver(cameraY);
+        }
+    }
+    DrawPoints(points, greys);
 }
 
 int32_t TParticleManager::LiveCount() const

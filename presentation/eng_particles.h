@@ -12,8 +12,16 @@ class TParticle
 
     TParticle(float x, float y, float vx, float vy, float ax, float ay, float life);
     virtual ~TParticle() = default;
-    // cameraY: the view's scroll, for what is placed in window pixels.
-    virtual void Draw(float cameraY) const;
+    // Whether the particle draws something over its point (DrawOver), which then has to come after the
+    // points drawn so far.
+    virtual bool DrawsOver() const
+    {
+        return false;
+    }
+    // What is drawn over the point; cameraY: the view's scroll, for what is placed in window pixels.
+    virtual void DrawOver(float) const
+    {
+    }
     // One step of motion and ageing.
     void Update();
 };
@@ -24,7 +32,11 @@ class TNumberParticle : public TParticle
   public:
     int32_t Number = 0;
     using TParticle::TParticle;
-    void Draw(float cameraY) const override;
+    bool DrawsOver() const override
+    {
+        return true;
+    }
+    void DrawOver(float cameraY) const override;
 };
 
 class TParticleManager
@@ -39,6 +51,8 @@ class TParticleManager
     void AddParticle(float x, float y, float vx, float vy, float ax, float ay, float life);
     void AddNumber(int32_t number, float x, float y, float vx, float vy, float ax, float ay, float life);
     void UpdateAll();
+    // The live particles in slot order: their points as few vertex-array draws (one unless a number breaks
+    // the run), each in its own grey, and the numbers over their points.
     void DrawAll(float cameraY) const;
     // Particles in the slots below Count that have not expired.
     int32_t LiveCount() const;

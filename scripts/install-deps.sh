@@ -18,7 +18,7 @@ run_packages=(
 package_packages=(dpkg-dev file)
 test_packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool x11-utils x11-apps libxdamage-dev openbox locales
+    xvfb xauth xdotool x11-utils x11-apps libxdamage-dev libxtst-dev openbox locales
     clang-14 libclang-rt-14-dev clang-format git
     desktop-file-utils appstream groff-base lintian
 )

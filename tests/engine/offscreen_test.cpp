@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -160,14 +161,62 @@ TEST_F(OffscreenEngine, TextOutDrawsTheTextInTheCurrentColourFromItsTopLeftCorne
 
 TEST_F(OffscreenEngine, TextOutLeavesDrawingUntexturedAndUnblended)
 {
-    glColor3f(1, 0, 0);
-    EngineRender->TextOut(0, "life: 3", 8, 48);
-    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
-    GLint bound = -1;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    EXPECT_EQ(bound, 0);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const TTextLine lines[] = {{"life: 3", 8, 48}, {"scores: 0", 8, 72}};
+    struct TCase
+    {
+        const char *Name;
+        void (*Draw)(const TTextLine *lines);
+    };
+    const TCase cases[] = {
+        {"TextOut", [](const TTextLine *l) { EngineRender->TextOut(0, l[0].Text, l[0].X, l[0].Y); }},
+        {"TextOutLines", [](const TTextLine *l) { EngineRender->TextOutLines(0, l, 2); }},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        glColor3f(1, 0, 0);
+        c.Draw(lines);
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+        EXPECT_FALSE(glIsEnabled(GL_BLEND));
+        // Later draws from the vertex array must not read texture coordinates from the text's vertices.
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+        GLint bound = -1;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(bound, 0);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
+TEST_F(OffscreenEngine, TextOutLinesDrawsWhatTextOutDrawsLineByLine)
+{
+    const TTextLine lines[] = {{"Press 'R' to restart game", 8, 12},
+                               {"health: 50.00", 8, 36},
+                               {"best scores: 300", 8.5f, 84.25f},
+                               {"", 8, 96},
+                               {"two\nlines", 200, 100}};
+    const auto draw = [&](bool together) {
+        EngineRender->Clear(true, true, false);
+        EngineRender->Set2DView(0, 0, kWidth, kHeight);
+        glColor3f(1, 0.5f, 0);
+        if (together)
+            EngineRender->TextOutLines(0, lines, static_cast<int>(std::size(lines)));
+        else
+            for (const TTextLine &line : lines)
+                EngineRender->TextOut(0, line.Text, line.X, line.Y);
+        return ReadFrame();
+    };
+    const TFrame oneByOne = draw(false);
+    HeadlessClearRecords();
+    const TFrame together = draw(true);
+    EXPECT_TRUE(
+        std::any_of(oneByOne.Pixels.begin(), oneByOne.Pixels.end(), [](uint8_t v) { return v != 0; }));
+    EXPECT_TRUE(oneByOne.Pixels == together.Pixels);
+    ASSERT_EQ(HeadlessTexts().size(), std::size(lines));
+    for (size_t i = 0; i < std::size(lines); ++i)
+    {
+        EXPECT_EQ(HeadlessTexts()[i].Text, lines[i].Text);
+        EXPECT_EQ(HeadlessTexts()[i].Y, lines[i].Y);
+    }
 }
 
 TEST_F(OffscreenEngine, CreateTextureGivesATextureThatDrawsItsPixels)

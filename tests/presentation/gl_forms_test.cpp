@@ -16,14 +16,19 @@ struct TLine
     float Y;
 };
 
+// The lines of every TextOutLines call, in order; the overlay draws no text any other way.
 std::vector<TLine> DrawnLines()
 {
+    EXPECT_TRUE(GlCallsNamed("TextOut").empty());
     std::vector<TLine> lines;
-    for (const TGlCall &call : GlCallsNamed("TextOut"))
+    for (const TGlCall &call : GlCallsNamed("TextOutLines"))
     {
         EXPECT_EQ(call.Args[0], 0) << "font";
-        EXPECT_EQ(call.Args[1], 8) << "x";
-        lines.push_back({call.Text, call.Args[2]});
+        for (const TTextLineRecord &line : call.Lines)
+        {
+            EXPECT_EQ(line.X, 8) << "x";
+            lines.push_back({line.Text, line.Y});
+        }
     }
     return lines;
 }
@@ -72,6 +77,8 @@ TEST(Hud, LinesAreTwelvePixelsApartAndSkippedLinesKeepTheirPlace)
     HudSkipLine();
     HudIntLine(-120, "scores");
     HudFloatLine("best scores", 0, static_cast<float>(16777217.0));
+    EXPECT_TRUE(GlCallsNamed("TextOutLines").empty()) << "drawn before HudEnd";
+    HudEnd();
 
     ExpectLines({{"Press 'R' to restart game", 12},
                  {"health: 50.00", 36},
@@ -79,11 +86,12 @@ TEST(Hud, LinesAreTwelvePixelsApartAndSkippedLinesKeepTheirPlace)
                  {"scores: -120", 72},
                  {"best scores: 16777216", 84}});
     EXPECT_EQ(HudLine, 7);
-    for (const TGlCall &call : GlCallsNamed("TextOut"))
-        EXPECT_EQ(call.Colour, (TGlColour{1, 0, 0, 1}));
+    const std::vector<TGlCall> draws = GlCallsNamed("TextOutLines");
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].Colour, (TGlColour{1, 0, 0, 1}));
 }
 
-TEST(Hud, LinesContinueUntilTheNextBegin)
+TEST(Hud, EachEndDrawsTheLinesSinceItsBeginInOneCall)
 {
     TRecordingEngine recording;
 
@@ -91,10 +99,40 @@ TEST(Hud, LinesContinueUntilTheNextBegin)
     HudTextLine("a");
     HudTextLine("b");
     HudTextLine("c");
+    HudEnd();
     HudBegin();
     HudTextLine("d");
+    HudEnd();
+    HudBegin();
+    HudSkipLine();
+    HudEnd();
 
     ExpectLines({{"a", 12}, {"b", 24}, {"c", 36}, {"d", 12}});
+    EXPECT_EQ(GlCallsNamed("TextOutLines").size(), 2u) << "an overlay without lines draws nothing";
+}
+
+void ComposeTwoLines()
+{
+    HudBegin();
+    HudTextLine("x");
+    HudSkipLine();
+    HudIntLine(4, "y");
+    HudEnd();
+}
+
+TEST(Hud, ListingTheLinesDrawsNothingAndKeepsTheOverlayInProgress)
+{
+    TRecordingEngine recording;
+    HudBegin();
+    HudTextLine("a");
+    GlReset();
+
+    EXPECT_EQ(HudTextOf(ComposeTwoLines), (std::vector<std::string>{"x", "y: 4"}));
+    EXPECT_TRUE(GlCalls().empty());
+
+    HudTextLine("b");
+    HudEnd();
+    ExpectLines({{"a", 12}, {"b", 24}});
 }
 
 TEST(Hud, NumberForms)

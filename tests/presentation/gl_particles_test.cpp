@@ -8,8 +8,11 @@
 
 namespace
 {
-const std::vector<std::string> kPointCalls{"glColor3f",  "glPointSize", "glPushMatrix", "glBegin",
-                                           "glVertex2f", "glEnd",       "glPopMatrix",  "glPointSize"};
+// The points of a run of particles: one draw from the vertex and colour arrays, the current colour left at
+// the last point's grey.
+const std::vector<std::string> kPointCalls{
+    "glPointSize",     "glEnableClientState", "glColorPointer",       "glIsEnabled", "glEnableClientState",
+    "glVertexPointer", "glDrawArrays",        "glDisableClientState", "glColor3fv",  "glPointSize"};
 
 class ParticleDrawing : public ::testing::Test
 {
@@ -38,21 +41,27 @@ TEST_F(ParticleDrawing, PointFadesAsItAgesAndIsNotDrawnOnceExpired)
 
     EXPECT_EQ(GlCallNames(), kPointCalls);
     const std::vector<TGlCall> &calls = GlCalls();
-    EXPECT_EQ(calls[0].Args, (std::vector<float>{0.99f, 0.99f, 0.99f}));
-    EXPECT_EQ(calls[1].Args[0], 2.0f);
-    EXPECT_EQ(calls[3].Args[0], GL_POINTS);
-    EXPECT_EQ(calls[4].Args, (std::vector<float>{1.1f, 2}));
-    EXPECT_EQ(calls[7].Args[0], 1.0f);
+    EXPECT_EQ(calls.front().Args[0], 2.0f);
+    EXPECT_EQ(calls.back().Args[0], 1.0f);
+    EXPECT_EQ(calls[8].Args, (std::vector<float>{0.99f, 0.99f, 0.99f})) << "the current colour left behind";
+    std::vector<TGlVertex> points = GlVertices();
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].Mode, static_cast<GLenum>(GL_POINTS));
+    EXPECT_EQ(points[0].X, 1.1f);
+    EXPECT_EQ(points[0].Y, 2);
+    EXPECT_EQ(points[0].Colour, (TGlColour{0.99f, 0.99f, 0.99f, 1}));
 
-    float previousGrey = calls[0].Args[0];
+    float previousGrey = points[0].Colour[0];
     for (int update = 2; update <= 100; ++update)
     {
         Manager->UpdateAll();
         GlReset();
         Manager->DrawAll(CameraY);
         ASSERT_EQ(GlCallNames(), kPointCalls) << "update " << update;
-        EXPECT_LT(GlCalls()[0].Args[0], previousGrey);
-        previousGrey = GlCalls()[0].Args[0];
+        points = GlVertices();
+        ASSERT_EQ(points.size(), 1u);
+        EXPECT_LT(points[0].Colour[0], previousGrey);
+        previousGrey = points[0].Colour[0];
     }
     Manager->UpdateAll();
     GlReset();
@@ -85,6 +94,7 @@ TEST_F(ParticleDrawing, NumberShowsItsPointAndItsTextInTheSameGrey)
         Manager->DrawAll(CameraY);
 
         std::vector<std::string> expected = kPointCalls;
+        // The number's text comes after its point.
         expected.insert(expected.end(),
                         {"glColor3f", "glPushMatrix", "glLoadIdentity", "TextOut", "glPopMatrix"});
         EXPECT_EQ(GlCallNames(), expected);
@@ -108,17 +118,43 @@ TEST_F(ParticleDrawing, ExpiredNumberDrawsNothing)
     EXPECT_TRUE(GlCalls().empty());
 }
 
-TEST_F(ParticleDrawing, DrawAllGoesThroughTheSlotsInOrder)
+TEST_F(ParticleDrawing, DrawAllGoesThroughTheSlotsInOrderInOneDrawEachInItsOwnGrey)
 {
     for (int i = 0; i < 3; ++i)
-        Manager->AddParticle(static_cast<float>(i), 0, 0, 0, 0, 0, 1);
+        Manager->AddParticle(static_cast<float>(i), 0, 0, 0, 0, 0, 0.25f * static_cast<float>(i + 1));
     Manager->Particles[1]->Dead = true;
 
     Manager->DrawAll(CameraY);
 
+    EXPECT_EQ(GlCallNames(), kPointCalls);
     const std::vector<TGlVertex> points = GlVertices();
     ASSERT_EQ(points.size(), 2u);
     EXPECT_EQ(points[0].X, 0);
+    EXPECT_EQ(points[0].Colour, (TGlColour{0.25f, 0.25f, 0.25f, 1}));
     EXPECT_EQ(points[1].X, 2);
+    EXPECT_EQ(points[1].Colour, (TGlColour{0.75f, 0.75f, 0.75f, 1}));
+    EXPECT_EQ(points[0].Primitive, points[1].Primitive);
+}
+
+TEST_F(ParticleDrawing, ANumberEndsTheRunOfPointsSoThatLaterPointsComeOverItsText)
+{
+    Manager->AddParticle(0, 0, 0, 0, 0, 0, 1);
+    Manager->AddNumber(50, 1, 0, 0, 0, 0, 0, 1);
+    Manager->AddParticle(2, 0, 0, 0, 0, 0, 1);
+
+    Manager->DrawAll(CameraY);
+
+    std::vector<std::string> expected = kPointCalls;
+    expected.insert(expected.end(),
+                    {"glColor3f", "glPushMatrix", "glLoadIdentity", "TextOut", "glPopMatrix"});
+    expected.insert(expected.end(), kPointCalls.begin(), kPointCalls.end());
+    // The vertex array is enabled by then.
+    expected.erase(expected.end() - 6);
+    EXPECT_EQ(GlCallNames(), expected);
+    const std::vector<TGlVertex> points = GlVertices();
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0].Primitive, points[1].Primitive);
+    EXPECT_EQ(points[1].X, 1);
+    EXPECT_NE(points[2].Primitive, points[1].Primitive);
 }
 } // namespace

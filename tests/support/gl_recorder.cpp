@@ -19,6 +19,12 @@ struct TRecorder
     GLenum VertexType = GL_FLOAT;
     GLsizei VertexStride = 0;
     const GLvoid *VertexPointer = nullptr;
+    // The colour array as glColorPointer and glEnableClientState set it.
+    bool ColourArrayEnabled = false;
+    GLint ColourSize = 4;
+    GLenum ColourType = GL_FLOAT;
+    GLsizei ColourStride = 0;
+    const GLvoid *ColourPointer = nullptr;
     GLuint NextTexture = 1;
 };
 
@@ -118,7 +124,8 @@ std::vector<TGlVertex> GlVertices()
             for (size_t i = 0; i + 1 < p.size(); i += 2)
                 vertices.push_back(TGlVertex{F(top.A * p[i] + top.B * p[i + 1] + top.Tx),
                                              F(top.C * p[i] + top.D * p[i + 1] + top.Ty),
-                                             static_cast<GLenum>(a[0]), primitive, call.Colour});
+                                             static_cast<GLenum>(a[0]), primitive,
+                                             call.Colours.empty() ? call.Colour : call.Colours[i / 2]});
         }
         else if (!modelView)
             continue;
@@ -155,6 +162,13 @@ void TRecordingRender::Set2DView(float x, float y, float w, float h)
 void TRecordingRender::TextOut(int font, const char *text, float x, float y)
 {
     Record("TextOut", {F(font), x, y}, text);
+}
+
+void TRecordingRender::TextOutLines(int font, const TTextLine *lines, int count)
+{
+    Record("TextOutLines", {F(font)});
+    for (int i = 0; i < count; ++i)
+        Recorder().Calls.back().Lines.push_back({lines[i].Text, lines[i].X, lines[i].Y});
 }
 
 void TRecordingRender::SetRenderMode(int mode)
@@ -232,12 +246,16 @@ extern "C"
     {
         if (array == GL_VERTEX_ARRAY)
             Recorder().VertexArrayEnabled = true;
+        if (array == GL_COLOR_ARRAY)
+            Recorder().ColourArrayEnabled = true;
         Record("glEnableClientState", {F(array)});
     }
     void GLAPIENTRY glDisableClientState(GLenum array)
     {
         if (array == GL_VERTEX_ARRAY)
             Recorder().VertexArrayEnabled = false;
+        if (array == GL_COLOR_ARRAY)
+            Recorder().ColourArrayEnabled = false;
         Record("glDisableClientState", {F(array)});
     }
     void GLAPIENTRY glVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid *pointer)
@@ -249,8 +267,22 @@ extern "C"
         recorder.VertexPointer = pointer;
         Record("glVertexPointer", {F(size), F(type), F(stride)});
     }
+    void GLAPIENTRY glColorPointer(GLint size, GLenum type, GLsizei stride, const GLvoid *pointer)
+    {
+        TRecorder &recorder = Recorder();
+        recorder.ColourSize = size;
+        recorder.ColourType = type;
+        recorder.ColourStride = stride;
+        recorder.ColourPointer = pointer;
+        Record("glColorPointer", {F(size), F(type), F(stride)});
+    }
+    void GLAPIENTRY glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const GLvoid *)
+    {
+        Record("glTexCoordPointer", {F(size), F(type), F(stride)});
+    }
     // Copies the x and y of the drawn vertices when the array is enabled and holds floats, as OpenGL reads
-    // them at the call; otherwise the call draws nothing and records no vertices.
+    // them at the call; otherwise the call draws nothing and records no vertices. Likewise the colours, from
+    // an enabled colour array of floats (alpha 1 where it holds three).
     void GLAPIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count)
     {
         Record("glDrawArrays", {F(mode), F(first), F(count)});
@@ -269,6 +301,20 @@ extern "C"
                 reinterpret_cast<const GLfloat *>(bytes + stride * static_cast<size_t>(first + i));
             points.push_back(vertex[0]);
             points.push_back(vertex[1]);
+        }
+        if (!recorder.ColourArrayEnabled || recorder.ColourPointer == nullptr ||
+            recorder.ColourType != GL_FLOAT || recorder.ColourSize < 3)
+            return;
+        const size_t colourStride = recorder.ColourStride != 0
+                                        ? static_cast<size_t>(recorder.ColourStride)
+                                        : sizeof(GLfloat) * static_cast<size_t>(recorder.ColourSize);
+        const auto *colourBytes = static_cast<const unsigned char *>(recorder.ColourPointer);
+        std::vector<TGlColour> &colours = recorder.Calls.back().Colours;
+        for (GLsizei i = 0; i < count; ++i)
+        {
+            const auto *colour = reinterpret_cast<const GLfloat *>(
+                colourBytes + colourStride * static_cast<size_t>(first + i));
+            colours.push_back({colour[0], colour[1], colour[2], recorder.ColourSize == 4 ? colour[3] : 1.0f});
         }
     }
     void GLAPIENTRY glVertex2f(GLfloat x, GLfloat y)

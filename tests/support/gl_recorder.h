@@ -13,6 +13,12 @@
 
 using TGlColour = std::array<float, 4>;
 
+struct TTextLineRecord
+{
+    std::string Text;
+    float X, Y;
+};
+
 struct TGlCall
 {
     std::string Name;
@@ -23,6 +29,10 @@ struct TGlCall
     TGlColour Colour;
     // The vertices (x, y pairs) a glDrawArrays call took from the vertex array.
     std::vector<float> Points = {};
+    // The colours a glDrawArrays call took from the colour array, one per vertex; empty while it is off.
+    std::vector<TGlColour> Colours = {};
+    // The lines of a recorded TextOutLines.
+    std::vector<TTextLineRecord> Lines = {};
 };
 
 const std::vector<TGlCall> &GlCalls();
@@ -32,9 +42,9 @@ std::vector<std::string> GlCallNames();
 std::vector<TGlCall> GlCallsNamed(const std::string &name);
 float GlPointSize();
 
-// A vertex of the recorded calls, placed by the recorded model-view operations (glTranslatef, glRotatef about
-// z, glScalef, glPushMatrix, glPopMatrix, glLoadIdentity); Primitive numbers the glBegin blocks and the
-// glDrawArrays calls from 0.
+// A vertex of the recorded calls (in the colour current at the call, or its own from the colour array),
+// placed by the recorded model-view operations (glTranslatef, glRotatef about z, glScalef, glPushMatrix,
+// glPopMatrix, glLoadIdentity); Primitive numbers the glBegin blocks and the glDrawArrays calls from 0.
 struct TGlVertex
 {
     float X, Y;
@@ -44,7 +54,8 @@ struct TGlVertex
 };
 std::vector<TGlVertex> GlVertices();
 
-// Engine interfaces that record into the same list: "TextOut" (text, x, y), "Set2DView", "SetRenderMode",
+// Engine interfaces that record into the same list: "TextOut" (text, x, y), "TextOutLines" (font; the lines
+// in Lines), "Set2DView", "SetRenderMode",
 // "BindTexture", "CreateTexture" and "Clear". The window reports the size it is given.
 class TRecordingRender : public TEngineRender
 {
@@ -52,6 +63,7 @@ class TRecordingRender : public TEngineRender
     void Clear(bool colour, bool depth, bool stencil) override;
     void Set2DView(float x, float y, float w, float h) override;
     void TextOut(int font, const char *text, float x, float y) override;
+    void TextOutLines(int font, const TTextLine *lines, int count) override;
     void SetRenderMode(int mode) override;
     void SaveScreenshot(const char *fileName) override;
 };

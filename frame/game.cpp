@@ -6,6 +6,7 @@
 #include "engine/eng_paths.h"
 #include "frame/ini_params.h"
 #include "frame/pin_game.h"
+#include "frame/pin_table_choice.h"
 #include "physics/eng_box2d.h"
 #include "physics/eng_utils.h"
 #include "presentation/eng_debug_draw.h"
@@ -30,6 +31,9 @@ std::optional<bool> FullscreenChoice;
 std::string PhysicsSettingsFile = "data/physics.ini";
 std::string SystemSettingsFile = "data/system.ini";
 std::optional<uint64_t> FixedRandomSeed;
+bool PlayRememberedTable = false;
+std::vector<std::string> TableLookupFolders;
+std::string TableToRemember;
 
 constexpr int32_t kKeyR = 0x52;
 constexpr int32_t kKeyP = 0x50;
@@ -43,6 +47,37 @@ int32_t DrivenDirection = 0;
 int32_t SwingDirection()
 {
     return LeftPressed == RightPressed ? 0 : LeftPressed ? -1 : 1;
+}
+} // namespace
+
+namespace
+{
+// The table the settings remember, unless the command line chose one; and the command line's choice kept.
+void ChooseStartingTable()
+{
+    if (PlayRememberedTable)
+    {
+        const std::string &name = SystemParams.game.table;
+        const TTableChoice choice = ChooseTable(name, TableLookupFolders);
+        if (choice.Unreadable.empty() && choice.Errors.empty())
+        {
+            SetCurrentTable(choice.Table);
+            LogLine("table: `" + name + "` from " + choice.Path);
+        }
+        else
+        {
+            SetCurrentTable(BuiltInTable());
+            LogLine("table: the remembered table `" + name + "` does not load (" +
+                    (choice.Unreadable.empty() ? choice.Errors.front() : choice.Unreadable) +
+                    "); playing the built-in table");
+        }
+    }
+    if (TableToRemember.empty() || TableToRemember == SystemParams.game.table)
+        return;
+    SystemParams.game.table = TableToRemember;
+    if (!WriteSettingText(SystemSettingsFile, "game", "table", TableToRemember))
+        LogLine("settings: the table played is not remembered: " +
+                UnableToWriteMessage(SettingsPath(SystemSettingsFile)));
 }
 } // namespace
 
@@ -67,7 +102,8 @@ void OnInit()
     EngineInput->SetInputMode(0);
     LoadPhysicsSettings(PhysicsSettingsFile);
     LoadSystemSettings(SystemSettingsFile);
-    BestScores = SystemParams.scores.max;
+    ChooseStartingTable();
+    BestScores = ReadBestScore(SystemSettingsFile, CurrentTable().Name);
     SetupGame();
     InitSounds(SystemParams.sound.enabled, SystemParams.sound.volume);
     DrivenDirection = 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // True while Box2D's view of the shapes is shown over the frame; F3 switches it, off at start.
 extern bool DebugViewShown;
@@ -13,6 +14,15 @@ extern bool Paused;
 // The fullscreen choice of the command line for this run (--fullscreen, --windowed); when not set the
 // settings' [window] fullscreen decides.
 extern std::optional<bool> FullscreenChoice;
+
+// Set by the game's entry when no table was chosen on the command line: OnInit then plays the table the
+// settings remember ([game] table), looked up in TableLookupFolders, or the built-in table when that one does
+// not load. The simulator leaves it unset and plays its --table or the built-in table.
+extern bool PlayRememberedTable;
+extern std::vector<std::string> TableLookupFolders;
+// Set by the game's entry when --table chose a table the settings can find again by this name: OnInit writes
+// it as [game] table.
+extern std::string TableToRemember;
 
 // The settings files, relative to the settings folder (SettingsDir).
 extern std::string PhysicsSettingsFile;

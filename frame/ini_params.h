@@ -89,7 +89,15 @@ bool WriteSettingText(const std::string &fileName, const std::string &section, c
 // games sharing the folder never lower the best on disk. best becomes the larger of itself and what the file
 // holds afterwards (score itself when the raise is queued). False when the score was higher than the file's
 // and could not be written (best is then not raised to it).
-bool RaiseBestScore(const std::string &fileName, double score, double &best);
+// key is the table's key in [scores] (BestScoreKey); another table's key is never read or written.
+bool RaiseBestScore(const std::string &fileName, double score, double &best, const std::string &key = "max");
+// The key of a table's best score in [scores]: max for the built-in table's name, max.<name> for any other.
+// The max.<name> keys are not among SettingKeys: one appears when its table first has a best score.
+std::string BestScoreKey(const std::string &tableName);
+// The best score of the table called tableName: for the built-in table's name [scores] max as the settings
+// were loaded, for another [scores] max.<name> read from SettingsDir + fileName (0 when the file holds none,
+// and with a log line when it holds one that is not a number).
+double ReadBestScore(const std::string &fileName, const std::string &tableName);
 // Writes the queued changes of the files whose lock is now free, without waiting; for every update.
 void WriteWaitingSettings();
 // Writes every queued change before the program ends: waits up to 3 s for a lock still held, then writes

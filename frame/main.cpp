@@ -4,12 +4,14 @@
 #include "frame/game.h"
 #include "frame/ini_params.h"
 #include "frame/pin_command_line.h"
+#include "frame/pin_table_choice.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -44,6 +46,31 @@ void UseProgramPaths(const TProgramPaths &paths, std::string &logFile)
         logFile.clear();
     }
 }
+
+// The table of --table, checked before any window opens: a table that does not load ends the start-up with
+// its faults, one per line, on stderr and in the log (as pinclimb-sim --check prints them), status 1.
+void UseTableOfCommandLine(const std::string &argument, const std::vector<std::string> &folders,
+                           const std::string &logFile)
+{
+    const TTableChoice choice = ChooseTable(argument, folders);
+    if (choice.Unreadable.empty() && choice.Errors.empty())
+    {
+        SetCurrentTable(choice.Table);
+        TableToRemember = choice.Remember;
+        return;
+    }
+    LogOpen(logFile.c_str());
+    const std::vector<std::string> lines = choice.Unreadable.empty()
+                                               ? choice.Errors
+                                               : std::vector<std::string>{"pinclimb: " + choice.Unreadable};
+    for (const std::string &line : lines)
+    {
+        LogLine(line);
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    LogClose();
+    std::exit(1);
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -61,10 +88,22 @@ int main(int argc, char **argv)
         std::fputs(DescribeProgramPaths(paths, exeDir, "physics.ini", "system.ini").c_str(), stdout);
         return 0;
     }
+    const std::vector<std::string> folders = TableFolders(paths, exeDir, "pinclimb", std::getenv);
+    if (options.ListTables)
+    {
+        for (const std::string &line : ListTables(folders))
+            std::printf("%s\n", line.c_str());
+        return 0;
+    }
     if (!paths.Error.empty())
         FatalError(paths.Error);
     std::string logFile;
     UseProgramPaths(paths, logFile);
+    TableLookupFolders = folders;
+    if (options.Table.empty())
+        PlayRememberedTable = true;
+    else
+        UseTableOfCommandLine(options.Table, folders, logFile);
     exInit(&Engine, logFile.c_str(), 0);
     GameMain();
     exFree();

@@ -10,6 +10,10 @@ struct TGameOptions
     std::optional<bool> Fullscreen;
     // --print-paths: print where this copy reads and writes its files, and exit.
     bool PrintPaths = false;
+    // --table NAME|PATH: the table to play this run; empty for the one the settings remember.
+    std::string Table;
+    // --list-tables: print the tables found and exit.
+    bool ListTables = false;
 };
 
 constexpr int kRunGame = -1;

@@ -856,7 +856,11 @@ TTableLoad LoadTableText(std::string_view text)
         load.Errors.push_back({1, 1, "the file is larger than 1 MB; a table file is at most 1 MB"});
         return load;
     }
-    const TTableError nonAscii = NonAsciiPlace(text);
+    // Most tables are plain ASCII: one quick pass over the bytes spares them the scan of strings and
+    // comments.
+    const bool ascii =
+        std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    const TTableError nonAscii = ascii ? TTableError{0, 0, ""} : NonAsciiPlace(text);
     if (nonAscii.Line != 0)
     {
         load.Errors.push_back({nonAscii.Line, nonAscii.Column, "TOML syntax: " + nonAscii.Message});

@@ -5,6 +5,7 @@
 #include "frame/pin_game.h"
 #include "physics/eng_box2d.h"
 #include "table/pin_ball.h"
+#include "table/pin_table_file.h"
 #include "tools/sim_autoplay.h"
 #include "tools/sim_session.h"
 
@@ -92,6 +93,51 @@ void BM_RenderFrame(benchmark::State &state)
     StopSession();
 }
 BENCHMARK(BM_RenderFrame)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
+
+// A table of the given numbers of walls and cylinders (on a grid inside the bounds, none under the ball's
+// start or a flipper's pivot) with one score group per cylinder. Valid while both are at most 100; with more
+// cylinders it has no groups, so that the number of objects is its one fault.
+std::string GridTable(int walls, int cylinders)
+{
+    std::string text =
+        "format = 1\nname = \"grid\"\n[bounds]\nleft = -25\nright = 25\nbottom = -31\ntop = 90\n"
+        "[lower]\ntop = 35\nview = 0\n[upper]\nbottom = 30\nview = -60\n[ball]\nx = 5\ny = -23\n"
+        "[[flippers]]\nx = 0\ny = -23\n[[flippers]]\nx = 0\ny = 40\n";
+    for (int i = 0; i < walls; ++i)
+        text += "[[walls]]\nslot = " + std::to_string(i) + (i == 0 ? "\ngate = true" : "") +
+                "\nx = " + std::to_string(-24 + (i % 20) * 2.5) +
+                "\ny = " + std::to_string(80 + (i / 20) * 2) + "\nangle = 0\nhx = 0.5\nhy = 0.5\n";
+    for (int i = 0; i < cylinders; ++i)
+        text += "[[cylinders]]\nindex = " + std::to_string(i) +
+                "\nx = " + std::to_string(-20 + (i % 10) * 4.4) +
+                "\ny = " + std::to_string(-10 + (i / 10) * 8 % 80) + "\nradius = 0.5\npoints = 100\n";
+    for (int i = 0; cylinders <= 100 && i < cylinders; ++i)
+        text += "[[groups]]\nmembers = [" + std::to_string(i) + "]\n";
+    return text;
+}
+
+// Reading and checking a table file's text, as every start-up does for the table it plays: the built-in
+// table, the largest table the game takes (100 walls, 100 objects, 100 groups), and a 500-object file,
+// which is refused for its size once it is parsed.
+void BM_LoadTable(benchmark::State &state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    const std::string text = kind == 0   ? std::string(BuiltInTableText())
+                             : kind == 1 ? GridTable(100, 100)
+                                         : GridTable(100, 500);
+    size_t errors = 0;
+    for (auto _ : state)
+    {
+        const TTableLoad load = LoadTableText(text);
+        errors = load.Errors.size();
+        benchmark::DoNotOptimize(load.Table.Objects.data());
+    }
+    state.SetLabel(std::string(kind == 0   ? "built-in"
+                               : kind == 1 ? "100+100+100"
+                                           : "500 objects") +
+                   ", " + std::to_string(text.size()) + " bytes, " + std::to_string(errors) + " errors");
+}
+BENCHMARK(BM_LoadTable)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char **argv)

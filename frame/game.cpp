@@ -9,6 +9,7 @@
 #include "frame/pin_high_scores.h"
 #include "frame/pin_initials_entry.h"
 #include "frame/pin_table_choice.h"
+#include "frame/pin_table_switch.h"
 #include "frame/pin_table_watch.h"
 #include "physics/eng_box2d.h"
 #include "physics/eng_utils.h"
@@ -35,6 +36,9 @@ std::string PhysicsSettingsFile = "data/physics.ini";
 std::string SystemSettingsFile = "data/system.ini";
 std::optional<uint64_t> FixedRandomSeed;
 bool FirstBallWaiting = false;
+bool PlayRememberedTable = false;
+std::vector<std::string> TableLookupFolders;
+std::string TableToRemember;
 
 constexpr int32_t kKeyR = 0x52;
 constexpr int32_t kKeyP = 0x50;
@@ -53,6 +57,47 @@ int32_t SwingDirection()
     return LeftPressed == RightPressed ? 0 : LeftPressed ? -1 : 1;
 }
 } // namespace
+
+namespace
+{
+// The table the settings remember, unless the command line chose one; and the command line's choice kept.
+void ChooseStartingTable()
+{
+    if (PlayRememberedTable)
+    {
+        const std::string &name = SystemParams.game.table;
+        const TTableChoice choice = ChooseTable(name, TableLookupFolders);
+        if (choice.Unreadable.empty() && choice.Errors.empty())
+        {
+            SetCurrentTable(choice.Table);
+            LogLine("table: `" + name + "` from " + choice.Path);
+        }
+        else
+        {
+            SetCurrentTable(BuiltInTable());
+            LogLine("table: the remembered table `" + name + "` does not load (" +
+                    (choice.Unreadable.empty() ? choice.Errors.front() : choice.Unreadable) +
+                    "); playing the built-in table");
+        }
+    }
+    if (TableToRemember.empty() || TableToRemember == SystemParams.game.table)
+        return;
+    SystemParams.game.table = TableToRemember;
+    if (!WriteSettingText(SystemSettingsFile, "game", "table", TableToRemember))
+        LogLine("settings: the table played is not remembered: " +
+                UnableToWriteMessage(SettingsPath(SystemSettingsFile)));
+}
+} // namespace
+
+void PlayTable(const TTableDesc &table)
+{
+    SetCurrentTable(table);
+    BestScores = ReadBestScore(SystemSettingsFile, CurrentTable().Name);
+    RestartGame();
+    FirstBallWaiting = true;
+    if (HighScoresEnabled)
+        LoadHighScores();
+}
 
 void GameOpen()
 {
@@ -75,7 +120,8 @@ void OnInit()
     EngineInput->SetInputMode(0);
     LoadPhysicsSettings(PhysicsSettingsFile);
     LoadSystemSettings(SystemSettingsFile);
-    BestScores = SystemParams.scores.max;
+    ChooseStartingTable();
+    BestScores = ReadBestScore(SystemSettingsFile, CurrentTable().Name);
     SetupGame();
     // The list of the table just set up.
     if (HighScoresEnabled)
@@ -380,7 +426,7 @@ void OnMessage(int32_t message, int32_t wParam, int32_t lParam)
         else if (wParam == kKeyM)
             ToggleMute();
         // Only a game whose first ball still waits changes its table; elsewhere Tab does nothing.
-        else if (wParam == kKeyTab && !Paused && FirstBallWaiting() && SwitchToNextTable())
+        else if (wParam == kKeyTab && !Paused && FirstBallWaiting && SwitchToNextTable())
             PlaySound(SoundRestart, 1, 0);
         else if (wParam == VK_LEFT)
             LeftPressed = false;

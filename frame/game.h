@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // True while Box2D's view of the shapes is shown over the frame; F3 switches it, off at start.
 extern bool DebugViewShown;
@@ -16,12 +17,25 @@ extern std::optional<bool> FullscreenChoice;
 
 // True from a start or restart until the first ball is struck: the high scores are shown meanwhile.
 extern bool FirstBallWaiting;
+// Set by the game's entry when no table was chosen on the command line: OnInit then plays the table the
+// settings remember ([game] table), looked up in TableLookupFolders, or the built-in table when that one does
+// not load. The simulator leaves it unset and plays its --table or the built-in table.
+extern bool PlayRememberedTable;
+extern std::vector<std::string> TableLookupFolders;
+// Set by the game's entry when --table chose a table the settings can find again by this name: OnInit writes
+// it as [game] table.
+extern std::string TableToRemember;
 
 // The settings files, relative to the settings folder (SettingsDir).
 extern std::string PhysicsSettingsFile;
 extern std::string SystemSettingsFile;
 // When set, the random numbers are seeded with it instead of the clock (the simulator's --seed).
 extern std::optional<uint64_t> FixedRandomSeed;
+
+// Plays table from now on: its best score and high scores are read, and the game restarts on it, as R does (the
+// interrupted game's score is dropped, never saved as a best). For a reloaded or switched table.
+struct TTableDesc;
+void PlayTable(const TTableDesc &table);
 
 // The program entry: opens the window, registers the callbacks and runs the main loop until it ends.
 void GameMain();

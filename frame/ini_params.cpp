@@ -448,12 +448,12 @@ std::vector<TPendingFile> PendingFiles;
 // Set while a loader reads a file whose lock another game holds: its missing keys are queued, not written.
 bool QueueMissingKeys = false;
 
-// The best score in the file, or minus infinity when it holds none that parses.
-double BestOnFile(const TIniFile &file, char separator)
+// The best score under key in the file, or minus infinity when it holds none that parses.
+double BestOnFile(const TIniFile &file, const std::string &key, char separator)
 {
     double value = 0;
-    if (file.ValueExists("scores", "max") &&
-        ParseSettingFloat(file.ReadString("scores", "max", ""), separator, value))
+    if (file.ValueExists("scores", key) &&
+        ParseSettingFloat(file.ReadString("scores", key, ""), separator, value))
         return value;
     return -kUnbounded;
 }
@@ -480,10 +480,10 @@ bool ApplyChanges(const std::string &path, const std::vector<TSettingChange> &ch
         }
         else
         {
-            bestOnFile = BestOnFile(file, separator);
+            bestOnFile = BestOnFile(file, change.Key, separator);
             if (change.Score > bestOnFile)
             {
-                if (file.WriteString("scores", "max", FormatSettingFloat(change.Score, separator)))
+                if (file.WriteString("scores", change.Key, FormatSettingFloat(change.Score, separator)))
                     bestOnFile = change.Score;
                 else
                     written = false;
@@ -670,15 +670,35 @@ bool WriteSettingFloat(const std::string &fileName, const std::string &section, 
     return file.WriteString(section, key, FormatSettingFloat(value, LocaleDecimalSeparator()));
 }
 
-bool RaiseBestScore(const std::string &fileName, double score, double &best)
+bool RaiseBestScore(const std::string &fileName, double score, double &best, const std::string &key)
 {
     // Compared with the file as it is when written: another game may have written a higher best since the
     // start-up.
     double onFile = -kUnbounded;
     const bool written =
-        WriteOrQueue(SettingsPath(fileName), {TSettingChange::RaiseTo, "scores", "max", "", score}, onFile);
+        WriteOrQueue(SettingsPath(fileName), {TSettingChange::RaiseTo, "scores", key, "", score}, onFile);
     best = std::max(best, onFile);
     return written;
+}
+
+std::string BestScoreKey(const std::string &tableName)
+{
+    return tableName == kBuiltInTableName ? "max" : "max." + tableName;
+}
+
+double ReadBestScore(const std::string &fileName, const std::string &tableName)
+{
+    const std::string key = BestScoreKey(tableName);
+    if (key == "max")
+        return SystemParams.scores.max;
+    const TIniFile file(SettingsPath(fileName));
+    if (!file.ValueExists("scores", key))
+        return 0;
+    const double best = BestOnFile(file, key, LocaleDecimalSeparator());
+    if (best != -kUnbounded && std::isfinite(best))
+        return best;
+    LogLine("settings: [scores] " + key + " in " + file.FileName() + " is not a number; using 0");
+    return 0;
 }
 
 bool WriteSettingBool(const std::string &fileName, const std::string &section, const std::string &key,

@@ -89,7 +89,15 @@ bool WriteSettingText(const std::string &fileName, const std::string &section, c
 // games sharing the folder never lower the best on disk. best becomes the larger of itself and what the file
 // holds afterwards (score itself when the raise is queued). False when the score was higher than the file's
 // and could not be written (best is then not raised to it).
-bool RaiseBestScore(const std::string &fileName, double score, double &best);
+// key is the table's key in [scores] (BestScoreKey); another table's key is never read or written.
+bool RaiseBestScore(const std::string &fileName, double score, double &best, const std::string &key = "max");
+// The key of a table's best score in [scores]: max for the built-in table's name, max.<name> for any other.
+// The max.<name> keys are not among SettingKeys: one appears when its table first has a best score.
+std::string BestScoreKey(const std::string &tableName);
+// The best score of the table called tableName: for the built-in table's name [scores] max as the settings
+// were loaded, for another [scores] max.<name> read from SettingsDir + fileName (0 when the file holds none,
+// and with a log line when it holds one that is not a number).
+double ReadBestScore(const std::string &fileName, const std::string &tableName);
 // Merges value into section of SettingsDir + fileName with merge, applied to the file as it is when written
 // (re-read under the file's lock, or queued while another game holds it, as above; merges are never
 // replaced in the queue). merge returns false when the file could not be written. False when it was written

@@ -5,6 +5,7 @@
 #include "frame/ini_params.h"
 #include "frame/pin_command_line.h"
 #include "frame/pin_high_scores.h"
+#include "frame/pin_table_choice.h"
 #include "frame/pin_table_watch.h"
 #include "table/pin_table_file.h"
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -49,17 +51,30 @@ void UseProgramPaths(const TProgramPaths &paths, std::string &logFile)
     }
 }
 
-// --table PATH: the table file played instead of the built-in table. One that does not load ends the start-up
-// before any window opens: every error on stderr as PATH:LINE:COLUMN: error: message, status 1.
-void UseTableFile(const std::string &path)
+// The table of --table, checked before any window opens: a table that does not load ends the start-up with
+// its faults, one per line, on stderr and in the log (as pinclimb-sim --check prints them), status 1.
+// Returns the file read ("built-in" for the built-in table).
+std::string UseTableOfCommandLine(const std::string &argument, const std::vector<std::string> &folders,
+                                  const std::string &logFile)
 {
-    bool unreadable = false;
-    const TTableLoad load = LoadTableFile(path, unreadable);
-    for (const TTableError &error : load.Errors)
-        std::fprintf(stderr, "%s\n", FormatTableError(path, error).c_str());
-    if (!load.Errors.empty())
-        std::exit(1);
-    SetCurrentTable(load.Table);
+    const TTableChoice choice = ChooseTable(argument, folders);
+    if (choice.Unreadable.empty() && choice.Errors.empty())
+    {
+        SetCurrentTable(choice.Table);
+        TableToRemember = choice.Remember;
+        return choice.Path;
+    }
+    LogOpen(logFile.c_str());
+    const std::vector<std::string> lines = choice.Unreadable.empty()
+                                               ? choice.Errors
+                                               : std::vector<std::string>{"pinclimb: " + choice.Unreadable};
+    for (const std::string &line : lines)
+    {
+        LogLine(line);
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    LogClose();
+    std::exit(1);
 }
 } // namespace
 
@@ -79,15 +94,31 @@ int main(int argc, char **argv)
         std::fputs(DescribeProgramPaths(paths, exeDir, "physics.ini", "system.ini").c_str(), stdout);
         return 0;
     }
+    const std::vector<std::string> folders = TableFolders(paths, exeDir, "pinclimb", std::getenv);
+    if (options.ListTables)
+    {
+        for (const std::string &line : ListTables(folders))
+            std::printf("%s\n", line.c_str());
+        return 0;
+    }
     if (!paths.Error.empty())
         FatalError(paths.Error);
-    if (!options.Table.empty())
-        UseTableFile(options.Table);
     std::string logFile;
     UseProgramPaths(paths, logFile);
+    TableLookupFolders = folders;
+    std::string tableFile;
+    if (options.Table.empty())
+        PlayRememberedTable = true;
+    else
+        tableFile = UseTableOfCommandLine(options.Table, folders, logFile);
+    if (options.Watch && tableFile == "built-in")
+    {
+        std::fprintf(stderr, "pinclimb: --watch: the built-in table has no file to watch; give a table file\n");
+        return 2;
+    }
     exInit(&Engine, logFile.c_str(), 0);
     if (options.Watch)
-        StartTableWatch(options.Table);
+        StartTableWatch(tableFile);
     GameMain();
     StopTableWatch();
     exFree();

@@ -24,8 +24,17 @@ constexpr const char *kKeysAndFiles = R"(Keys:
   Print Screen             save the 800 x 600 frame into the screenshot folder
   Escape                   quit (gamepad: Back)
 
+Tables:
+  --table NAME looks NAME.toml up in data/tables/ beside the program (a copy in a
+  build folder), or installed in $XDG_DATA_HOME/pinclimb/tables/ (default
+  ~/.local/share/pinclimb/tables/), then in the install's share/pinclimb/tables/;
+  classic is the built-in table when no folder has a classic.toml. An argument
+  with a / or ending in .toml is a file's path. A table that does not load is
+  refused with its faults as PATH:LINE:COLUMN: error: MESSAGE (exit status 1).
+
 Files (pinclimb --print-paths shows where this copy keeps them):
-  system.ini               display and debug settings, the best score, [window] fullscreen
+  system.ini               display and debug settings, the best scores, [window] fullscreen,
+                           [game] table (the table last played, played when --table is not given)
   physics.ini              the physics of the table
   scores.ini               the ten best games of each table, with initials
   log.txt                  the log of the last run)";
@@ -68,14 +77,18 @@ int ParseGameCommandLine(int argc, const char *const *argv, TGameOptions &option
         "--print-paths", options.PrintPaths,
         "Print the folders the game reads its data from and writes its settings, log and screenshots "
         "to, and exit");
-    CLI::Option *table =
-        app.add_option("--table", options.Table, "Play the table file PATH instead of the built-in table")
-            ->type_name("PATH");
+    CLI::Option *tableOption =
+        app.add_option(
+               "--table", options.Table,
+               "Play this table (a name looked up in the tables folders, or a file's path) and remember it")
+            ->type_name("NAME|PATH");
+    app.add_flag("--list-tables", options.ListTables,
+                 "Print the tables found (name, title, file or built-in), one per line, and exit");
     app.add_flag(
            "--watch", options.Watch,
            "With --table: reload the table whenever its file is saved and restart the game on it; a save "
            "that does not load leaves the last good table playing with its first error on the screen")
-        ->needs(table);
+        ->needs(tableOption);
     try
     {
         RefuseFlagValues(app, argc, argv);
@@ -94,9 +107,9 @@ int ParseGameCommandLine(int argc, const char *const *argv, TGameOptions &option
         std::fprintf(stderr, "pinclimb: %s (try --help)\n", message.c_str());
         return kCommandLineError;
     }
-    if (table->count() > 0 && options.Table.empty())
+    if (tableOption->count() > 0 && options.Table.empty())
     {
-        std::fprintf(stderr, "pinclimb: --table: the path is empty (try --help)\n");
+        std::fprintf(stderr, "pinclimb: --table needs a table name or a path (try --help)\n");
         return kCommandLineError;
     }
     if (fullscreen)

@@ -10,8 +10,10 @@ struct TGameOptions
     std::optional<bool> Fullscreen;
     // --print-paths: print where this copy reads and writes its files, and exit.
     bool PrintPaths = false;
-    // --table PATH: the table file played instead of the built-in table.
+    // --table NAME|PATH: the table to play this run; empty for the one the settings remember.
     std::string Table;
+    // --list-tables: print the tables found and exit.
+    bool ListTables = false;
     // --watch: reload the table file whenever it is saved (needs --table).
     bool Watch = false;
 };

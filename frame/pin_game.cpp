@@ -102,7 +102,7 @@ void SaveBestScore()
     // Compared with the file, not only with the best known at start-up: another game sharing the settings
     // may have saved a higher one since. A score that could not be saved does not become the best, so a
     // later game that beats the file is still saved.
-    if (!RaiseBestScore(SystemSettingsFile, Scores, BestScores))
+    if (!RaiseBestScore(SystemSettingsFile, Scores, BestScores, BestScoreKey(CurrentTable().Name)))
     {
         // A best score that could not be saved must not end the game: report it and play on.
         const std::string message = UnableToWriteMessage(SettingsPath(SystemSettingsFile));

@@ -2,6 +2,7 @@
 
 #include "engine/eng_file_watch.h"
 #include "engine/eng_log.h"
+#include "frame/game.h"
 #include "frame/pin_game.h"
 #include "presentation/pin_sounds.h"
 #include "table/pin_table_file.h"
@@ -70,9 +71,8 @@ bool ReloadTable(const std::string &path)
         return false;
     }
     ReloadError.clear();
-    SetCurrentTable(load.Table);
     // A restart, as R does: the score of the interrupted game is dropped without a look at the best score.
-    RestartGame();
+    PlayTable(load.Table);
     PlaySound(SoundRestart, 1, 0);
     LogLine("table: reloaded " + path + " (" + CurrentTable().Name + ")");
     return true;

@@ -72,7 +72,7 @@ struct TScoresGroup
 
 constexpr int kMaxWalls = 100;
 constexpr int kMaxGroups = 100;
-constexpr int kMapObjectSlots = 50;
+constexpr int kMapObjectSlots = 100;
 // The built-in table's gate.
 constexpr int kGateWall = 1;
 

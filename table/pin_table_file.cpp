@@ -20,6 +20,9 @@
 // toml++ 3.3 marks paths it believes impossible with __builtin_unreachable; its test for non-ASCII whitespace
 // reaches one for most letters from U+00A1 to U+0499 (found by fuzzing). NonAsciiPlace keeps such letters
 // away from it; should another path be reached, the program stops instead of running on undefined behaviour.
+// Floats are read with std::from_chars (correctly rounded, as the stream it replaces), which toml++ leaves
+// out for GCC by default for the sake of older libraries; a stream per number was a tenth of a table's load.
+#define TOML_FLOAT_CHARCONV 1
 #include <toml++/impl/preprocessor.h>
 #undef TOML_UNREACHABLE
 #define TOML_UNREACHABLE std::abort()
@@ -280,24 +283,27 @@ class TReader
         const toml::node *node = Find(key, !fallback.has_value());
         if (node == nullptr)
             return fallback;
-        const std::string range = minExclusive
-                                      ? "greater than " + ::Number(min) + " and at most " + ::Number(max)
-                                      : "from " + ::Number(min) + " to " + ::Number(max);
+        // The messages are built only for a fault: a valid table is read without building a string.
+        const auto range = [&] {
+            return minExclusive ? "greater than " + ::Number(min) + " and at most " + ::Number(max)
+                                : "from " + ::Number(min) + " to " + ::Number(max);
+        };
         const std::optional<double> value = node->value<double>();
         if (!node->is_number() || !value)
         {
-            Checker.Error(node->source(), Prefix() + "`" + std::string(key) + "` must be a number " + range);
+            Checker.Error(node->source(),
+                          Prefix() + "`" + std::string(key) + "` must be a number " + range());
             return std::nullopt;
         }
         if (!std::isfinite(*value))
         {
             Checker.Error(node->source(),
-                          Prefix() + "`" + std::string(key) + "` must be a finite number " + range);
+                          Prefix() + "`" + std::string(key) + "` must be a finite number " + range());
             return std::nullopt;
         }
         if (*value < min || *value > max || (minExclusive && *value == min))
         {
-            Checker.Error(node->source(), Prefix() + "`" + std::string(key) + "` must be " + range +
+            Checker.Error(node->source(), Prefix() + "`" + std::string(key) + "` must be " + range() +
                                               ", not " + ::Number(*value));
             return std::nullopt;
         }
@@ -310,17 +316,17 @@ class TReader
         const toml::node *node = Find(key, !fallback.has_value());
         if (node == nullptr)
             return fallback;
-        const std::string range = "from " + std::to_string(min) + " to " + std::to_string(max);
+        const auto range = [&] { return "from " + std::to_string(min) + " to " + std::to_string(max); };
         if (!node->is_integer())
         {
             Checker.Error(node->source(),
-                          Prefix() + "`" + std::string(key) + "` must be a whole number " + range);
+                          Prefix() + "`" + std::string(key) + "` must be a whole number " + range());
             return std::nullopt;
         }
         const int64_t value = node->as_integer()->get();
         if (value < min || value > max)
         {
-            Checker.Error(node->source(), Prefix() + "`" + std::string(key) + "` must be " + range +
+            Checker.Error(node->source(), Prefix() + "`" + std::string(key) + "` must be " + range() +
                                               ", not " + std::to_string(value));
             return std::nullopt;
         }
@@ -850,13 +856,18 @@ TTableLoad LoadTableText(std::string_view text)
         load.Errors.push_back({1, 1, "the file is larger than 1 MB; a table file is at most 1 MB"});
         return load;
     }
-    const TTableError nonAscii = NonAsciiPlace(text);
+    // Most tables are plain ASCII: one quick pass over the bytes spares them the scan of strings and
+    // comments.
+    const bool ascii =
+        std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    const TTableError nonAscii = ascii ? TTableError{0, 0, ""} : NonAsciiPlace(text);
     if (nonAscii.Line != 0)
     {
         load.Errors.push_back({nonAscii.Line, nonAscii.Column, "TOML syntax: " + nonAscii.Message});
         return load;
     }
-    toml::parse_result parsed = toml::parse(text, std::string_view("table"));
+    // No source path: every node would share a counted copy of it, and the messages name the file themselves.
+    toml::parse_result parsed = toml::parse(text);
     if (!parsed)
     {
         const toml::parse_error &error = parsed.error();

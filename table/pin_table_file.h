@@ -92,6 +92,10 @@ TTableLoad LoadTableFile(const std::string &path, bool &unreadable);
 // "PATH:LINE:COLUMN: error: message" ("PATH: error: message" for a fault of the whole file).
 std::string FormatTableError(const std::string &path, const TTableError &error);
 
+// The built-in table's name: a lookup of it finds the built-in table when no tables folder has a file of that
+// name, and its best score is [scores] max.
+constexpr const char *kBuiltInTableName = "classic";
+
 // The built-in table, compiled into the program from data/tables/classic.toml.
 std::string_view BuiltInTableText();
 const TTableDesc &BuiltInTable();

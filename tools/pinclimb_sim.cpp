@@ -10,6 +10,7 @@
 #include "frame/pin_command_line.h"
 #include "frame/pin_game.h"
 #include "frame/pin_high_scores.h"
+#include "frame/pin_table_choice.h"
 #include "physics/eng_box2d.h"
 #include "table/pin_ball.h"
 #include "table/pin_contact_listener.h"
@@ -62,6 +63,7 @@ struct TSimOptions
     bool Bench = false;
     std::string Table;
     bool Check = false;
+    bool ListTables = false;
     bool SpeedLimit = false;
     std::string ReportFile;
     std::string HeatmapFile;
@@ -168,11 +170,16 @@ TSimOptions ParseOptions(int argc, char **argv)
         "--high-scores", options.HighScores,
         "Keep the high scores in the settings folder (scores.ini) and ask for initials at game over, "
         "as the game does");
-    app.add_option("--table", options.Table, "Play the table file PATH instead of the built-in table")
-        ->type_name("PATH");
+    CLI::Option *tableOption =
+        app.add_option("--table", options.Table,
+                       "Play this table instead of the built-in one: a name looked up in the tables folders "
+                       "(as the game does), or a file's path (with a / or ending in .toml)")
+            ->type_name("NAME|PATH");
     app.add_flag("--check", options.Check,
                  "With --table: check the table file, print every error as PATH:LINE:COLUMN: error: MESSAGE "
                  "and exit (0 valid, 1 invalid, 2 unreadable)");
+    app.add_flag("--list-tables", options.ListTables,
+                 "Print the tables found (name, title, file or built-in), one per line, and exit");
     app.add_flag("--bench", options.Bench,
                  "Measure the cost of an update against a bare physics step and print the medians");
     try
@@ -203,6 +210,8 @@ TSimOptions ParseOptions(int argc, char **argv)
         if (options.Games < 1)
             UsageError("--games must be at least 1");
     }
+    if (tableOption->count() > 0 && options.Table.empty())
+        UsageError("--table needs a table name or a path");
     if (seedOption->count() > 0)
         options.Seed = ParseNumber<uint64_t>(seed, "--seed");
     if (options.Games > 0 && !options.Autoplay)
@@ -371,22 +380,33 @@ int RunBenchMode()
     return 0;
 }
 
-// Loads the table of --table; prints its faults to stderr. Returns 0 when it loads, else --check's status.
-int LoadChosenTable(const std::string &path, bool summary)
+// The tables folders of the game's copy this program belongs to.
+std::vector<std::string> GameTableFolders()
 {
-    bool unreadable = false;
-    const TTableLoad load = LoadTableFile(path, unreadable);
-    for (const TTableError &error : load.Errors)
-        std::fprintf(stderr, "%s\n", FormatTableError(path, error).c_str());
-    if (unreadable)
+    const std::string exeDir = ExecutableDir();
+    const TProgramPaths paths = FindProgramPaths("pinclimb", exeDir, PINCLIMB_DATA_FROM_BIN, std::getenv);
+    return TableFolders(paths, exeDir, "pinclimb", std::getenv);
+}
+
+// Loads the table of --table (a name or a path); prints its faults to stderr. Returns 0 when it loads, else
+// --check's status.
+int LoadChosenTable(const std::string &argument, bool summary)
+{
+    const TTableChoice choice = ChooseTable(argument, GameTableFolders());
+    if (!choice.Unreadable.empty())
+    {
+        std::fprintf(stderr, "%s\n", choice.Unreadable.c_str());
         return 2;
-    if (!load.Errors.empty())
+    }
+    for (const std::string &error : choice.Errors)
+        std::fprintf(stderr, "%s\n", error.c_str());
+    if (!choice.Errors.empty())
         return 1;
     if (summary)
-        std::printf("%s: valid table `%s`: %zu walls, %zu objects, %zu score groups\n", path.c_str(),
-                    load.Table.Name.c_str(), load.Table.Walls.size(), load.Table.Objects.size(),
-                    load.Table.Groups.size());
-    SetCurrentTable(load.Table);
+        std::printf("%s: valid table `%s`: %zu walls, %zu objects, %zu score groups\n",
+                    EscapeText(choice.Path).c_str(), choice.Table.Name.c_str(), choice.Table.Walls.size(),
+                    choice.Table.Objects.size(), choice.Table.Groups.size());
+    SetCurrentTable(choice.Table);
     return 0;
 }
 // The games of --report and --heatmap, on --jobs processes, and their outputs.
@@ -429,8 +449,14 @@ int RunReport(const TSimOptions &options, const std::string &dataDir, TSimOutput
 int main(int argc, char **argv)
 {
     const TSimOptions options = ParseOptions(argc, argv);
+    if (options.ListTables)
+    {
+        for (const std::string &line : ListTables(GameTableFolders()))
+            std::printf("%s\n", line.c_str());
+        return 0;
+    }
     if (options.Check && options.Table.empty())
-        UsageError("--check needs --table PATH");
+        UsageError("--check needs --table NAME|PATH");
     if (!options.Table.empty())
     {
         const int status = LoadChosenTable(options.Table, options.Check);
@@ -465,6 +491,8 @@ int main(int argc, char **argv)
 
     UseGameData();
     HighScoresEnabled = options.HighScores;
+    // Tab in play looks for tables where --table NAME does.
+    TableLookupFolders = GameTableFolders();
     const std::string logFile = options.LogFile.empty() ? SettingsFolderLog(dataDir) : options.LogFile;
     if (outputs.Picture.IsOpen())
     {

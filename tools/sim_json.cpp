@@ -13,6 +13,7 @@
 #include "table/pin_contact_listener.h"
 #include "table/pin_flipper.h"
 #include "table/pin_map_objects.h"
+#include "table/pin_table_file.h"
 
 #include <box2d/box2d.h>
 
@@ -239,6 +240,7 @@ std::string GameStateJson(int64_t update)
     for (const std::string &line : HudTextOf(DrawHud))
         json.Value(line);
     json.EndArray();
+    json.Field("table", CurrentTable().Name);
 
     json.BeginArray("sounds");
     for (int32_t i = 0; i < LastSoundCount(); ++i)

@@ -10,12 +10,15 @@
 #include "table/pin_contact_listener.h"
 #include "table/pin_flipper.h"
 #include "table/pin_map.h"
+#include "tools/sim_session.h"
 
 #include <box2d/box2d.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace
@@ -244,5 +247,47 @@ TEST_F(GameRules, RestartRebuildsTheWorldWithTheSameBodies)
         EXPECT_EQ(Lives, 3);
         EXPECT_EQ(Scores, 0);
     }
+}
+
+// Games on tables called alpha, beta and classic (the built-in table's name) sharing one settings folder.
+TEST(BestScorePerTable, EachTableKeepsItsOwnAndTheBuiltInTablesMaxIsLeftAlone)
+{
+    const TTempFolder folder;
+    struct
+    {
+        const char *Table;
+        int32_t Score;
+        double BestAtStart, BestAfter;
+        const char *Max; // the built-in table's line, untouched by the others
+    } games[] = {
+        {"alpha", 500, 0, 500, "\nmax=0\n"},     {"beta", 300, 0, 300, "\nmax=0\n"},
+        {"alpha", 200, 500, 500, "\nmax=0\n"},   {"beta", 400, 300, 400, "\nmax=0\n"},
+        {"classic", 100, 0, 100, "\nmax=100\n"},
+    };
+    for (const auto &g : games)
+    {
+        SCOPED_TRACE(std::string(g.Table) + " " + std::to_string(g.Score));
+        TTableDesc table = BuiltInTable();
+        table.Name = g.Table;
+        SetCurrentTable(table);
+        StartSession(folder.Path().string(), 1, false);
+        EXPECT_EQ(BestScores, g.BestAtStart);
+        Lives = 1;
+        Scores = g.Score;
+        Ball.Body->SetTransform(b2Vec2(0, -40), 0);
+        Ball.Body->SetLinearVelocity(b2Vec2(0, -1));
+        HeadlessUpdate();
+        EXPECT_EQ(GamesOver, 1);
+        EXPECT_EQ(BestScores, g.BestAfter);
+        StopSession();
+        std::ifstream file(folder.Path() / "system.ini");
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_THAT(text, testing::HasSubstr(g.Max));
+    }
+    SetCurrentTable(BuiltInTable());
+    std::ifstream file(folder.Path() / "system.ini");
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_THAT(text, testing::HasSubstr("max.alpha=500\n"));
+    EXPECT_THAT(text, testing::HasSubstr("max.beta=400\n"));
 }
 } // namespace

@@ -43,7 +43,7 @@ void TGameFixture::SetUp()
     WriteSettings();
     HeadlessUseOffscreenGL(UseOffscreenGL());
     HeadlessUseSound(Sound());
-    exInit(&Engine, "log.txt", 0);
+    exInit(&Engine, LogFile().c_str(), 0);
     GameOpen();
     HeadlessInit();
 }

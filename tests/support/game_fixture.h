@@ -27,6 +27,11 @@ class TGameFixture : public ::testing::Test
     {
         return nullptr;
     }
+    // The log the engine opens (relative to the current folder unless absolute).
+    virtual std::string LogFile() const
+    {
+        return "log.txt";
+    }
     // When true, the game renders into an 800 x 600 offscreen OpenGL context.
     virtual bool UseOffscreenGL() const
     {

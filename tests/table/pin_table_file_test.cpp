@@ -111,8 +111,8 @@ TEST(TableFileTest, EachFaultIsReportedAtItsPlace)
         {"outside bounds", Replace(Valid(), "x = -4", "x = -40"),
          "33:5: error: cylinders[0] (index 5): position (-40, 6) is outside the table's bounds: x from -25 "
          "to 25, y from -31 to 90"},
-        {"index out of range", Replace(Valid(), "index = 5", "index = 50"),
-         "32:9: error: cylinders[0] (index 50): `index` must be from 0 to 49, not 50"},
+        {"index out of range", Replace(Valid(), "index = 5", "index = 100"),
+         "32:9: error: cylinders[0] (index 100): `index` must be from 0 to 99, not 100"},
         {"index twice", Valid() + "[[triggers]]\nindex = 5\nx = 0\ny = 0\nradius = 1\n",
          "39:9: error: triggers[0] (index 5): index 5 is already used by another object; each object needs "
          "its own index"},

@@ -1,0 +1,327 @@
+#include "frame/game.h"
+#include "frame/ini_params.h"
+#include "frame/pin_table_choice.h"
+#include "support/game_fixture.h"
+#include "support/ini_test_folder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+// A small valid table called name, titled title.
+std::string TableText(const std::string &name, const std::string &title = "A test table")
+{
+    return "format = 1\nname = \"" + name + "\"\ntitle = \"" + title + R"("
+[bounds]
+left = -25
+right = 25
+bottom = -31
+top = 90
+[lower]
+top = 35
+view = 0
+[upper]
+bottom = 30
+view = -60
+[ball]
+x = 5
+y = -23
+[[flippers]]
+x = 0
+y = -23
+[[flippers]]
+x = 0
+y = 40
+[[walls]]
+slot = 1
+gate = true
+x = 0
+y = 31
+angle = 0
+hx = 22
+hy = 0.5
+[[cylinders]]
+index = 5
+x = -4
+y = 6
+radius = 2
+)";
+}
+
+TEST(TableFolders, PortableLooksBesideTheProgramInstalledInTheUsersFolderFirst)
+{
+    const std::map<std::string, std::string> none;
+    struct TCase
+    {
+        const char *What;
+        TPathMode Mode;
+        std::map<std::string, std::string> Environment;
+        std::vector<std::string> Expected;
+    } cases[] = {
+        {"portable", TPathMode::Portable, {{"HOME", "/home/me"}}, {"/opt/pc/data/tables/"}},
+        {"installed, XDG_DATA_HOME",
+         TPathMode::Installed,
+         {{"HOME", "/home/me"}, {"XDG_DATA_HOME", "/xdg/data/"}},
+         {"/xdg/data/pinclimb/tables/", "/usr/share/pinclimb/tables/"}},
+        {"installed, HOME only",
+         TPathMode::Installed,
+         {{"HOME", "/home/me"}},
+         {"/home/me/.local/share/pinclimb/tables/", "/usr/share/pinclimb/tables/"}},
+        {"installed, a relative XDG_DATA_HOME is ignored",
+         TPathMode::Installed,
+         {{"HOME", "/home/me"}, {"XDG_DATA_HOME", "data"}},
+         {"/home/me/.local/share/pinclimb/tables/", "/usr/share/pinclimb/tables/"}},
+        {"installed, neither", TPathMode::Installed, {}, {"/usr/share/pinclimb/tables/"}},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        TProgramPaths paths;
+        paths.Mode = c.Mode;
+        if (c.Mode == TPathMode::Installed)
+            paths.DataDir = "/usr/share/pinclimb/";
+        const auto lookup = [&](const char *name) -> const char * {
+            const auto found = c.Environment.find(name);
+            return found == c.Environment.end() ? nullptr : found->second.c_str();
+        };
+        EXPECT_EQ(TableFolders(paths, "/opt/pc/", "pinclimb", lookup), c.Expected);
+    }
+}
+
+// A line of the list with each run of two or more spaces between its columns as one '|'.
+std::string Columns(const std::string &line)
+{
+    std::string out;
+    for (size_t i = 0; i < line.size(); ++i)
+    {
+        if (line.compare(i, 2, "  ") == 0)
+        {
+            while (i + 1 < line.size() && line[i + 1] == ' ')
+                ++i;
+            out += '|';
+        }
+        else
+            out += line[i];
+    }
+    return out;
+}
+
+// Two tables folders, the user's and the install's, as an installed game has them.
+class TableChoice : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(User());
+        std::filesystem::create_directories(Shared());
+    }
+    std::filesystem::path User() const
+    {
+        return Folder.Path / "user";
+    }
+    std::filesystem::path Shared() const
+    {
+        return Folder.Path / "share";
+    }
+    std::vector<std::string> Folders() const
+    {
+        return {User().string() + "/", Shared().string() + "/"};
+    }
+    TIniTestFolder Folder;
+};
+
+TEST_F(TableChoice, NamesAndPathsFindTheirFileAndTheNameToRemember)
+{
+    WriteFileText(Shared() / "alpha.toml", TableText("alpha", "shared alpha"));
+    WriteFileText(User() / "alpha.toml", TableText("alpha", "user's alpha"));
+    WriteFileText(Shared() / "beta.toml", TableText("beta"));
+    // A file whose table calls itself otherwise: found by its file's name, remembered by it.
+    WriteFileText(Shared() / "gamma.toml", TableText("delta"));
+    WriteFileText(Folder.Path / "copy.toml", TableText("beta"));
+    const std::string user = User().string() + "/", shared = Shared().string() + "/";
+    struct TCase
+    {
+        std::string Argument;
+        std::string Path;     // the file read
+        std::string Name;     // the table's own name
+        std::string Remember; // what [game] table becomes
+    } cases[] = {
+        {"alpha", user + "alpha.toml", "alpha", "alpha"},
+        {"beta", shared + "beta.toml", "beta", "beta"},
+        {"gamma", shared + "gamma.toml", "delta", "gamma"},
+        {"classic", "built-in", "classic", "classic"},
+        // A path is remembered only when its table's name finds the same file again.
+        {shared + "beta.toml", shared + "beta.toml", "beta", "beta"},
+        {shared + "alpha.toml", shared + "alpha.toml", "alpha", ""},
+        {(Folder.Path / "copy.toml").string(), (Folder.Path / "copy.toml").string(), "beta", ""},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Argument);
+        const TTableChoice choice = ChooseTable(c.Argument, Folders());
+        EXPECT_EQ(choice.Unreadable, "");
+        EXPECT_THAT(choice.Errors, testing::IsEmpty());
+        EXPECT_EQ(choice.Path, c.Path);
+        EXPECT_EQ(choice.Table.Name, c.Name);
+        EXPECT_EQ(choice.Remember, c.Remember);
+    }
+}
+
+TEST_F(TableChoice, WhatDoesNotLoadIsSaidAsTheCheckSaysIt)
+{
+    WriteFileText(User() / "broken.toml", TableText("broken") + "radios = 2\n");
+    WriteFileText(Shared() / "broken.toml", TableText("broken"));
+    ASSERT_EQ(mkfifo((User() / "fifo.toml").c_str(), 0600), 0);
+    const std::string user = User().string() + "/";
+    struct TCase
+    {
+        std::string Argument;
+        std::string Unreadable;
+        std::vector<std::string> Errors;
+    } cases[] = {
+        // The user's broken file hides the install's good one.
+        {"broken",
+         "",
+         {user +
+          "broken.toml:37:1: error: cylinders[0] (index 5): unknown key `radios`; did you mean `radius`?"}},
+        {"fifo", user + "fifo.toml: error: cannot read the table: not a regular file", {}},
+        {"missing", "no table named `missing` in " + user + ", " + Shared().string() + "/", {}},
+        {"Alpha",
+         "`Alpha` is neither a table name (1 to 40 characters of a-z, 0-9, - and _) nor a path (with a / or "
+         "ending in .toml)",
+         {}},
+        {"..",
+         "`..` is neither a table name (1 to 40 characters of a-z, 0-9, - and _) nor a path (with a / or "
+         "ending in .toml)",
+         {}},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Argument);
+        const TTableChoice choice = ChooseTable(c.Argument, Folders());
+        EXPECT_EQ(choice.Unreadable, c.Unreadable);
+        EXPECT_EQ(choice.Errors, c.Errors);
+    }
+}
+
+TEST_F(TableChoice, ListShowsEachNameOnceSortedWithBrokenFilesAndTheBuiltInTable)
+{
+    WriteFileText(Shared() / "zeta.toml", TableText("zeta", "Zeta"));
+    WriteFileText(User() / "alpha.toml", TableText("alpha", "User's alpha"));
+    WriteFileText(Shared() / "alpha.toml", TableText("alpha", "Shared alpha"));
+    WriteFileText(Shared() / "bad.toml", "format = \n");
+    WriteFileText(Shared() / "Not A Name.toml", TableText("x"));
+    WriteFileText(Shared() / "notes.txt", "not a table");
+    ASSERT_EQ(mkfifo((User() / "pipe.toml").c_str(), 0600), 0);
+    const std::string user = User().string() + "/", shared = Shared().string() + "/";
+    std::vector<std::string> lines;
+    for (const std::string &line : ListTables(Folders()))
+        lines.push_back(Columns(line));
+    EXPECT_THAT(lines,
+                testing::ElementsAre(
+                    "alpha|User's alpha|" + user + "alpha.toml",
+                    "bad|(broken: 1:10: TOML syntax: Error while parsing key-value pair: expected value, "
+                    "saw '\\n')|" +
+                        shared + "bad.toml",
+                    "classic|" + BuiltInTable().Title + "|built-in",
+                    "pipe|(broken: cannot read the table: not a regular file)|" + user + "pipe.toml",
+                    "zeta|Zeta|" + shared + "zeta.toml"));
+}
+
+TEST_F(TableChoice, ListReadsAtMostItsBoundOfFiles)
+{
+    for (size_t i = 0; i < kMaxListedTables + 5; ++i)
+        WriteFileText(Shared() / (std::to_string(i) + ".toml"), "");
+    const std::vector<std::string> lines = ListTables(Folders());
+    // The bound's files, the built-in table and the line that says the rest were left out.
+    ASSERT_EQ(lines.size(), kMaxListedTables + 2);
+    EXPECT_EQ(lines.back(), "(more than 1000 table files; the rest are not listed)");
+}
+
+// The game started without --table: it plays the table the settings remember.
+class RememberedTable : public TGameFixture
+{
+  protected:
+    void WriteSettings() override
+    {
+        std::filesystem::create_directories(Dir / "tables");
+        WriteFileText(Dir / "tables" / "alpha.toml", TableText("alpha"));
+        WriteFileText(Dir / "tables" / "broken.toml", TableText("broken") + "[[cylinders]]\n");
+        WriteFile("system.ini", std::string("[game]\ntable=") + Remembered + "\n");
+        PlayRememberedTable = true;
+        TableLookupFolders = {(Dir / "tables").string() + "/"};
+    }
+    void TearDown() override
+    {
+        TGameFixture::TearDown();
+        PlayRememberedTable = false;
+        TableLookupFolders.clear();
+        SetCurrentTable(BuiltInTable());
+    }
+    std::string LogFile() const override
+    {
+        return (Dir / "log.txt").string();
+    }
+    const char *Remembered = "alpha";
+};
+
+TEST_F(RememberedTable, IsPlayed)
+{
+    EXPECT_EQ(CurrentTable().Name, "alpha");
+    EXPECT_THAT(ReadFile("system.ini"), testing::HasSubstr("table=alpha"));
+}
+
+class BrokenRememberedTable : public RememberedTable
+{
+  protected:
+    void WriteSettings() override
+    {
+        Remembered = "broken";
+        RememberedTable::WriteSettings();
+    }
+};
+
+TEST_F(BrokenRememberedTable, GivesOneLogLineAndTheBuiltInTable)
+{
+    EXPECT_EQ(CurrentTable().Name, "classic");
+    EXPECT_THAT(ReadFile("log.txt"),
+                testing::HasSubstr("table: the remembered table `broken` does not load (" +
+                                   (Dir / "tables").string() + "/broken.toml:"));
+    // The setting stays for a table that may be mended.
+    EXPECT_THAT(ReadFile("system.ini"), testing::HasSubstr("table=broken"));
+}
+
+// The game started with --table beta: it plays it and the settings remember it.
+class TableOfTheCommandLine : public TGameFixture
+{
+  protected:
+    void WriteSettings() override
+    {
+        WriteFile("system.ini", "[game]\ntable=alpha\n");
+        const TTableLoad load = LoadTableText(TableText("beta"));
+        ASSERT_THAT(load.Errors, testing::IsEmpty());
+        SetCurrentTable(load.Table);
+        TableToRemember = "beta";
+    }
+    void TearDown() override
+    {
+        TGameFixture::TearDown();
+        TableToRemember.clear();
+        SetCurrentTable(BuiltInTable());
+    }
+};
+
+TEST_F(TableOfTheCommandLine, IsRemembered)
+{
+    EXPECT_EQ(CurrentTable().Name, "beta");
+    EXPECT_THAT(ReadFile("system.ini"), testing::HasSubstr("table=beta"));
+}
+} // namespace

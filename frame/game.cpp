@@ -2,10 +2,12 @@
 
 #include "engine/eng_engine.h"
 #include "engine/eng_gl.h"
+#include "engine/eng_key_names.h"
 #include "engine/eng_log.h"
 #include "engine/eng_paths.h"
 #include "frame/ini_params.h"
 #include "frame/pin_game.h"
+#include "frame/pin_key_bindings.h"
 #include "physics/eng_box2d.h"
 #include "physics/eng_utils.h"
 #include "presentation/eng_debug_draw.h"
@@ -17,6 +19,7 @@
 #include "table/pin_contact_listener.h"
 #include "table/pin_flipper.h"
 #include "table/pin_map.h"
+#include "table/pin_nudge.h"
 
 #include <box2d/box2d.h>
 
@@ -31,18 +34,55 @@ std::string PhysicsSettingsFile = "data/physics.ini";
 std::string SystemSettingsFile = "data/system.ini";
 std::optional<uint64_t> FixedRandomSeed;
 
-constexpr int32_t kKeyR = 0x52;
-constexpr int32_t kKeyP = 0x50;
-constexpr int32_t kKeyM = 0x4D;
-
 namespace
 {
 // The way the bats were last driven: -1 left, 1 right, 0 back to rest (no key or both keys).
 int32_t DrivenDirection = 0;
+// A nudge asked for since the last update, applied by the next update of play.
+std::optional<TNudgeDirection> NudgeAsked;
+// A fixed control asked to quit (the gamepad's Back); bound keys are read as held keys.
+bool QuitAsked = false;
 
 int32_t SwingDirection()
 {
+    if (Tilted)
+        return 0;
     return LeftPressed == RightPressed ? 0 : LeftPressed ? -1 : 1;
+}
+
+bool QuitKeyDown()
+{
+    for (const int32_t key : KeyBindings.Keys[ActionQuit])
+    {
+        uint32_t flags = 0;
+        if (EngineInput->KeyDown(MessageKeyOf(key, flags)))
+            return true;
+    }
+    return false;
+}
+
+// A nudge that counted plays its sound, and the warning or the tilt theirs.
+void ApplyNudge(TNudgeDirection direction)
+{
+    const float x = Ball.Body->GetPosition().x;
+    switch (Nudge(direction))
+    {
+    case TNudgeResult::Ignored:
+        return;
+    case TNudgeResult::Nudged:
+        PlaySound(SoundNudge, 1, x);
+        return;
+    case TNudgeResult::Warning:
+        PlaySound(SoundNudge, 1, x);
+        PlaySound(SoundTiltWarning, 1, 0);
+        LogLine("tilt warning");
+        return;
+    case TNudgeResult::Tilt:
+        PlaySound(SoundNudge, 1, x);
+        PlaySound(SoundTilt, 1, 0);
+        LogLine("tilt: the flippers are dead until the ball is lost");
+        return;
+    }
 }
 } // namespace
 
@@ -67,6 +107,9 @@ void OnInit()
     EngineInput->SetInputMode(0);
     LoadPhysicsSettings(PhysicsSettingsFile);
     LoadSystemSettings(SystemSettingsFile);
+    KeyBindings = BindingsFromSettings(SystemParams, true);
+    NudgeAsked.reset();
+    QuitAsked = false;
     BestScores = SystemParams.scores.max;
     SetupGame();
     InitSounds(SystemParams.sound.enabled, SystemParams.sound.volume);
@@ -99,10 +142,15 @@ namespace
 {
 void PlayUpdate()
 {
-    if (EngineInput->KeyDown(VK_ESCAPE))
+    if (QuitAsked || QuitKeyDown())
         Engine->Quit();
+    const std::optional<TNudgeDirection> nudge = NudgeAsked;
+    NudgeAsked.reset();
     if (Paused)
         return;
+    UpdateNudge();
+    if (nudge)
+        ApplyNudge(*nudge);
     if (CameraMoving)
     {
         ScrollStep();
@@ -164,7 +212,10 @@ void OnRender()
     EngineRender->Set2DView(0, 0, static_cast<float>(EngineWindow->Width()),
                             static_cast<float>(EngineWindow->Height()));
     glLoadIdentity();
-    glTranslatef(kFrameCentreX, kFrameCentreY, 0);
+    float shakeX = 0;
+    float shakeY = 0;
+    NudgeShakeOffset(shakeX, shakeY);
+    glTranslatef(kFrameCentreX + shakeX, kFrameCentreY + shakeY, 0);
     glScalef(kPixelsPerUnit, -kPixelsPerUnit, 1);
     EngineTextures->BindTexture(0);
     glTranslatef(0, CameraY - 3, 0);
@@ -199,6 +250,10 @@ void DrawHud()
     }
     if (SoundMuted)
         HudTextLine("sound off");
+    if (Tilted)
+        HudTextLine("TILT");
+    else if (TiltWarningShown())
+        HudTextLine("warning");
 }
 
 void ToggleFullscreen()
@@ -248,6 +303,78 @@ bool IsFirstPress(int32_t lParam)
 {
     return (static_cast<uint32_t>(lParam) & (1u << 30)) == 0;
 }
+
+// The flippers and the nudges act on the press, fullscreen on the first press (Alt+Enter too, whatever
+// Enter is bound to), quit while held; the rest on the release.
+void OnActionPressed(TKeyAction action, int32_t wParam, int32_t lParam, bool fixed)
+{
+    if (!fixed && wParam == VK_RETURN && EngineInput->KeyDown(VK_MENU))
+    {
+        if (IsFirstPress(lParam))
+            ToggleFullscreen();
+        return;
+    }
+    const bool first = IsFirstPress(lParam);
+    switch (action)
+    {
+    case ActionLeft:
+        LeftPressed = true;
+        break;
+    case ActionRight:
+        RightPressed = true;
+        break;
+    case ActionFullscreen:
+        if (first)
+            ToggleFullscreen();
+        break;
+    case ActionQuit:
+        if (fixed)
+            QuitAsked = true;
+        break;
+    case ActionNudgeLeft:
+    case ActionNudgeRight:
+    case ActionNudgeUp:
+        if (first)
+            NudgeAsked = action == ActionNudgeLeft    ? NudgeLeft
+                         : action == ActionNudgeRight ? NudgeRight
+                                                      : NudgeUp;
+        break;
+    default:
+        break;
+    }
+}
+
+void OnActionReleased(TKeyAction action)
+{
+    switch (action)
+    {
+    case ActionScreenshot:
+        SaveScreenshotNow();
+        break;
+    case ActionRestart:
+        RestartGame();
+        PlaySound(SoundRestart, 1, 0);
+        SetPaused(false);
+        break;
+    case ActionPause:
+        SetPaused(!Paused);
+        break;
+    case ActionPhysicsView:
+        DebugViewShown = !DebugViewShown;
+        break;
+    case ActionMute:
+        ToggleMute();
+        break;
+    case ActionLeft:
+        LeftPressed = false;
+        break;
+    case ActionRight:
+        RightPressed = false;
+        break;
+    default:
+        break;
+    }
+}
 } // namespace
 
 void OnMessage(int32_t message, int32_t wParam, int32_t lParam)
@@ -259,34 +386,16 @@ void OnMessage(int32_t message, int32_t wParam, int32_t lParam)
             SetPaused(true);
         break;
     case WM_KEYDOWN:
-        if (wParam == VK_LEFT)
-            LeftPressed = true;
-        else if (wParam == VK_RIGHT)
-            RightPressed = true;
-        else if (IsFirstPress(lParam) &&
-                 (wParam == VK_F11 || (wParam == VK_RETURN && EngineInput->KeyDown(VK_MENU))))
-            ToggleFullscreen();
+    case WM_KEYUP: {
+        const bool fixed = (static_cast<uint32_t>(lParam) & kKeyFixedControlFlag) != 0;
+        const TKeyAction action =
+            fixed ? FixedControlAction(wParam) : KeyBindings.ActionOf(KeyOfMessage(wParam, lParam));
+        if (message == WM_KEYDOWN)
+            OnActionPressed(action, wParam, lParam, fixed);
+        else
+            OnActionReleased(action);
         break;
-    case WM_KEYUP:
-        if (wParam == VK_SNAPSHOT)
-            SaveScreenshotNow();
-        else if (wParam == kKeyR)
-        {
-            RestartGame();
-            PlaySound(SoundRestart, 1, 0);
-            SetPaused(false);
-        }
-        else if (wParam == kKeyP)
-            SetPaused(!Paused);
-        else if (wParam == VK_F3)
-            DebugViewShown = !DebugViewShown;
-        else if (wParam == kKeyM)
-            ToggleMute();
-        else if (wParam == VK_LEFT)
-            LeftPressed = false;
-        else if (wParam == VK_RIGHT)
-            RightPressed = false;
-        break;
+    }
     case WM_LBUTTONDOWN:
         LeftPressed = true;
         break;

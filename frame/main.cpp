@@ -4,6 +4,7 @@
 #include "frame/game.h"
 #include "frame/ini_params.h"
 #include "frame/pin_command_line.h"
+#include "frame/pin_key_bindings.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -48,12 +49,18 @@ void UseProgramPaths(const TProgramPaths &paths, std::string &logFile)
 
 int main(int argc, char **argv)
 {
-    TGameOptions options;
-    if (const int status = ParseGameCommandLine(argc, argv, options); status != kRunGame)
-        return status;
-    FullscreenChoice = options.Fullscreen;
     const std::string exeDir = ExecutableDir();
     const TProgramPaths paths = FindProgramPaths("pinclimb", exeDir, PINCLIMB_DATA_FROM_BIN, std::getenv);
+    TGameOptions options;
+    // --help shows the keys of this user's settings, read without writing anything.
+    const std::string settingsDir = paths.SettingsDir.empty() ? exeDir : paths.SettingsDir;
+    const TKeyBindings keys = paths.Error.empty()
+                                  ? BindingsFromFile(settingsDir + (settingsDir.ends_with('/') ? "" : "/") +
+                                                     paths.SettingsPrefix + "system.ini")
+                                  : BindingsFromSettings(TSystemParams{}, false);
+    if (const int status = ParseGameCommandLine(argc, argv, options, keys); status != kRunGame)
+        return status;
+    FullscreenChoice = options.Fullscreen;
     if (options.PrintPaths)
     {
         if (!paths.Error.empty())

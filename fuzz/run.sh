@@ -30,7 +30,8 @@ flags=(-std=c++20 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=unde
 
 echo "fuzz/run.sh: building in $work"
 "$cxx" "${flags[@]}" -o "$work/ini_fuzz" "$root/fuzz/ini_fuzz.cpp" "$root/frame/ini_file.cpp" \
-    "$root/frame/ini_params.cpp" "$root/table/pin_params.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp"
+    "$root/frame/ini_params.cpp" "$root/frame/pin_key_bindings.cpp" "$root/engine/eng_key_names.cpp" \
+    "$root/table/pin_params.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp"
 "$cxx" "${flags[@]}" -o "$work/png_fuzz" "$root/fuzz/png_fuzz.cpp" "$root/presentation/mytex.cpp" \
     "$root/engine/eng_engine.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp" $(pkg-config --libs libpng)
 "$cxx" "${flags[@]}" -o "$work/sound_fuzz" "$root/fuzz/sound_fuzz.cpp" "$root/engine/eng_sound_file.cpp"

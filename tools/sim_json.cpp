@@ -212,6 +212,8 @@ std::string GameStateJson(int64_t update)
     json.Field("left_pressed", LeftPressed);
     json.Field("right_pressed", RightPressed);
     json.Field("fullscreen", EngineWindow != nullptr && EngineWindow->Fullscreen());
+    json.Field("tilt", Tilted);
+    json.Field("tilt_warnings", TiltWarnings);
     json.BeginArray("hud");
     for (const std::string &line : HudTextOf(DrawHud))
         json.Value(line);

@@ -4,8 +4,8 @@
 
 // Nudging the table: an impulse to the ball, at most one per [game] nudge_interval, and the tilt that
 // punishes too many: the nudge before the [game] tilt_nudges-th within tilt_window seconds warns (from the
-// second on), that one tilts (Tilted in the play state: the flippers go dead until the ball is lost). Times count the updates
-// of play, 60 a second.
+// second on), that one tilts (Tilted in the play state: the flippers go dead until the ball is lost). Times
+// count the updates of play, 60 a second.
 
 enum TNudgeDirection
 {

@@ -22,15 +22,19 @@ void AddKeyLine(std::string &text, const std::string &keys, const char *effect)
 {
     std::string line = "  " + keys;
     line += line.size() < 27 ? std::string(27 - line.size(), ' ') : "\n" + std::string(27, ' ');
+    if (keys.empty())
+        line = std::string(27, ' ');
     text += line + effect + "\n";
 }
 
 std::string KeysAndFiles(const TKeyBindings &keys)
 {
     std::string text = "Keys (in effect; change them in system.ini [keys], names as SDL gives them):\n";
-    AddKeyLine(text, keys.Describe(ActionLeft) + " / " + keys.Describe(ActionRight),
-               "left / right flippers (also the left and right mouse buttons, and a gamepad's\n"
-               "                           left and right shoulders and triggers)");
+    AddKeyLine(text, keys.Describe(ActionLeft),
+               "both flippers left (also the left mouse button and a gamepad's");
+    AddKeyLine(text, "", "left shoulder and trigger)");
+    AddKeyLine(text, keys.Describe(ActionRight), "both flippers right (also the right mouse button and a");
+    AddKeyLine(text, "", "gamepad's right shoulder and trigger)");
     AddKeyLine(text, keys.Describe(ActionRestart), "restart the game (gamepad: Start)");
     AddKeyLine(text, keys.Describe(ActionPause),
                "pause and resume; the game also pauses when its window loses the\n"
@@ -40,11 +44,11 @@ std::string KeysAndFiles(const TKeyBindings &keys)
     AddKeyLine(text, keys.Describe(ActionMute), "sound off and on");
     AddKeyLine(text, keys.Describe(ActionPhysicsView), "the physics view (Box2D's shapes) on and off");
     AddKeyLine(text, keys.Describe(ActionScreenshot), "save the 800 x 600 frame into the screenshot folder");
-    AddKeyLine(text,
-               keys.Describe(ActionNudgeLeft) + " / " + keys.Describe(ActionNudgeRight) + " / " +
-                   keys.Describe(ActionNudgeUp),
-               "nudge the table left / right / up (gamepad: X / B / A); too many\n"
-               "                           nudges within a few seconds warn, then tilt");
+    AddKeyLine(text, keys.Describe(ActionNudgeLeft), "nudge the table left (gamepad: X)");
+    AddKeyLine(text, keys.Describe(ActionNudgeRight), "nudge the table right (gamepad: B)");
+    AddKeyLine(text, keys.Describe(ActionNudgeUp),
+               "nudge the table up (gamepad: A); too many nudges within a");
+    AddKeyLine(text, "", "few seconds warn, then tilt");
     AddKeyLine(text, keys.Describe(ActionQuit), "quit (gamepad: Back)");
     return text + kFiles;
 }

@@ -39,7 +39,7 @@ std::string KeysAndFiles(const TKeyBindings &keys)
     AddKeyLine(text, keys.Describe(ActionPause),
                "pause and resume; the game also pauses when its window loses the\n"
                "                           focus or is minimised, and resumes only on this key");
-    AddKeyLine(text, keys.Describe(ActionFullscreen) + ", Alt+Return",
+    AddKeyLine(text, keys.Describe(ActionFullscreen) + ", Alt+Enter",
                "fullscreen on and off (kept in the settings)");
     AddKeyLine(text, keys.Describe(ActionMute), "sound off and on");
     AddKeyLine(text, keys.Describe(ActionPhysicsView), "the physics view (Box2D's shapes) on and off");

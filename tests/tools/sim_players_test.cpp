@@ -196,6 +196,16 @@ TEST(SimPlayers, TheNudgeMovesACorneredBallButCannotLiftItFromTheDrain)
     EXPECT_LT(highest, -26.5);
 }
 
+// The new ball hangs asleep beside the bat until the bat strikes it: a nudge counts but does not drop it.
+TEST(SimPlayers, TheWaitingBallIsNotPushed)
+{
+    const TRun run = RunSim("", Tap(10, "Space") + Tap(30, "Z"), 200);
+    EXPECT_EQ(Value(run.Json, "balls_lost"), "0");
+    EXPECT_EQ(Value(run.Json, "x"), "5");
+    EXPECT_EQ(Value(run.Json, "y"), "-23");
+    EXPECT_EQ(Value(run.Json, "tilt_warnings"), "1");
+}
+
 TEST(SimPlayers, NudgesPlayTheirSounds)
 {
     const TRun run = RunSim("", "1 ball 0 10 0 0\n" + Tap(10, "Z") + Tap(40, "Z") + Tap(70, "Z"), 70, true);

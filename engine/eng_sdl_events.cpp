@@ -1,18 +1,19 @@
 #include "engine/eng_sdl_events.h"
 
 #include "engine/eng_engine.h"
+#include "engine/eng_key_names.h"
 #include "engine/eng_keys.h"
 
 namespace
 {
-struct TKeyName
+struct TPositionKey
 {
     SDL_Scancode Scancode;
     int32_t VirtualKey;
 };
 
 // Keys named by their position, whatever the layout prints on them.
-constexpr TKeyName kPositionKeys[] = {
+constexpr TPositionKey kPositionKeys[] = {
     {SDL_SCANCODE_BACKSPACE, 0x08},
     {SDL_SCANCODE_TAB, 0x09},
     {SDL_SCANCODE_RETURN, 0x0D},
@@ -112,10 +113,13 @@ int32_t PackPosition(int32_t x, int32_t y)
                                 (static_cast<uint32_t>(x) & 0xFFFFu));
 }
 
-// Repeat count 1; bit 30: the key was down before; bit 31: the key is being released.
-int32_t KeyFlags(bool repeat, bool release)
+// Repeat count 1; bit 24: the right-hand one of a Shift, Ctrl or Alt pair; bit 30: the key was down before;
+// bit 31: the key is being released.
+int32_t KeyFlags(SDL_Scancode scancode, bool repeat, bool release)
 {
     uint32_t flags = 1;
+    if (scancode == SDL_SCANCODE_RSHIFT || scancode == SDL_SCANCODE_RCTRL || scancode == SDL_SCANCODE_RALT)
+        flags |= kKeyRightHandFlag;
     if (repeat || release)
         flags |= 1u << 30;
     if (release)
@@ -143,7 +147,7 @@ int32_t VirtualKeyOf(SDL_Keycode symbol, SDL_Scancode scancode)
         return 'A' + (scancode - SDL_SCANCODE_A);
     if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12)
         return 0x70 + (scancode - SDL_SCANCODE_F1);
-    for (const TKeyName &key : kPositionKeys)
+    for (const TPositionKey &key : kPositionKeys)
         if (key.Scancode == scancode)
             return key.VirtualKey;
     return 0;
@@ -178,7 +182,7 @@ TSdlEventResult TranslateSdlEvent(const SDL_Event &event, TEngineMessage &messag
         const bool release = event.type == SDL_KEYUP;
         message.Message = release ? WM_KEYUP : WM_KEYDOWN;
         message.WParam = virtualKey;
-        message.LParam = KeyFlags(event.key.repeat != 0, release);
+        message.LParam = KeyFlags(event.key.keysym.scancode, event.key.repeat != 0, release);
         return TSdlEventResult::Message;
     }
     case SDL_TEXTINPUT: {

@@ -22,10 +22,10 @@ enum class TSdlEventResult
 };
 
 // Key events give WM_KEYDOWN (auto-repeat included) or WM_KEYUP with the virtual key as wParam; keys without
-// a virtual key are ignored. Left and right mouse buttons give WM_[LR]BUTTON(DOWN|UP) with the position in
-// lParam (x in the low, y in the high 16 bits). Losing the focus and being minimised give WM_ACTIVATE with
-// WA_INACTIVE, getting the focus WM_ACTIVATE with WA_ACTIVE. Typed text gives WM_CHAR with the code point of
-// its first character as wParam.
+// a virtual key are ignored; the right-hand Shift, Ctrl and Alt set kKeyRightHandFlag in lParam. Left and
+// right mouse buttons give WM_[LR]BUTTON(DOWN|UP) with the position in lParam (x in the low, y in the high 16
+// bits). Losing the focus and being minimised give WM_ACTIVATE with WA_INACTIVE, getting the focus
+// WM_ACTIVATE with WA_ACTIVE. Typed text gives WM_CHAR with the code point of its first character as wParam.
 TSdlEventResult TranslateSdlEvent(const SDL_Event &event, TEngineMessage &message);
 // The virtual key of a key: letters and digits by the layout's symbol (or, for symbols of other alphabets,
 // by the key's position), other keys by position. 0 when the key has none.

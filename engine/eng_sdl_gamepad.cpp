@@ -1,15 +1,17 @@
 #include "engine/eng_sdl_gamepad.h"
 
 #include "engine/eng_engine.h"
+#include "engine/eng_key_names.h"
 
 #include <algorithm>
 
 namespace
 {
 constexpr int32_t kKeyR = 'R';
-// Repeat count 1; bits 30 and 31 for a release, as key releases carry.
-constexpr int32_t kPressFlags = 1;
-constexpr int32_t kReleaseFlags = static_cast<int32_t>(0xC0000001u);
+// Repeat count 1; bits 30 and 31 for a release, as key releases carry; the pad's controls keep their
+// meaning whatever the keyboard bindings say.
+constexpr int32_t kPressFlags = static_cast<int32_t>(1u | kKeyFixedControlFlag);
+constexpr int32_t kReleaseFlags = static_cast<int32_t>(0xC0000001u | kKeyFixedControlFlag);
 } // namespace
 
 TGamepadInputs::TPad &TGamepadInputs::PadOf(SDL_JoystickID id)
@@ -46,6 +48,15 @@ void TGamepadInputs::Set(TPad &pad, TControl control, bool held, std::vector<TEn
         break;
     case Back:
         key = VK_ESCAPE;
+        break;
+    case FaceX:
+        key = kKeyPadX;
+        break;
+    case FaceB:
+        key = kKeyPadB;
+        break;
+    case FaceA:
+        key = kKeyPadA;
         break;
     case ControlCount:
         return;
@@ -85,6 +96,15 @@ bool TGamepadInputs::Translate(const SDL_Event &event, std::vector<TEngineMessag
             break;
         case SDL_CONTROLLER_BUTTON_BACK:
             Set(pad, Back, held, messages);
+            break;
+        case SDL_CONTROLLER_BUTTON_X:
+            Set(pad, FaceX, held, messages);
+            break;
+        case SDL_CONTROLLER_BUTTON_B:
+            Set(pad, FaceB, held, messages);
+            break;
+        case SDL_CONTROLLER_BUTTON_A:
+            Set(pad, FaceA, held, messages);
             break;
         default:
             break;

@@ -7,8 +7,10 @@
 #include <vector>
 
 // Gamepads (SDL game controllers) as the keys the game already reads: the left shoulder and the left trigger
-// are the left arrow, the right shoulder and trigger the right arrow, Start is R and Back is Escape. A side
-// is pressed while any of its two controls is held; a pad that is unplugged releases what it held.
+// are the left arrow, the right shoulder and trigger the right arrow, Start is R and Back is Escape; the face
+// buttons X, B and A are kKeyPadX, kKeyPadB and kKeyPadA (the nudges). Every message carries
+// kKeyFixedControlFlag. A side is pressed while any of its two controls is held; a pad that is unplugged
+// releases what it held.
 class TGamepadInputs
 {
   public:
@@ -31,6 +33,9 @@ class TGamepadInputs
         RightTrigger,
         Start,
         Back,
+        FaceX,
+        FaceB,
+        FaceA,
         ControlCount
     };
     struct TPad

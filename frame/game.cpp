@@ -2,12 +2,14 @@
 
 #include "engine/eng_engine.h"
 #include "engine/eng_gl.h"
+#include "engine/eng_key_names.h"
 #include "engine/eng_log.h"
 #include "engine/eng_paths.h"
 #include "frame/ini_params.h"
 #include "frame/pin_game.h"
 #include "frame/pin_high_scores.h"
 #include "frame/pin_initials_entry.h"
+#include "frame/pin_key_bindings.h"
 #include "frame/pin_table_choice.h"
 #include "frame/pin_table_switch.h"
 #include "frame/pin_table_watch.h"
@@ -22,6 +24,7 @@
 #include "table/pin_contact_listener.h"
 #include "table/pin_flipper.h"
 #include "table/pin_map.h"
+#include "table/pin_nudge.h"
 
 #include <box2d/box2d.h>
 
@@ -40,9 +43,6 @@ bool PlayRememberedTable = false;
 std::vector<std::string> TableLookupFolders;
 std::string TableToRemember;
 
-constexpr int32_t kKeyR = 0x52;
-constexpr int32_t kKeyP = 0x50;
-constexpr int32_t kKeyM = 0x4D;
 constexpr int32_t kKeyTab = 0x09;
 
 namespace
@@ -51,10 +51,51 @@ namespace
 int32_t DrivenDirection = 0;
 // Set when Escape ended an initials entry, until it is let go: that press does not quit the game.
 bool EscapeTakenByEntry = false;
+// A nudge asked for since the last update, applied by the next update of play.
+std::optional<TNudgeDirection> NudgeAsked;
+// A fixed control asked to quit (the gamepad's Back); bound keys are read as held keys.
+bool QuitAsked = false;
 
 int32_t SwingDirection()
 {
+    if (Tilted)
+        return 0;
     return LeftPressed == RightPressed ? 0 : LeftPressed ? -1 : 1;
+}
+
+bool QuitKeyDown()
+{
+    for (const int32_t key : KeyBindings.Keys[ActionQuit])
+    {
+        uint32_t flags = 0;
+        if (EngineInput->KeyDown(MessageKeyOf(key, flags)))
+            return true;
+    }
+    return false;
+}
+
+// A nudge that counted plays its sound, and the warning or the tilt theirs.
+void ApplyNudge(TNudgeDirection direction)
+{
+    const float x = Ball.Body->GetPosition().x;
+    switch (Nudge(direction))
+    {
+    case TNudgeResult::Ignored:
+        return;
+    case TNudgeResult::Nudged:
+        PlaySound(SoundNudge, 1, x);
+        return;
+    case TNudgeResult::Warning:
+        PlaySound(SoundNudge, 1, x);
+        PlaySound(SoundTiltWarning, 1, 0);
+        LogLine("tilt warning");
+        return;
+    case TNudgeResult::Tilt:
+        PlaySound(SoundNudge, 1, x);
+        PlaySound(SoundTilt, 1, 0);
+        LogLine("tilt: the flippers are dead until the ball is lost");
+        return;
+    }
 }
 } // namespace
 
@@ -122,6 +163,9 @@ void OnInit()
     LoadSystemSettings(SystemSettingsFile);
     ChooseStartingTable();
     BestScores = ReadBestScore(SystemSettingsFile, CurrentTable().Name);
+    KeyBindings = BindingsFromSettings(SystemParams, true);
+    NudgeAsked.reset();
+    QuitAsked = false;
     SetupGame();
     // The list of the table just set up.
     if (HighScoresEnabled)
@@ -189,10 +233,16 @@ void OfferHighScore(int32_t score)
 void PlayUpdate()
 {
     const bool entering = InitialsEntryUpdate();
-    if (EngineInput->KeyDown(VK_ESCAPE) && !EscapeTakenByEntry)
+    // Escape that ended an initials entry does not quit until it is let go.
+    if (QuitAsked || (QuitKeyDown() && !EscapeTakenByEntry))
         Engine->Quit();
+    const std::optional<TNudgeDirection> nudge = NudgeAsked;
+    NudgeAsked.reset();
     if (Paused)
         return;
+    UpdateNudge();
+    if (nudge)
+        ApplyNudge(*nudge);
     if (CameraMoving)
     {
         ScrollStep();
@@ -265,7 +315,10 @@ void OnRender()
     EngineRender->Set2DView(0, 0, static_cast<float>(EngineWindow->Width()),
                             static_cast<float>(EngineWindow->Height()));
     glLoadIdentity();
-    glTranslatef(kFrameCentreX, kFrameCentreY, 0);
+    float shakeX = 0;
+    float shakeY = 0;
+    NudgeShakeOffset(shakeX, shakeY);
+    glTranslatef(kFrameCentreX + shakeX, kFrameCentreY + shakeY, 0);
     glScalef(kPixelsPerUnit, -kPixelsPerUnit, 1);
     EngineTextures->BindTexture(0);
     glTranslatef(0, CameraY - 3, 0);
@@ -333,6 +386,10 @@ void DrawHud()
     }
     if (SoundMuted)
         HudTextLine("sound off");
+    if (Tilted)
+        HudTextLine("TILT");
+    else if (TiltWarningShown())
+        HudTextLine("warning");
     if (!TableReloadError().empty())
         HudTextLine(TableReloadError().c_str());
     if (TableNoticeUpdates > 0)
@@ -388,6 +445,79 @@ bool IsFirstPress(int32_t lParam)
 {
     return (static_cast<uint32_t>(lParam) & (1u << 30)) == 0;
 }
+
+// The flippers and the nudges act on the press, fullscreen on the first press (Alt+Enter too, whatever
+// Enter is bound to), quit while held; the rest on the release.
+void OnActionPressed(TKeyAction action, int32_t wParam, int32_t lParam, bool fixed)
+{
+    if (!fixed && wParam == VK_RETURN && EngineInput->KeyDown(VK_MENU))
+    {
+        if (IsFirstPress(lParam))
+            ToggleFullscreen();
+        return;
+    }
+    const bool first = IsFirstPress(lParam);
+    switch (action)
+    {
+    case ActionLeft:
+        LeftPressed = true;
+        break;
+    case ActionRight:
+        RightPressed = true;
+        break;
+    case ActionFullscreen:
+        if (first)
+            ToggleFullscreen();
+        break;
+    case ActionQuit:
+        if (fixed)
+            QuitAsked = true;
+        break;
+    case ActionNudgeLeft:
+    case ActionNudgeRight:
+    case ActionNudgeUp:
+        if (first)
+            NudgeAsked = action == ActionNudgeLeft    ? NudgeLeft
+                         : action == ActionNudgeRight ? NudgeRight
+                                                      : NudgeUp;
+        break;
+    default:
+        break;
+    }
+}
+
+void OnActionReleased(TKeyAction action)
+{
+    switch (action)
+    {
+    case ActionScreenshot:
+        SaveScreenshotNow();
+        break;
+    case ActionRestart:
+        RestartGame();
+        FirstBallWaiting = true;
+        PlaySound(SoundRestart, 1, 0);
+        SetPaused(false);
+        break;
+    case ActionPause:
+        SetPaused(!Paused);
+        break;
+    case ActionPhysicsView:
+        DebugViewShown = !DebugViewShown;
+        break;
+    case ActionMute:
+        ToggleMute();
+        break;
+    case ActionLeft:
+        LeftPressed = false;
+        break;
+    case ActionRight:
+        RightPressed = false;
+        break;
+    default:
+        break;
+    }
+}
 } // namespace
 
 void OnMessage(int32_t message, int32_t wParam, int32_t lParam)
@@ -401,38 +531,22 @@ void OnMessage(int32_t message, int32_t wParam, int32_t lParam)
             SetPaused(true);
         break;
     case WM_KEYDOWN:
-        if (wParam == VK_LEFT)
-            LeftPressed = true;
-        else if (wParam == VK_RIGHT)
-            RightPressed = true;
-        else if (IsFirstPress(lParam) &&
-                 (wParam == VK_F11 || (wParam == VK_RETURN && EngineInput->KeyDown(VK_MENU))))
-            ToggleFullscreen();
-        break;
-    case WM_KEYUP:
-        if (wParam == VK_SNAPSHOT)
-            SaveScreenshotNow();
-        else if (wParam == kKeyR)
-        {
-            RestartGame();
-            FirstBallWaiting = true;
-            PlaySound(SoundRestart, 1, 0);
-            SetPaused(false);
-        }
-        else if (wParam == kKeyP)
-            SetPaused(!Paused);
-        else if (wParam == VK_F3)
-            DebugViewShown = !DebugViewShown;
-        else if (wParam == kKeyM)
-            ToggleMute();
+    case WM_KEYUP: {
+        const bool fixed = (static_cast<uint32_t>(lParam) & kKeyFixedControlFlag) != 0;
+        const TKeyAction action =
+            fixed ? FixedControlAction(wParam) : KeyBindings.ActionOf(KeyOfMessage(wParam, lParam));
         // Only a game whose first ball still waits changes its table; elsewhere Tab does nothing.
-        else if (wParam == kKeyTab && !Paused && FirstBallWaiting && SwitchToNextTable())
-            PlaySound(SoundRestart, 1, 0);
-        else if (wParam == VK_LEFT)
-            LeftPressed = false;
-        else if (wParam == VK_RIGHT)
-            RightPressed = false;
+        if (message == WM_KEYUP && !fixed && action == ActionNone && wParam == kKeyTab)
+        {
+            if (!Paused && FirstBallWaiting && SwitchToNextTable())
+                PlaySound(SoundRestart, 1, 0);
+        }
+        else if (message == WM_KEYDOWN)
+            OnActionPressed(action, wParam, lParam, fixed);
+        else
+            OnActionReleased(action);
         break;
+    }
     case WM_LBUTTONDOWN:
         LeftPressed = true;
         break;

@@ -32,8 +32,8 @@ extern std::string SystemSettingsFile;
 // When set, the random numbers are seeded with it instead of the clock (the simulator's --seed).
 extern std::optional<uint64_t> FixedRandomSeed;
 
-// Plays table from now on: its best score and high scores are read, and the game restarts on it, as R does (the
-// interrupted game's score is dropped, never saved as a best). For a reloaded or switched table.
+// Plays table from now on: its best score and high scores are read, and the game restarts on it, as R does
+// (the interrupted game's score is dropped, never saved as a best). For a reloaded or switched table.
 struct TTableDesc;
 void PlayTable(const TTableDesc &table);
 

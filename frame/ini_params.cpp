@@ -3,6 +3,7 @@
 #include "engine/eng_file.h"
 #include "engine/eng_log.h"
 #include "frame/ini_file.h"
+#include "frame/pin_key_bindings.h"
 #include "table/pin_table_file.h"
 
 #include <algorithm>
@@ -141,6 +142,23 @@ const TSettingKey kSettingKeys[] = {
     SYSTEM_BOOL(Integer, sound, enabled),
     SYSTEM_FLOAT(sound, volume, 0, 100),
     SYSTEM_TEXT(game, table, IsTableName),
+    SYSTEM_BOOL(Switch, game, nudge),
+    SYSTEM_FLOAT(game, nudge_strength, 0, 1e6),
+    SYSTEM_FLOAT(game, nudge_interval, 0, 60),
+    SYSTEM_FLOAT(game, tilt_window, 0, 600),
+    SYSTEM_FLOAT(game, tilt_nudges, 2, 1000),
+    SYSTEM_TEXT(keys, left, IsKeyList),
+    SYSTEM_TEXT(keys, right, IsKeyList),
+    SYSTEM_TEXT(keys, restart, IsKeyList),
+    SYSTEM_TEXT(keys, pause, IsKeyList),
+    SYSTEM_TEXT(keys, mute, IsKeyList),
+    SYSTEM_TEXT(keys, fullscreen, IsKeyList),
+    SYSTEM_TEXT(keys, screenshot, IsKeyList),
+    SYSTEM_TEXT(keys, physics_view, IsKeyList),
+    SYSTEM_TEXT(keys, quit, IsKeyList),
+    SYSTEM_TEXT(keys, nudge_left, IsKeyList),
+    SYSTEM_TEXT(keys, nudge_right, IsKeyList),
+    SYSTEM_TEXT(keys, nudge_up, IsKeyList),
 };
 const std::span<const TSettingKey> SettingKeys(kSettingKeys);
 

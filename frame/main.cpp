@@ -5,6 +5,7 @@
 #include "frame/ini_params.h"
 #include "frame/pin_command_line.h"
 #include "frame/pin_high_scores.h"
+#include "frame/pin_key_bindings.h"
 #include "frame/pin_table_choice.h"
 #include "frame/pin_table_watch.h"
 #include "table/pin_table_file.h"
@@ -80,13 +81,18 @@ std::string UseTableOfCommandLine(const std::string &argument, const std::vector
 
 int main(int argc, char **argv)
 {
-    TGameOptions options;
-    if (const int status = ParseGameCommandLine(argc, argv, options); status != kRunGame)
-        return status;
-    FullscreenChoice = options.Fullscreen;
-    HighScoresEnabled = true;
     const std::string exeDir = ExecutableDir();
     const TProgramPaths paths = FindProgramPaths("pinclimb", exeDir, PINCLIMB_DATA_FROM_BIN, std::getenv);
+    TGameOptions options;
+    // --help shows the keys of this user's settings, read without writing anything.
+    const std::string settingsDir = paths.SettingsDir.empty() ? exeDir : paths.SettingsDir;
+    const TKeyBindings keys = paths.Error.empty()
+                                  ? BindingsFromFile(settingsDir + (settingsDir.ends_with('/') ? "" : "/") +
+                                                     paths.SettingsPrefix + "system.ini")
+                                  : BindingsFromSettings(TSystemParams{}, false);
+    if (const int status = ParseGameCommandLine(argc, argv, options, keys); status != kRunGame)
+        return status;
+    FullscreenChoice = options.Fullscreen;
     if (options.PrintPaths)
     {
         if (!paths.Error.empty())
@@ -113,7 +119,8 @@ int main(int argc, char **argv)
         tableFile = UseTableOfCommandLine(options.Table, folders, logFile);
     if (options.Watch && tableFile == "built-in")
     {
-        std::fprintf(stderr, "pinclimb: --watch: the built-in table has no file to watch; give a table file\n");
+        std::fprintf(stderr,
+                     "pinclimb: --watch: the built-in table has no file to watch; give a table file\n");
         return 2;
     }
     exInit(&Engine, logFile.c_str(), 0);

@@ -10,34 +10,61 @@
 
 namespace
 {
-constexpr const char *kKeysAndFiles = R"(Keys:
-  Left, Right              flippers (also the left and right mouse buttons, and a gamepad's
-                           left and right shoulders and triggers)
-  R                        restart the game (gamepad: Start)
-  P                        pause and resume; the game also pauses when its window loses the
-                           focus or is minimised, and resumes only on P
-  F11, Alt+Enter           fullscreen on and off (kept in the settings)
-  M                        sound off and on
-  Tab                      before the first ball of a game is struck: the next table (kept in
-                           the settings)
-  F3                       the physics view (Box2D's shapes) on and off
-  Print Screen             save the 800 x 600 frame into the screenshot folder
-  Escape                   quit (gamepad: Back)
-
+constexpr const char *kFiles = R"(
 Tables:
   --table NAME looks NAME.toml up in data/tables/ beside the program (a copy in a
   build folder), or installed in $XDG_DATA_HOME/pinclimb/tables/ (default
   ~/.local/share/pinclimb/tables/), then in the install's share/pinclimb/tables/;
-  classic is the built-in table when no folder has a classic.toml. An argument
-  with a / or ending in .toml is a file's path. A table that does not load is
-  refused with its faults as PATH:LINE:COLUMN: error: MESSAGE (exit status 1).
+  classic is the built-in table unless the user's folder has a classic.toml. An
+  argument with a / or ending in .toml is a file's path. A table that does not load
+  is refused with its faults as PATH:LINE:COLUMN: error: MESSAGE (exit status 1).
 
 Files (pinclimb --print-paths shows where this copy keeps them):
   system.ini               display and debug settings, the best scores, [window] fullscreen,
-                           [game] table (the table last played, played when --table is not given)
+                           [keys] the keys above, [game] table (the table last played,
+                           played when --table is not given), nudge and tilt
   physics.ini              the physics of the table
   scores.ini               the ten best games of each table, with initials
   log.txt                  the log of the last run)";
+
+// One line of the keys: the keys, then what they do, in columns as CLI11 sets its options.
+void AddKeyLine(std::string &text, const std::string &keys, const char *effect)
+{
+    std::string line = "  " + keys;
+    line += line.size() < 27 ? std::string(27 - line.size(), ' ') : "\n" + std::string(27, ' ');
+    if (keys.empty())
+        line = std::string(27, ' ');
+    text += line + effect + "\n";
+}
+
+std::string KeysAndFiles(const TKeyBindings &keys)
+{
+    std::string text = "Keys (in effect; change them in system.ini [keys], names as SDL gives them):\n";
+    AddKeyLine(text, keys.Describe(ActionLeft),
+               "both flippers left (also the left mouse button and a gamepad's");
+    AddKeyLine(text, "", "left shoulder and trigger)");
+    AddKeyLine(text, keys.Describe(ActionRight), "both flippers right (also the right mouse button and a");
+    AddKeyLine(text, "", "gamepad's right shoulder and trigger)");
+    AddKeyLine(text, keys.Describe(ActionRestart), "restart the game (gamepad: Start)");
+    AddKeyLine(text, keys.Describe(ActionPause),
+               "pause and resume; the game also pauses when its window loses the\n"
+               "                           focus or is minimised, and resumes only on this key");
+    AddKeyLine(text, keys.Describe(ActionFullscreen) + ", Alt+Enter",
+               "fullscreen on and off (kept in the settings)");
+    AddKeyLine(text, keys.Describe(ActionMute), "sound off and on");
+    AddKeyLine(text, keys.Describe(ActionPhysicsView), "the physics view (Box2D's shapes) on and off");
+    AddKeyLine(text, keys.Describe(ActionScreenshot), "save the 800 x 600 frame into the screenshot folder");
+    AddKeyLine(text, "Tab", "before the first ball of a game is struck: the next table (kept in");
+    AddKeyLine(text, "", "the settings)");
+    AddKeyLine(text, keys.Describe(ActionNudgeLeft), "nudge the table left (gamepad: X)");
+    AddKeyLine(text, keys.Describe(ActionNudgeRight), "nudge the table right (gamepad: B)");
+    AddKeyLine(text, keys.Describe(ActionNudgeUp),
+               "nudge the table up (gamepad: A); too many nudges within a");
+    AddKeyLine(text, "", "few seconds warn, then tilt");
+    AddKeyLine(text, keys.Describe(ActionQuit), "quit (gamepad: Back)");
+    return text + kFiles;
+}
+
 // CLI11 takes "--flag=0" as the flag switched off; a flag of the game takes no value, so any is refused.
 void RefuseFlagValues(const CLI::App &app, int argc, const char *const *argv)
 {
@@ -62,12 +89,12 @@ const char *GameVersion()
     return PINCLIMB_VERSION;
 }
 
-int ParseGameCommandLine(int argc, const char *const *argv, TGameOptions &options)
+int ParseGameCommandLine(int argc, const char *const *argv, TGameOptions &options, const TKeyBindings &keys)
 {
     CLI::App app("A pinball table with two flippers.", "pinclimb");
     app.set_version_flag("--version", std::string("pinclimb ") + GameVersion(), "Print the version and exit");
     app.set_help_flag("-h,--help", "Print this help and exit");
-    app.footer(kKeysAndFiles);
+    app.footer(KeysAndFiles(keys));
     bool fullscreen = false;
     bool windowed = false;
     CLI::Option *fullscreenFlag =

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/pin_key_bindings.h"
+
 #include <optional>
 #include <string>
 
@@ -22,8 +24,9 @@ constexpr int kRunGame = -1;
 constexpr int kCommandLineError = 2;
 
 // Parses the arguments. kRunGame when the game is to start; otherwise the exit status: 0 after --help or
-// --version (printed to stdout), kCommandLineError after a bad argument (one line on stderr).
-int ParseGameCommandLine(int argc, const char *const *argv, TGameOptions &options);
+// --version (printed to stdout; --help lists keys, the keys in effect), kCommandLineError after a bad
+// argument (one line on stderr).
+int ParseGameCommandLine(int argc, const char *const *argv, TGameOptions &options, const TKeyBindings &keys);
 
 // The version of this build.
 const char *GameVersion();

@@ -14,6 +14,7 @@
 #include "table/pin_contact_listener.h"
 #include "table/pin_flipper.h"
 #include "table/pin_map.h"
+#include "table/pin_nudge.h"
 
 #include <box2d/box2d.h>
 
@@ -56,6 +57,7 @@ void SetupGame()
     LoadSpeederTexture();
     FlipperMask = 0b11;
     Lives = 3;
+    ResetNudges();
 }
 
 namespace
@@ -79,6 +81,7 @@ void LoseBall()
 {
     const float x = Ball.Body->GetPosition().x;
     ReturnBallToStart();
+    EndTilt();
     Lives = Lives - 1;
     ++BallsLost;
     // The last ball's loss is heard as the game over.

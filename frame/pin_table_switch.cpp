@@ -27,7 +27,8 @@ bool LoadNamedTable(const std::string &name, TTableDesc &table)
         return false;
     if (choice.Table.Name != name)
     {
-        LogLine(choice.Path + ": the table is named `" + choice.Table.Name + "`, not after its file; passed over");
+        LogLine(choice.Path + ": the table is named `" + choice.Table.Name +
+                "`, not after its file; passed over");
         return false;
     }
     table = std::move(choice.Table);

@@ -92,6 +92,12 @@ constexpr TRecipe kRecipes[kSoundCount] = {
       {360, 360, 1047, 1047, Square, 0.4f, 250}}},
     // restart: a quick upward sweep
     {1, {{0, 120, 400, 800, Triangle, 0.7f, 60}}},
+    // nudge: a dull thud of the cabinet
+    {2, {{0, 120, 90, 60, Sine, 0.9f, 40}, {0, 60, 0, 0, Noise, 0.4f, 15}}},
+    // warning: two sharp buzzes
+    {2, {{0, 110, 220, 220, Square, 0.6f, 0}, {160, 110, 220, 220, Square, 0.6f, 0}}},
+    // tilt: a long low buzz that sinks
+    {2, {{0, 700, 150, 110, Square, 0.6f, 400}, {0, 700, 75, 55, Square, 0.4f, 400}}},
 };
 
 constexpr float kPeak = 0.5f;

@@ -12,9 +12,9 @@
 #include <sys/stat.h>
 
 const char *const SoundNames[kSoundCount] = {
-    "flipper",    "bat",         "cylinder",    "huinya",    "kicker",   "hole_catch",
-    "hole_throw", "trigger_on",  "trigger_off", "bonus",     "speeder",  "gate",
-    "scroll_up",  "scroll_down", "ball_lost",   "game_over", "new_best", "restart",
+    "flipper",    "bat",         "cylinder", "huinya",  "kicker", "hole_catch", "hole_throw",
+    "trigger_on", "trigger_off", "bonus",    "speeder", "gate",   "scroll_up",  "scroll_down",
+    "ball_lost",  "game_over",   "new_best", "restart", "nudge",  "warning",    "tilt",
 };
 
 bool SoundMuted = false;

@@ -28,6 +28,9 @@ enum TSoundId : int32_t
     SoundGameOver,
     SoundNewBest,
     SoundRestart,
+    SoundNudge,
+    SoundTiltWarning,
+    SoundTilt,
     kSoundCount
 };
 

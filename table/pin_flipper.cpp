@@ -52,23 +52,26 @@ void DrawFlipper(const TFlipper &flipper)
 void DriveFlippers()
 {
     const float k = static_cast<float>(PhysicsParams.flipper.motor_speed_koef);
+    // A tilted table's flippers are dead: they fall back to rest whatever is held.
+    const bool leftPressed = LeftPressed && !Tilted;
+    const bool rightPressed = RightPressed && !Tilted;
     for (int i = 0; i < 2; ++i)
     {
         if ((FlipperMask & (1u << i)) == 0)
             continue;
         b2RevoluteJoint *joint = Flippers[i].Joint;
         const float angle = joint->GetJointAngle();
-        if (LeftPressed && !RightPressed)
+        if (leftPressed && !rightPressed)
         {
             if (angle > joint->GetLowerLimit())
                 joint->SetMotorSpeed((joint->GetLowerLimit() - angle) * k);
         }
-        else if (RightPressed && !LeftPressed)
+        else if (rightPressed && !leftPressed)
         {
             if (angle < joint->GetUpperLimit())
                 joint->SetMotorSpeed((joint->GetUpperLimit() - angle) * k);
         }
-        else if (!LeftPressed && !RightPressed)
+        else if (!leftPressed && !rightPressed)
             joint->SetMotorSpeed(-angle * k);
     }
 }

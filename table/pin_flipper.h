@@ -29,5 +29,5 @@ constexpr float kFlipperLimitDegrees = 125;
 
 void CreateFlipper(TFlipper &flipper, b2World *world, const b2Vec2 &pivot);
 void DrawFlipper(const TFlipper &flipper);
-// The motor control of both flippers from LeftPressed, RightPressed and motor_speed_koef.
+// The motor control of both flippers from LeftPressed, RightPressed and motor_speed_koef (none while Tilted).
 void DriveFlippers();

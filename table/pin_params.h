@@ -63,7 +63,28 @@ struct TSystemParams
     struct
     {
         std::string table = "classic"; // the name of the table last played
+        bool nudge = true;
+        double nudge_strength = 12;   // the impulse of a nudge, in the units of physics.ini (mass x speed)
+        double nudge_interval = 0.25; // seconds: a nudge sooner after the last one that counted is ignored
+        double tilt_window = 3;       // seconds within which nudges count towards the tilt
+        double tilt_nudges = 3;       // nudges within the window that tilt; the one before warns
     } game;
+    // The keys of each action: comma-separated key names (engine/eng_key_names.h).
+    struct
+    {
+        std::string left = "Left, Left Shift";
+        std::string right = "Right, Right Shift";
+        std::string restart = "R";
+        std::string pause = "P";
+        std::string mute = "M";
+        std::string fullscreen = "F11";
+        std::string screenshot = "PrintScreen";
+        std::string physics_view = "F3";
+        std::string quit = "Escape";
+        std::string nudge_left = "Z";
+        std::string nudge_right = "Slash";
+        std::string nudge_up = "Space";
+    } keys;
 };
 
 extern TPhysicsParams PhysicsParams;

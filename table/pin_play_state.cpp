@@ -1,6 +1,7 @@
 #include "table/pin_play_state.h"
 
 #include "table/pin_contact_listener.h"
+#include "table/pin_nudge.h"
 
 #include <algorithm>
 #include <iterator>
@@ -14,11 +15,13 @@ float CameraTargetY = 0;
 bool CameraMoving = false;
 bool LeftPressed = false;
 bool RightPressed = false;
+bool Tilted = false;
 
 int64_t BallsLost = 0;
 int64_t GamesOver = 0;
 int64_t GateOpenings = 0;
 int64_t UpperReached = 0;
+int64_t TiltWarnings = 0;
 int32_t LastGameScore = 0;
 
 void ResetGameState()
@@ -36,6 +39,8 @@ void ResetGameState()
     GamesOver = 0;
     GateOpenings = 0;
     UpperReached = 0;
+    TiltWarnings = 0;
     LastGameScore = 0;
     std::fill(std::begin(ObjectHits), std::end(ObjectHits), 0);
+    ResetNudges();
 }

@@ -16,15 +16,19 @@ extern bool CameraMoving;
 // True while the left (right) flipper control is held.
 extern bool LeftPressed;
 extern bool RightPressed;
+// True from a tilt until the ball is lost: the flippers are dead.
+extern bool Tilted;
 
 // Play statistics beyond the rules, reported by the simulator.
 extern int64_t BallsLost;
 extern int64_t GamesOver;
 extern int64_t GateOpenings;
 extern int64_t UpperReached;
+// Tilt warnings given (a nudge too many, short of the tilt).
+extern int64_t TiltWarnings;
 // The score of the last game, taken at its game over.
 extern int32_t LastGameScore;
 
-// Everything above, and the hits per map object slot, back to the state of a program that has just
+// Everything above, the hits per map object slot and the nudges, back to the state of a program that has just
 // started; a tool or test calls it before it builds a new game.
 void ResetGameState();

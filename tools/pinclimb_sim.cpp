@@ -3,6 +3,7 @@
 #include "engine/eng_engine.h"
 #include "engine/eng_file.h"
 #include "engine/eng_headless.h"
+#include "engine/eng_key_names.h"
 #include "engine/eng_paths.h"
 #include "engine/eng_screenshot.h"
 #include "frame/game.h"
@@ -96,13 +97,16 @@ template <typename T> T ParseNumber(const std::string &text, const char *what)
 
 constexpr const char *kInputHelp =
     R"(Input file events (UPDATE is the update they come before, from 1; # starts a comment):
-  UPDATE left-down | left-up | right-down | right-up    a flipper input (the arrow keys)
-  UPDATE restart                                         R released
+  UPDATE left-down | left-up | right-down | right-up    a flipper input (whatever keys are bound to it)
+  UPDATE restart                                         the restart control released
   UPDATE escape                                          Escape held (the game quits)
   UPDATE ball X Y VX VY                                  put the ball there with that velocity
-  UPDATE key-down NAME | key-up NAME                     a key as the window delivers it: left, right,
+  UPDATE key-down NAME | key-up NAME                     a key as the window delivers it, the action its
+                                                         binding in system.ini [keys] says: left, right,
                                                          up, down, escape, return, space, alt, ctrl,
-                                                         shift, tab, print, a-z, 0-9, f1-f12
+                                                         shift, tab, print, a-z, 0-9, f1-f12, or any key
+                                                         name of the settings (Left Shift, Slash, /, ...;
+                                                         the rest of the line)
   UPDATE text X                                          the character X typed (for the initials)
   UPDATE mouse-down left|right | mouse-up left|right     a mouse button as the window delivers it
   UPDATE focus-lost | focus-gained                       the window loses or gets the keyboard focus)";
@@ -250,25 +254,31 @@ TSimOptions ParseOptions(int argc, char **argv)
     return options;
 }
 
+// The flipper and restart events mean their action whatever keys the settings bind to it.
+constexpr int32_t kFixed = static_cast<int32_t>(kKeyFixedControlFlag);
+
 void Deliver(const TSimEvent &event)
 {
+    uint32_t keyFlags = 0;
+    const int32_t virtualKey = MessageKeyOf(event.Key, keyFlags);
     if (event.Name == "left-down")
-        HeadlessPostMessage(WM_KEYDOWN, VK_LEFT, 0);
+        HeadlessPostMessage(WM_KEYDOWN, VK_LEFT, kFixed);
     else if (event.Name == "left-up")
-        HeadlessPostMessage(WM_KEYUP, VK_LEFT, 0);
+        HeadlessPostMessage(WM_KEYUP, VK_LEFT, kFixed);
     else if (event.Name == "right-down")
-        HeadlessPostMessage(WM_KEYDOWN, VK_RIGHT, 0);
+        HeadlessPostMessage(WM_KEYDOWN, VK_RIGHT, kFixed);
     else if (event.Name == "right-up")
-        HeadlessPostMessage(WM_KEYUP, VK_RIGHT, 0);
+        HeadlessPostMessage(WM_KEYUP, VK_RIGHT, kFixed);
     else if (event.Name == "restart")
-        HeadlessPostMessage(WM_KEYUP, 'R', 0);
+        HeadlessPostMessage(WM_KEYUP, 'R', kFixed);
     else if (event.Name == "escape")
         HeadlessSetKey(VK_ESCAPE, true);
-    // Repeat count 1, and for a release bits 30 and 31, as the window's key messages carry.
+    // Repeat count 1, and for a release bits 30 and 31, as the window's key messages carry; the right-hand
+    // Shift, Ctrl and Alt are told apart as the window tells them.
     else if (event.Name == "key-down")
-        HeadlessPostInput(WM_KEYDOWN, event.Key, 1);
+        HeadlessPostInput(WM_KEYDOWN, virtualKey, static_cast<int32_t>(1u | keyFlags));
     else if (event.Name == "key-up")
-        HeadlessPostInput(WM_KEYUP, event.Key, static_cast<int32_t>(0xC0000001u));
+        HeadlessPostInput(WM_KEYUP, virtualKey, static_cast<int32_t>(0xC0000001u | keyFlags));
     else if (event.Name == "mouse-down" || event.Name == "mouse-up")
         HeadlessPostInput(event.Key, 0, 0);
     else if (event.Name == "text")
@@ -553,7 +563,7 @@ int main(int argc, char **argv)
                 games.push_back({static_cast<int64_t>(games.size()), over ? LastGameScore : Scores,
                                  update - gameStart, BallsLost - ballsAtGameStart, tooLong});
                 if (tooLong)
-                    HeadlessPostMessage(WM_KEYUP, 'R', 0);
+                    HeadlessPostMessage(WM_KEYUP, 'R', kFixed);
                 gameStart = update;
                 ballsAtGameStart = BallsLost;
             }

@@ -2,6 +2,7 @@
 
 #include "engine/eng_engine.h"
 #include "engine/eng_headless.h"
+#include "engine/eng_key_names.h"
 #include "frame/pin_game.h"
 #include "table/pin_ball.h"
 
@@ -21,7 +22,9 @@ constexpr float kGiveUpBelow = 5.0f;
 
 void TAutoplay::PostKey(int side, bool down)
 {
-    HeadlessPostMessage(down ? WM_KEYDOWN : WM_KEYUP, side < 0 ? VK_LEFT : VK_RIGHT, 0);
+    // The flippers themselves, whatever keys the settings bind to them.
+    HeadlessPostMessage(down ? WM_KEYDOWN : WM_KEYUP, side < 0 ? VK_LEFT : VK_RIGHT,
+                        static_cast<int32_t>(kKeyFixedControlFlag));
     if (OnKey)
         OnKey(side < 0 ? (down ? "left-down" : "left-up") : (down ? "right-down" : "right-up"));
 }

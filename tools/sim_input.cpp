@@ -1,6 +1,7 @@
 #include "tools/sim_input.h"
 
 #include "engine/eng_engine.h"
+#include "engine/eng_key_names.h"
 #include "engine/eng_keys.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ int32_t KeyByName(std::string name)
             number <= 12)
             return 0x70 + number - 1;
     }
-    return 0;
+    return KeyFromName(name);
 }
 
 template <typename T> bool ParseWhole(const std::string &text, T &value)
@@ -80,12 +81,19 @@ std::string ParseLine(std::string line, TSimEvent &event, bool &hasEvent)
     event.Name = name;
     if (name == "key-down" || name == "key-up")
     {
+        // The rest of the line: the settings' key names may hold spaces ("Left Shift").
         std::string keyName;
-        if (!(words >> keyName))
+        std::getline(words >> std::ws, keyName);
+        while (!keyName.empty() &&
+               (keyName.back() == ' ' || keyName.back() == '\t' || keyName.back() == '\r'))
+            keyName.pop_back();
+        if (keyName.empty())
             return "event " + QuoteWord(name) + " needs a key name";
         event.Key = KeyByName(keyName);
         if (event.Key == 0)
             return "unknown key " + QuoteWord(keyName);
+        hasEvent = true;
+        return "";
     }
     else if (name == "text")
     {

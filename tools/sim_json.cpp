@@ -215,6 +215,8 @@ std::string GameStateJson(int64_t update)
     json.Field("left_pressed", LeftPressed);
     json.Field("right_pressed", RightPressed);
     json.Field("fullscreen", EngineWindow != nullptr && EngineWindow->Fullscreen());
+    json.Field("tilt", Tilted);
+    json.Field("tilt_warnings", TiltWarnings);
     // Only with --high-scores: a run without it reports what it always has.
     if (HighScoresEnabled)
     {

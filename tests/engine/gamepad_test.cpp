@@ -1,4 +1,5 @@
 #include "engine/eng_engine.h"
+#include "engine/eng_key_names.h"
 #include "engine/eng_sdl_gamepad.h"
 #include "support/sdl_events.h"
 
@@ -26,6 +27,15 @@ std::string Describe(const std::vector<TEngineMessage> &messages)
             break;
         case VK_ESCAPE:
             key = "ESCAPE";
+            break;
+        case kKeyPadX:
+            key = "PAD_X";
+            break;
+        case kKeyPadB:
+            key = "PAD_B";
+            break;
+        case kKeyPadA:
+            key = "PAD_A";
             break;
         default:
             key = std::string(1, static_cast<char>(m.WParam));
@@ -72,8 +82,13 @@ TEST(Gamepad, ControlsBecomeTheKeysOfTheirSide)
           PadButtonEvent(0, SDL_CONTROLLER_BUTTON_START, false)},
          "down R, up R"},
         {"back is escape", {PadButtonEvent(0, SDL_CONTROLLER_BUTTON_BACK, true)}, "down ESCAPE"},
+        {"the face buttons X, B and A nudge",
+         {PadButtonEvent(0, SDL_CONTROLLER_BUTTON_X, true), PadButtonEvent(0, SDL_CONTROLLER_BUTTON_B, true),
+          PadButtonEvent(0, SDL_CONTROLLER_BUTTON_A, true),
+          PadButtonEvent(0, SDL_CONTROLLER_BUTTON_X, false)},
+         "down PAD_X, down PAD_B, down PAD_A, up PAD_X"},
         {"other buttons and sticks do nothing",
-         {PadButtonEvent(0, SDL_CONTROLLER_BUTTON_A, true),
+         {PadButtonEvent(0, SDL_CONTROLLER_BUTTON_Y, true),
           PadAxisEvent(0, SDL_CONTROLLER_AXIS_LEFTX, 32767)},
          ""},
         {"a release without a press does nothing",
@@ -103,7 +118,10 @@ TEST(Gamepad, ControlsBecomeTheKeysOfTheirSide)
             EXPECT_TRUE(pads.Translate(event, messages));
         EXPECT_EQ(Describe(messages), c.Messages);
         for (const TEngineMessage &m : messages)
+        {
             EXPECT_EQ((static_cast<uint32_t>(m.LParam) >> 31) != 0, m.Message == WM_KEYUP);
+            EXPECT_NE(static_cast<uint32_t>(m.LParam) & kKeyFixedControlFlag, 0u);
+        }
     }
 }
 

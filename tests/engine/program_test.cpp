@@ -4,6 +4,7 @@
 #include "support/run_command.h"
 #include "support/wait_for.h"
 #include "support/xvfb_server.h"
+#include "support/xwd_image.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,58 @@ TEST_F(ProgramRun, WindowUnderXvfbIsNamedPinballWith800By600AndEndsOnEscape)
     // Key press only: the game ends on the press and destroys its window, so a release sent after it
     // would find no window.
     EXPECT_EQ(RunCommand(xdotool + "keydown --window " + window + " Escape").ExitStatus, 0);
+    EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadWholeFile(File("err.txt"));
+}
+
+// Pixels that differ between two captures of the screen within the square around the lower flipper's pivot,
+// which lies at (400, 508) of the frame while the view shows the lower part; the window's frame starts at
+// (left, top) of the screen.
+int FlipperPixelsChanged(const TXImage &a, const TXImage &b, int left, int top)
+{
+    int changed = 0;
+    for (int y = top + 440; y < top + 580 && y < a.Height && y < b.Height; ++y)
+        for (int x = left + 330; x < left + 470 && x < a.Width && x < b.Width; ++x)
+            changed += a.At(x, y) != b.At(x, y) ? 1 : 0;
+    return changed;
+}
+
+TEST_F(ProgramRun, ARemappedKeyMovesTheFlipperAndTheOldOneNoLonger)
+{
+    if (!fs::exists("/usr/bin/Xvfb") || !HasProgram("xdotool") || !HasProgram("xwd"))
+        GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+    std::ofstream(Temp.Path() / "data" / "system.ini") << "[keys]\nleft=A\n";
+    TXvfbServer server(Temp.Path());
+    ASSERT_TRUE(server.WaitUntilReady(30s)) << server.Errors();
+    const std::string xdotool = server.DisplayVariable() + " xdotool ";
+    TChild game({Program().string()}, Start({server.DisplayVariable()}));
+    ASSERT_TRUE(WaitFor(
+        [&] { return ReadWholeFile(File("log.txt")).find("first frame shown") != std::string::npos; }, 30s))
+        << ReadWholeFile(File("err.txt"));
+    const std::string window = RunCommand(xdotool + "search --name '^pinball$'").Out;
+    ASSERT_FALSE(window.empty());
+    const std::string windowId = window.substr(0, window.find('\n'));
+    int left = 0;
+    int top = 0;
+    const std::string geometry = RunCommand(xdotool + "getwindowgeometry " + windowId).Out;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("Position: "), "Position: %d,%d", &left, &top), 2)
+        << geometry;
+    // The flipper is driven while the key is held; a capture a second later shows where it went.
+    const auto heldCapture = [&](const char *key) {
+        EXPECT_EQ(RunCommand(xdotool + "keydown --window " + windowId + " " + key).ExitStatus, 0);
+        std::this_thread::sleep_for(1s);
+        TXImage image = CaptureRootWindow(server.Display);
+        EXPECT_EQ(RunCommand(xdotool + "keyup --window " + windowId + " " + key).ExitStatus, 0);
+        std::this_thread::sleep_for(1s);
+        return image;
+    };
+    const TXImage atRest = CaptureRootWindow(server.Display);
+    ASSERT_GE(atRest.Width, 800);
+    ASSERT_GE(atRest.Height, 600);
+    const TXImage oldKey = heldCapture("Left");
+    const TXImage newKey = heldCapture("a");
+    EXPECT_EQ(FlipperPixelsChanged(atRest, oldKey, left, top), 0);
+    EXPECT_GT(FlipperPixelsChanged(atRest, newKey, left, top), 200);
+    kill(game.Pid, SIGTERM);
     EXPECT_EQ(game.Wait(30s), std::optional<int>(0)) << ReadWholeFile(File("err.txt"));
 }
 

@@ -1,4 +1,5 @@
 #include "engine/eng_engine.h"
+#include "engine/eng_key_names.h"
 #include "engine/eng_sdl_events.h"
 #include "support/sdl_events.h"
 
@@ -103,6 +104,30 @@ TEST(SdlEvents, MouseButtonsCarryThePositionInLParam)
               TSdlEventResult::Message);
     EXPECT_EQ(message.LParam & 0xFFFF, 640);
     EXPECT_EQ((message.LParam >> 16) & 0xFFFF, 480);
+}
+
+TEST(SdlEvents, KeyLParamTellsTheRightHandModifiersApart)
+{
+    struct TCase
+    {
+        SDL_Keycode Symbol;
+        SDL_Scancode Scancode;
+        bool RightHand;
+    };
+    const TCase cases[] = {
+        {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, false}, {SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, true},
+        {SDLK_LCTRL, SDL_SCANCODE_LCTRL, false},   {SDLK_RCTRL, SDL_SCANCODE_RCTRL, true},
+        {SDLK_LALT, SDL_SCANCODE_LALT, false},     {SDLK_RALT, SDL_SCANCODE_RALT, true},
+        {SDLK_RIGHT, SDL_SCANCODE_RIGHT, false},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(SDL_GetScancodeName(c.Scancode));
+        TEngineMessage message;
+        ASSERT_EQ(TranslateSdlEvent(KeyEvent(SDL_KEYUP, c.Symbol, c.Scancode), message),
+                  TSdlEventResult::Message);
+        EXPECT_EQ((static_cast<uint32_t>(message.LParam) & kKeyRightHandFlag) != 0, c.RightHand);
+    }
 }
 
 TEST(SdlEvents, KeyLParamMarksRepeatsAndReleases)

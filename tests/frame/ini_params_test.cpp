@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <locale.h>
@@ -64,7 +65,26 @@ const char *const kSystemDefaults = "[debug_mode]\n"
                                     "volume=80\n"
                                     "\n"
                                     "[game]\n"
-                                    "table=classic\n";
+                                    "table=classic\n"
+                                    "nudge=1\n"
+                                    "nudge_strength=12\n"
+                                    "nudge_interval=0.25\n"
+                                    "tilt_window=3\n"
+                                    "tilt_nudges=3\n"
+                                    "\n"
+                                    "[keys]\n"
+                                    "left=Left, Left Shift\n"
+                                    "right=Right, Right Shift\n"
+                                    "restart=R\n"
+                                    "pause=P\n"
+                                    "mute=M\n"
+                                    "fullscreen=F11\n"
+                                    "screenshot=PrintScreen\n"
+                                    "physics_view=F3\n"
+                                    "quit=Escape\n"
+                                    "nudge_left=Z\n"
+                                    "nudge_right=Slash\n"
+                                    "nudge_up=Space\n";
 
 std::string WithCrLf(const std::string &text)
 {
@@ -471,7 +491,8 @@ TEST(IniParamsTest, WriteSettingFloatWritesTheBestScore)
     ASSERT_TRUE(WriteSettingFloat("data/system.ini", "scores", "max", 2147483647));
     EXPECT_EQ(ReadWholeFile(folder.System()),
               "[scores]\nmax=2147483647\n\n[debug_mode]\ndebug_draw=1\ndebug_log=0\n\n[draw]\nparticles=1\n\n"
-              "[window]\nfullscreen=0\n\n[sound]\nenabled=1\nvolume=80\n\n[game]\ntable=classic\n");
+              "[window]\nfullscreen=0\n\n[sound]\nenabled=1\nvolume=80\n\n[game]\ntable=classic\n" +
+                  std::string(std::strstr(kSystemDefaults, "nudge=1\n")));
     EXPECT_EQ(FolderEntries(folder.Data()), (std::vector<std::string>{"system.ini", "system.ini.lock"}));
 }
 

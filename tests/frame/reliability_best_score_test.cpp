@@ -246,8 +246,14 @@ struct THolderCase
 {
     const char *Name;
     const char *HolderWrote; // nullptr: nothing
-    const char *After;
+    const char *After;       // up to the table's name; the keys after it are at their defaults
 };
+
+// The nudge and tilt keys of [game] and the [keys] section, at their defaults, as they end every file below.
+const std::string kDefaultsAfterTable =
+    "nudge=1\nnudge_strength=12\nnudge_interval=0.25\ntilt_window=3\ntilt_nudges=3\n\n[keys]\n"
+    "left=Left, Left Shift\nright=Right, Right Shift\nrestart=R\npause=P\nmute=M\nfullscreen=F11\n"
+    "screenshot=PrintScreen\nphysics_view=F3\nquit=Escape\nnudge_left=Z\nnudge_right=Slash\nnudge_up=Space\n";
 
 const THolderCase kHolderCases[] = {
     {"nothing", nullptr,
@@ -309,7 +315,7 @@ TEST_P(HeldSettingsLock, PlayGoesOnWhileTheWritesWaitAndTheyLandOnceTheLockIsFre
         WriteFile("system.ini", GetParam().HolderWrote);
     Release();
     Updates(1);
-    EXPECT_EQ(ReadFile("system.ini"), GetParam().After);
+    EXPECT_EQ(ReadFile("system.ini"), GetParam().After + kDefaultsAfterTable);
     EXPECT_EQ(BestScores, 300);
 }
 

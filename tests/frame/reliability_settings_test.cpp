@@ -152,7 +152,7 @@ TEST(ReliabilitySettings, EveryKeySetToTheSameBadValueStartsAndPlays)
     {
         const char *Name;
         std::string Value;
-        // Physics keys that fall back to their defaults.
+        // Number keys that fall back to their defaults.
         size_t OutOfRange;
     };
     const TCase cases[] = {
@@ -160,14 +160,14 @@ TEST(ReliabilitySettings, EveryKeySetToTheSameBadValueStartsAndPlays)
         {"empty", "", 0},
         {"nan", "nan", 0},
         {"inf", "inf", 0},
-        {"1e308", "1e308", 16},
-        {"-1e308", "-1e308", 12},
-        {"zero", "0", 0},
-        {"negative", "-5", 5},
+        {"1e308", "1e308", 20},
+        {"-1e308", "-1e308", 16},
+        {"zero", "0", 1},
+        {"negative", "-5", 9},
         {"binary bytes", BinaryBytes(), 0},
         // Each fine alone; together a mass and a restitution this large fill the world with NaN.
-        {"1e18", "1e18", 16},
-        {"tiny", "1e-40", 3},
+        {"1e18", "1e18", 20},
+        {"tiny", "1e-40", 4},
     };
     for (const TCase &c : cases)
     {
@@ -237,6 +237,20 @@ TEST(ReliabilitySettings, EachKeyAloneWithABadNumberStartsAndPlays)
         "sound/volume=1e308",
         "sound/volume=-1e308",
         "sound/volume=-5",
+        "game/nudge_strength=1e308",
+        "game/nudge_strength=-1e308",
+        "game/nudge_strength=-5",
+        "game/nudge_interval=1e308",
+        "game/nudge_interval=-1e308",
+        "game/nudge_interval=-5",
+        "game/tilt_window=1e308",
+        "game/tilt_window=-1e308",
+        "game/tilt_window=-5",
+        "game/tilt_nudges=1e308",
+        "game/tilt_nudges=-1e308",
+        "game/tilt_nudges=0",
+        "game/tilt_nudges=-5",
+        "game/tilt_nudges=1e-40",
     };
     for (const TKey &key : SettingKeys)
         for (const TValue &value : values)
@@ -301,7 +315,12 @@ TEST(ReliabilitySettings, SettingsWithAByteOrderMarkKeepTheirFirstSection)
     const std::string system =
         "\xEF\xBB\xBF[debug_mode]\r\ndebug_draw=0\r\ndebug_log=0\r\n\r\n[draw]\r\n"
         "particles=1\r\n\r\n[window]\r\nfullscreen=0\r\n\r\n[sound]\r\nenabled=1\r\nvolume=80\r\n"
-        "\r\n[game]\r\ntable=classic\r\n\r\n[scores]\r\nmax=5\r\n";
+        "\r\n[game]\r\ntable=classic\r\nnudge=1\r\nnudge_strength=12\r\nnudge_interval=0.25\r\n"
+        "tilt_window=3\r\ntilt_nudges=3\r\n\r\n[keys]\r\nleft=Left, Left Shift\r\n"
+        "right=Right, Right Shift\r\nrestart=R\r\npause=P\r\nmute=M\r\nfullscreen=F11\r\n"
+        "screenshot=PrintScreen\r\nphysics_view=F3\r\nquit=Escape\r\nnudge_left=Z\r\n"
+        "nudge_right=Slash\r\nnudge_up=Space\r\n"
+        "\r\n[scores]\r\nmax=5\r\n";
     WriteFileText(folder.Data() / "system.ini", system);
 
     ExpectCleanRun(folder.Play(folder.Data()), folder);

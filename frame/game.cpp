@@ -380,7 +380,7 @@ void OnMessage(int32_t message, int32_t wParam, int32_t lParam)
         else if (wParam == kKeyM)
             ToggleMute();
         // Only a game whose first ball still waits changes its table; elsewhere Tab does nothing.
-        else if (wParam == kKeyTab && !Paused && FirstBallWaiting() && SwitchToNextTable())
+        else if (wParam == kKeyTab && !Paused && FirstBallOfGameWaiting() && SwitchToNextTable())
             PlaySound(SoundRestart, 1, 0);
         else if (wParam == VK_LEFT)
             LeftPressed = false;

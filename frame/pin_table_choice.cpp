@@ -67,7 +67,7 @@ std::vector<std::string> FoundTableNames()
     return names;
 }
 
-bool FirstBallWaiting()
+bool FirstBallOfGameWaiting()
 {
     return Lives == 3 && Scores == 0 && Ball.Body != nullptr && IsSleeping(Ball.Body) &&
            Ball.Body->GetPosition() == CurrentTable().BallStart;

@@ -15,7 +15,7 @@ extern int TableNoticeUpdates;
 // (<name>.toml with a valid name) of the data folder's tables/.
 std::vector<std::string> FoundTableNames();
 // True while the first ball of a game waits at the start, not yet struck.
-bool FirstBallWaiting();
+bool FirstBallOfGameWaiting();
 // Switches to the table after the current one in FoundTableNames (files that do not load are logged and
 // passed over), restarts the game on it and writes the choice to the settings; false when there is no
 // other table to switch to.

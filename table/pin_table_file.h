@@ -23,10 +23,12 @@ struct TObjectDesc
     uint8_t Kind = 0; // KindCylinder, KindHole, KindTrigger, KindHuinya, KindSpeeder or KindKicker
     int32_t Index = 0;
     float X = 0, Y = 0;
-    double Radius = 0;            // cylinders, holes, triggers
-    double Angle = 0;             // a hole's kick, a huinya's strip, a speeder's push, a kicker's turn
-    float Hx = 0, Hy = 0;         // speeders and kickers
-    b2Vec2 Corners[3] = {};       // huinya, relative to X, Y, counter-clockwise
+    double Radius = 0;    // cylinders, holes, triggers
+    double Angle = 0;     // a hole's kick, a huinya's strip, a speeder's push, a kicker's turn
+    float Hx = 0, Hy = 0; // speeders and kickers
+    // huinya, relative to X, Y, counter-clockwise; zero for the other kinds (b2Vec2's own constructor sets
+    // nothing, so `{}` alone would leave them unset)
+    b2Vec2 Corners[3] = {b2Vec2(0, 0), b2Vec2(0, 0), b2Vec2(0, 0)};
     int KickFrom = 0, KickTo = 0; // huinya: the kicking edge runs between these corners
     bool Bonus = false;           // triggers
     int32_t Points = 0;

@@ -81,6 +81,25 @@ TEST(TableFileTest, BuiltInTableIsValid)
     EXPECT_EQ(load.Table.GateSlot, kGateWall);
 }
 
+// Corners belong to slingshots only; every other object has none, so nothing that measures an object by its
+// corners (the picture's labels) reads stray values.
+TEST(TableFileTest, OnlyHuinyaHaveCorners)
+{
+    const TTableLoad load = LoadTableText(BuiltInTableText());
+    ASSERT_TRUE(load.Errors.empty());
+    for (const TObjectDesc &object : load.Table.Objects)
+    {
+        if (object.Kind == KindHuinya)
+            continue;
+        SCOPED_TRACE(object.Index);
+        for (const b2Vec2 &corner : object.Corners)
+        {
+            EXPECT_EQ(corner.x, 0.0f);
+            EXPECT_EQ(corner.y, 0.0f);
+        }
+    }
+}
+
 TEST(TableFileTest, SmallTableIsValid)
 {
     const TTableLoad load = LoadTableText(Valid());

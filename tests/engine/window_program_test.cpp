@@ -108,7 +108,8 @@ TEST_F(WindowProgram, CommandLineAnswersWithoutOpeningAWindow)
         }
         else
             EXPECT_TRUE(err.empty()) << err;
-        EXPECT_FALSE(fs::exists(File("log.txt")));
+        // A refused table is also written to the log; nothing else writes a file.
+        EXPECT_EQ(fs::exists(File("log.txt")), c.Status == 1);
         EXPECT_FALSE(fs::exists(File("data/system.ini")));
     }
 }

@@ -236,6 +236,22 @@ TEST_F(TableChoice, ListShowsEachNameOnceSortedWithBrokenFilesAndTheBuiltInTable
                     "zeta|Zeta|" + shared + "zeta.toml"));
 }
 
+TEST_F(TableChoice, TheBuiltInNameReadsNoShippedFileButAUsersFile)
+{
+    // The shipped folder holds the built-in table's source; even broken it never takes the default table
+    // away.
+    WriteFileText(Shared() / "classic.toml", "format = \n");
+    TTableChoice choice = ChooseTable("classic", Folders());
+    EXPECT_EQ(choice.Path, "built-in");
+    EXPECT_THAT(choice.Errors, testing::IsEmpty());
+    EXPECT_EQ(Columns(ListTables(Folders()).front()), "classic|" + BuiltInTable().Title + "|built-in");
+
+    WriteFileText(User() / "classic.toml", TableText("classic", "Mine"));
+    choice = ChooseTable("classic", Folders());
+    EXPECT_EQ(choice.Path, User().string() + "/classic.toml");
+    EXPECT_EQ(choice.Table.Title, "Mine");
+}
+
 TEST_F(TableChoice, ListReadsAtMostItsBoundOfFiles)
 {
     for (size_t i = 0; i < kMaxListedTables + 5; ++i)

@@ -57,8 +57,9 @@ TEST(SimTables, NamesAreLookedUpBesideTheProgramAndListed)
         const TCommandResult list = RunCommand(program + " --list-tables");
         EXPECT_EQ(list.ExitStatus, 0);
         EXPECT_THAT(list.Out,
-                    testing::MatchesRegex("classic +Pinclimb: the two-part table +" +
-                                          std::string(PINCLIMB_BINARY_DIR) + "/data/tables/classic.toml\n"));
+                    testing::MatchesRegex("classic +Pinclimb: the two-part table +built-in\n"
+                                          "spire +Spire: the bumper triangles +" +
+                                          std::string(PINCLIMB_BINARY_DIR) + "/data/tables/spire.toml\n"));
     }
 }
 

@@ -62,6 +62,8 @@ with open(sys.argv[1]) as file:
 print(f"table {report['table']}: {report['games']} games, seed {report['seed']}")
 scores = report["scores"]
 print(f"scores: mean {scores['mean']}, p10 {scores['p10']}, p50 {scores['p50']}, p90 {scores['p90']}")
+seconds = report["game_seconds"]
+print(f"game seconds: mean {seconds['mean']}, p10 {seconds['p10']}, p50 {seconds['p50']}, p90 {seconds['p90']}")
 for key in ("balls", "sections"):
     print(f"{key}: {json.dumps(report[key], separators=(',', ':'))}")
 print("elements:")

@@ -111,8 +111,8 @@ std::string TReportTotals::Serialize() const
 {
     std::string out;
     for (const TReportGame &g : Games)
-        out += Format("g %" PRId64 " %" PRId32 " %" PRId64 " %" PRId64 " %d\n", g.Game, g.Score, g.Updates,
-                      g.BallsLost, g.Truncated ? 1 : 0);
+        out += Format("g %" PRId64 " %" PRId32 " %" PRId64 " %" PRId64 " %d %d\n", g.Game, g.Score, g.Updates,
+                      g.BallsLost, g.Truncated ? 1 : 0, g.UpperReached ? 1 : 0);
     out += Format("d %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 "\n", Drains[0], Drains[1],
                   Drains[2], Drains[3], StuckBalls);
     for (const auto &[element, count] : LastTouched)
@@ -162,10 +162,11 @@ bool TReportTotals::Parse(const std::string &text)
         if (tag == "g")
         {
             TReportGame g;
-            int truncated = 0;
-            if (!(in >> g.Game >> g.Score >> g.Updates >> g.BallsLost >> truncated))
+            int truncated = 0, upper = 0;
+            if (!(in >> g.Game >> g.Score >> g.Updates >> g.BallsLost >> truncated >> upper))
                 return false;
             g.Truncated = truncated != 0;
+            g.UpperReached = upper != 0;
             Games.push_back(g);
         }
         else if (tag == "d")
@@ -280,7 +281,7 @@ double Ratio(int64_t a, int64_t b)
 }
 
 // The p-th percentile by the nearest rank of the sorted values.
-int32_t Percentile(const std::vector<int32_t> &sorted, int p)
+template <typename T> T Percentile(const std::vector<T> &sorted, int p)
 {
     if (sorted.empty())
         return 0;
@@ -307,19 +308,32 @@ std::string ReportJson(const TTableDesc &table, uint64_t seed, const TReportTota
     json.Number(seedText.data(), seedText.data() + seedText.size());
 
     std::vector<int32_t> scores;
-    int64_t scoreSum = 0;
+    std::vector<int64_t> updates;
+    int64_t scoreSum = 0, updateSum = 0, upperGames = 0;
     for (const TReportGame &g : totals.Games)
     {
         scores.push_back(g.Score);
         scoreSum += g.Score;
+        updates.push_back(g.Updates);
+        updateSum += g.Updates;
+        upperGames += g.UpperReached ? 1 : 0;
     }
     std::sort(scores.begin(), scores.end());
+    std::sort(updates.begin(), updates.end());
     json.Key("scores");
     json.BeginObject();
     Fixed(json, "mean", Ratio(scoreSum, games), 1);
     json.Field("p10", Percentile(scores, 10));
     json.Field("p50", Percentile(scores, 50));
     json.Field("p90", Percentile(scores, 90));
+    json.EndObject();
+    // How long the games were, in seconds of play (60 updates a second).
+    json.Key("game_seconds");
+    json.BeginObject();
+    Fixed(json, "mean", Ratio(updateSum, games) / 60, 1);
+    Fixed(json, "p10", static_cast<double>(Percentile(updates, 10)) / 60, 1);
+    Fixed(json, "p50", static_cast<double>(Percentile(updates, 50)) / 60, 1);
+    Fixed(json, "p90", static_cast<double>(Percentile(updates, 90)) / 60, 1);
     json.EndObject();
 
     int64_t lost = totals.StuckBalls;
@@ -406,6 +420,8 @@ std::string ReportJson(const TTableDesc &table, uint64_t seed, const TReportTota
     Fixed(json, "upper_share", Ratio(totals.UpperUpdates, totals.LowerUpdates + totals.UpperUpdates), 4);
     Fixed(json, "gate_openings_per_game", Ratio(totals.GateOpenings, games), 3);
     Fixed(json, "upper_visits_per_game", Ratio(totals.UpperVisits, games), 3);
+    // The share of games whose ball went up into the upper part at least once.
+    Fixed(json, "upper_reached_share", Ratio(upperGames, games), 4);
     json.Key("upper_visit_ends");
     json.BeginObject();
     json.Field("returned", totals.VisitEnds[VisitReturned]);

@@ -39,6 +39,7 @@ struct TReportGame
     int64_t Updates = 0;
     int64_t BallsLost = 0;
     bool Truncated = false;
+    bool UpperReached = false; // the ball went up into the upper part at least once
 };
 
 // How an upper-part visit ended.

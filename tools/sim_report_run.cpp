@@ -170,6 +170,7 @@ void PlayReportGame(const TReportRun &run, int64_t game, const std::string &work
     int64_t anchorUpdate = 0;
     int32_t anchorScore = Scores;
     bool endingStuck = false;
+    bool upperReached = false;
     bool over = false;
     int64_t update = 0;
     while (!over && update < kMaxReportGameUpdates)
@@ -183,6 +184,7 @@ void PlayReportGame(const TReportRun &run, int64_t game, const std::string &work
         HeadlessUpdate();
         over = GamesOver != gamesOverBefore;
         totals.UpperVisits += UpperReached - visitsBefore;
+        upperReached = upperReached || UpperReached != visitsBefore;
         const bool lost = BallsLost != ballsBefore;
         if (lost)
         {
@@ -229,7 +231,7 @@ void PlayReportGame(const TReportRun &run, int64_t game, const std::string &work
     }
     if (!over && Section == 2)
         ++totals.VisitEnds[VisitGameEnded];
-    totals.Games.push_back({game, over ? LastGameScore : Scores, update, BallsLost, !over});
+    totals.Games.push_back({game, over ? LastGameScore : Scores, update, BallsLost, !over, upperReached});
     totals.GateOpenings += GateOpenings;
     for (int i = 0; i < kMapObjectSlots; ++i)
     {

@@ -52,7 +52,9 @@ TEST(SimReport, ReportsWhatPurposeMadeTablesAreMadeToShow)
         {"one_drain.toml",
          {R"("table":"one-drain","games":3,"seed":5,)",
           R"("balls":{"lost":9,"left":9,"right":0,"between":0,"elsewhere":0,"stuck":0,)",
-          R"("last_touched":[{"kind":"wall","slot":3,"balls":9}])"}},
+          R"("last_touched":[{"kind":"wall","slot":3,"balls":9}])",
+          // No way up: no game reaches the upper part.
+          R"("upper_visits_per_game":0.000,"upper_reached_share":0.0000,)"}},
         // A bumper above the ceiling.
         {"sealed_cylinder.toml",
          {R"({"kind":"cylinder","index":7,"hits":0,"games_hit":0.000})",

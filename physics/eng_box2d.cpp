@@ -220,6 +220,24 @@ float CircleRadius(const b2Fixture *shape)
     return shape->GetShape()->m_radius;
 }
 
+bool BodyBounds(const b2Body *body, b2Vec2 &lower, b2Vec2 &upper)
+{
+    bool any = false;
+    for (const b2Fixture *shape = body->GetFixtureList(); shape != nullptr; shape = shape->GetNext())
+    {
+        const b2Shape *geometry = shape->GetShape();
+        for (int32 child = 0; child < geometry->GetChildCount(); ++child)
+        {
+            b2AABB box;
+            geometry->ComputeAABB(&box, body->GetTransform(), child);
+            lower = any ? b2Min(lower, box.lowerBound) : box.lowerBound;
+            upper = any ? b2Max(upper, box.upperBound) : box.upperBound;
+            any = true;
+        }
+    }
+    return any;
+}
+
 void SetCircleRadius(b2Fixture *shape, float radius)
 {
     shape->GetShape()->m_radius = radius;

@@ -74,5 +74,7 @@ void SetSensor(b2Fixture *shape, bool sensor);
 uintptr_t ShapeNumber(const b2Fixture *shape);
 float ShapeRestitution(const b2Fixture *shape);
 float CircleRadius(const b2Fixture *shape);
+// The smallest box around all of the body's shapes where they stand now; false for a body without shapes.
+bool BodyBounds(const b2Body *body, b2Vec2 &lower, b2Vec2 &upper);
 // Writes a circle's radius in place; collision honours it from the next step on.
 void SetCircleRadius(b2Fixture *shape, float radius);

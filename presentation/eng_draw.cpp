@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <utility>
@@ -281,6 +282,43 @@ const float *CirclePoints(double radius)
     FillCircle(circle->Points, radius);
     CachedCircles.push_back(std::move(circle));
     return CachedCircles.back()->Points.data();
+}
+
+TDrawBox VisibleBox(double marginPixels)
+{
+    constexpr float kEverything = std::numeric_limits<float>::max();
+    const TDrawBox everything{-kEverything, -kEverything, kEverything, kEverything};
+    TWindowTransform m;
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const double det = CurrentWindowTransform(m) ? m[0] * m[4] - m[1] * m[3] : 0;
+    if (!(std::abs(det) > 1e-12))
+        return everything;
+    double minX = std::numeric_limits<double>::infinity(), minY = minX;
+    double maxX = -minX, maxY = -minX;
+    for (int corner = 0; corner < 4; ++corner)
+    {
+        const double wx =
+            (corner & 1 ? viewport[0] + viewport[2] + marginPixels : viewport[0] - marginPixels);
+        const double wy =
+            (corner & 2 ? viewport[1] + viewport[3] + marginPixels : viewport[1] - marginPixels);
+        const double dx = wx - m[2], dy = wy - m[5];
+        const double x = (m[4] * dx - m[1] * dy) / det, y = (m[0] * dy - m[3] * dx) / det;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    if (!(std::abs(minX) < kEverything && std::abs(maxX) < kEverything && std::abs(minY) < kEverything &&
+          std::abs(maxY) < kEverything))
+        return everything;
+    return {static_cast<float>(minX), static_cast<float>(minY), static_cast<float>(maxX),
+            static_cast<float>(maxY)};
+}
+
+bool BoxesOverlap(const TDrawBox &a, const TDrawBox &b)
+{
+    return a.MinX <= b.MaxX && b.MinX <= a.MaxX && a.MinY <= b.MaxY && b.MinY <= a.MaxY;
 }
 
 void DrawVertexArray(GLenum mode, const float *points, int count)

@@ -28,6 +28,17 @@ void DrawCircleShape(const b2Fixture *shape, const b2Transform &transform);
 // A segment from (x, y) of the given length at the angle in degrees.
 void DrawRotatedLine(double x, double y, double length, double angle);
 
+// A rectangle in the coordinates of the current model-view transform.
+struct TDrawBox
+{
+    float MinX, MinY, MaxX, MaxY;
+};
+// The region whose drawing can light a pixel of the viewport under the current transform: the viewport
+// widened by marginPixels on every side, mapped back into model-view coordinates (all of the plane when the
+// transform is not plainly affine). Drawing that lies wholly outside it may be left out: it changes no pixel.
+TDrawBox VisibleBox(double marginPixels);
+bool BoxesOverlap(const TDrawBox &a, const TDrawBox &b);
+
 // The 361 points (x, y pairs) at the whole degrees 0 to 360 of a circle about the origin: x is
 // float(radius * cos(degrees)), y likewise with sin. Computed once per radius and kept.
 constexpr int kCirclePoints = 361;

@@ -77,9 +77,14 @@ void DrawMap(const TMap &map)
             AppendPolygonEdges(map.WallShapes[i], map.Walls[i]->GetTransform(), wallEdges);
     }
     DrawVertexArray(GL_LINES, wallEdges.data(), static_cast<int>(wallEdges.size() / 2));
+    // Objects wholly outside the window are left out (mostly the other part of the table): they would light
+    // no pixel. The margin covers a point's or a line's pixel beside its exact place.
+    const TDrawBox visible = VisibleBox(4);
     for (const std::unique_ptr<TMapObject> &object : map.Objects)
     {
-        if (object)
+        b2Vec2 lower, upper;
+        if (object && (!BodyBounds(object->Body, lower, upper) ||
+                       BoxesOverlap(visible, TDrawBox{lower.x, lower.y, upper.x, upper.y})))
             object->Draw();
     }
     if (SystemParams.debug_mode.debug_draw)

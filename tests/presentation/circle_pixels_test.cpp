@@ -14,6 +14,7 @@
 #include <box2d/b2_world.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -108,6 +109,58 @@ TEST_F(CirclePixels, LitPixelsAreThoseOfAll361Points)
             StartFrame(c.Scale);
             DrawCircleShape(fixture, fixture->GetBody()->GetTransform());
             EXPECT_TRUE(Frame() == all);
+        }
+    }
+}
+
+// What VisibleBox leaves out must light no pixel, and what reaches into the window must light one: circles
+// whose bounds lie just beyond the box on each side, then a pixel or two inside the window, at several
+// views (the table's scale with the view scrolled by whole, fractional and shaken amounts).
+TEST_F(CirclePixels, DrawingOutsideTheVisibleBoxLightsNothing)
+{
+    struct TView
+    {
+        float Scale, ShiftX, ShiftY;
+    };
+    const TView views[] = {{8, 0, 0}, {8, 0.37f, -57}, {8, -0.25f, 3.125f}, {9, 1.3f, 20.6f}};
+    const float radius = 1.5f;
+    for (const TView &v : views)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "scale " << v.Scale << ", shift (" << v.ShiftX << ", " << v.ShiftY << ")");
+        StartFrame(v.Scale);
+        glTranslatef(v.ShiftX, v.ShiftY, 0);
+        const TDrawBox box = VisibleBox(1);
+        const TDrawBox window = VisibleBox(-2);
+        // Centres just beyond each side of the box, then reaching two pixels into the window.
+        const float gap = 1e-3f;
+        const float outside[4][2] = {{box.MinX - radius - gap, (box.MinY + box.MaxY) / 2},
+                                     {box.MaxX + radius + gap, (box.MinY + box.MaxY) / 2},
+                                     {(box.MinX + box.MaxX) / 2, box.MinY - radius - gap},
+                                     {(box.MinX + box.MaxX) / 2, box.MaxY + radius + gap}};
+        const float inside[4][2] = {{window.MinX - radius, outside[0][1]},
+                                    {window.MaxX + radius, outside[1][1]},
+                                    {outside[2][0], window.MinY - radius},
+                                    {outside[3][0], window.MaxY + radius}};
+        for (int side = 0; side < 4; ++side)
+        {
+            SCOPED_TRACE(testing::Message() << "side " << side);
+            for (const bool in : {false, true})
+            {
+                const float *centre = in ? inside[side] : outside[side];
+                EXPECT_EQ(BoxesOverlap(box, TDrawBox{centre[0] - radius, centre[1] - radius,
+                                                     centre[0] + radius, centre[1] + radius}),
+                          in);
+                StartFrame(v.Scale);
+                glTranslatef(v.ShiftX, v.ShiftY, 0);
+                glPushMatrix();
+                glTranslatef(centre[0], centre[1], 0);
+                DrawVertexArray(GL_POINTS, CirclePoints(radius), kCirclePoints);
+                glPopMatrix();
+                const std::vector<uint8_t> frame = Frame();
+                const bool lit = std::any_of(frame.begin(), frame.end(), [](uint8_t b) { return b != 0; });
+                EXPECT_EQ(lit, in);
+            }
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "engine/eng_file.h"
 #include "table/pin_map.h"
+#include "table/pin_table_text.h"
 
 // The parser reports faults as values, so a broken file never throws through the game.
 #define TOML_EXCEPTIONS 0
@@ -17,9 +18,9 @@
 // (found by fuzzing), where the parser goes on to report the syntax error. A file a user hands the game must
 // never abort it, so those checks are left out in every build, as a release build of toml++ leaves them.
 #define TOML_ASSERT(expr) static_cast<void>(0)
-// toml++ 3.3 marks paths it believes impossible with __builtin_unreachable; its test for non-ASCII whitespace
-// reaches one for most letters from U+00A1 to U+0499 (found by fuzzing). NonAsciiPlace keeps such letters
-// away from it; should another path be reached, the program stops instead of running on undefined behaviour.
+// toml++ 3.3 marks paths it believes impossible with __builtin_unreachable; ShieldLetters keeps the letters
+// that reach one away from it (see pin_table_text.h); should another such path be reached, the program stops
+// instead of running on undefined behaviour.
 // Floats are read with std::from_chars (correctly rounded, as the stream it replaces), which toml++ leaves
 // out for GCC by default for the sake of older libraries; a stream per number was a tenth of a table's load.
 #define TOML_FLOAT_CHARCONV 1
@@ -71,140 +72,6 @@ std::string List(const std::vector<std::string_view> &keys)
     for (std::string_view key : keys)
         text += (text.empty() ? "`" : ", `") + std::string(key) + "`";
     return text;
-}
-
-// Control bytes of a user's text (a key, a file name, a parser's quote of the file) shown as escapes, so that
-// every error stays on one line and nothing reaches the terminal raw.
-std::string EscapeControls(std::string_view text)
-{
-    std::string out;
-    for (const char c : text)
-    {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '\n')
-            out += "\\n";
-        else if (c == '\t')
-            out += "\\t";
-        else if (c == '\r')
-            out += "\\r";
-        else if (byte < 0x20 || byte == 0x7f)
-        {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            out += escaped;
-        }
-        else
-            out += c;
-    }
-    return out;
-}
-
-// The first place where a byte that is not ASCII stands outside a string or a comment, or right after the
-// line-ending backslash of a multi-line string (where the parser asks whether it is whitespace); line 0 when
-// there is none. TOML allows such bytes only inside strings and comments.
-TTableError NonAsciiPlace(std::string_view text)
-{
-    enum class TState
-    {
-        Normal,
-        Comment,
-        Basic,
-        Literal,
-        MultiBasic,
-        MultiLiteral
-    } state = TState::Normal;
-    int line = 1;
-    int column = 1;
-    const auto starts = [&](size_t i, std::string_view what) { return text.substr(i, what.size()) == what; };
-    for (size_t i = 0; i < text.size(); ++i, ++column)
-    {
-        const char c = text[i];
-        const bool ascii = static_cast<unsigned char>(c) < 0x80;
-        if (c == '\n')
-        {
-            ++line;
-            column = 0;
-        }
-        switch (state)
-        {
-        case TState::Normal:
-            if (!ascii)
-                return {line, column, "a character that is not ASCII outside a string or a comment"};
-            if (c == '#')
-                state = TState::Comment;
-            else if (starts(i, "\"\"\""))
-            {
-                state = TState::MultiBasic;
-                i += 2;
-                column += 2;
-            }
-            else if (starts(i, "'''"))
-            {
-                state = TState::MultiLiteral;
-                i += 2;
-                column += 2;
-            }
-            else if (c == '"')
-                state = TState::Basic;
-            else if (c == '\'')
-                state = TState::Literal;
-            break;
-        case TState::Comment:
-            if (c == '\n')
-                state = TState::Normal;
-            break;
-        case TState::Basic:
-            if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n')
-            {
-                ++i;
-                ++column;
-            }
-            else if (c == '"' || c == '\n')
-                state = TState::Normal;
-            break;
-        case TState::Literal:
-            if (c == '\'' || c == '\n')
-                state = TState::Normal;
-            break;
-        case TState::MultiBasic:
-            if (starts(i, "\"\"\""))
-            {
-                state = TState::Normal;
-                i += 2;
-                column += 2;
-            }
-            else if (c == '\\')
-            {
-                // An escape, or a line-ending backslash: then the whitespace after it is skipped.
-                size_t j = i + 1;
-                while (j < text.size() &&
-                       (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n'))
-                    ++j;
-                if (j > i + 1 && j < text.size() && static_cast<unsigned char>(text[j]) >= 0x80)
-                {
-                    for (size_t k = i + 1; k < j; ++k)
-                        column = text[k] == '\n' ? (++line, 0) : column + 1;
-                    return {line, column + 1,
-                            "a character that is not ASCII right after a line-ending backslash"};
-                }
-                if (j == i + 1 && j < text.size())
-                {
-                    ++i;
-                    ++column;
-                }
-            }
-            break;
-        case TState::MultiLiteral:
-            if (starts(i, "'''"))
-            {
-                state = TState::Normal;
-                i += 2;
-                column += 2;
-            }
-            break;
-        }
-    }
-    return {0, 0, ""};
 }
 
 // Collects the faults of one file, each at a position.
@@ -356,7 +223,7 @@ class TReader
             Checker.Error(node->source(), Prefix() + "`" + std::string(key) + "` must be a string");
             return std::nullopt;
         }
-        return node->as_string()->get();
+        return UnshieldLetters(node->as_string()->get());
     }
 
     // A table under key, reported when missing or of another type.
@@ -860,11 +727,17 @@ TTableLoad LoadTableText(std::string_view text)
     // comments.
     const bool ascii =
         std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    const TTableError nonAscii = ascii ? TTableError{0, 0, ""} : NonAsciiPlace(text);
-    if (nonAscii.Line != 0)
+    std::string shielded;
+    if (!ascii)
     {
-        load.Errors.push_back({nonAscii.Line, nonAscii.Column, "TOML syntax: " + nonAscii.Message});
-        return load;
+        for (const TTableError &place : {NonAsciiPlace(text), ShieldedPlace(text)})
+            if (place.Line != 0)
+            {
+                load.Errors.push_back({place.Line, place.Column, "TOML syntax: " + place.Message});
+                return load;
+            }
+        shielded = ShieldLetters(text);
+        text = shielded;
     }
     // No source path: every node would share a counted copy of it, and the messages name the file themselves.
     toml::parse_result parsed = toml::parse(text);
@@ -873,12 +746,12 @@ TTableLoad LoadTableText(std::string_view text)
         const toml::parse_error &error = parsed.error();
         load.Errors.push_back({static_cast<int>(error.source().begin.line),
                                static_cast<int>(error.source().begin.column),
-                               "TOML syntax: " + EscapeControls(error.description())});
+                               "TOML syntax: " + EscapeControls(UnshieldLetters(error.description()))});
         return load;
     }
     TTableReader(parsed.table(), load).Read();
     for (TTableError &error : load.Errors)
-        error.Message = EscapeControls(error.Message);
+        error.Message = EscapeControls(ascii ? error.Message : UnshieldLetters(error.Message));
     return load;
 }
 

@@ -169,6 +169,18 @@ TEST(TableFileTest, EachFaultIsReportedAtItsPlace)
         // toml++ 3.3 cannot test such a letter for whitespace: it is refused before the parser sees it.
         {"a Cyrillic letter outside a string", Valid() + "f\xD0\x91\n",
          "38:2: error: TOML syntax: a character that is not ASCII outside a string or a comment"},
+        // Found by fuzzing: the parser met the letter U+0254 in a value whose quote opens no string, and its
+        // test for whitespace stopped the program. The same for a letter of each range that test cannot take.
+        {"a letter after a quote inside a bare value", Valid() + "f = 1J'\xC9\x94\n",
+         "38:6: error: TOML syntax: Error while parsing decimal integer: expected digit, saw 'J'"},
+        {"U+2E80 after a quote inside a bare value", Valid() + "f = 1J'\xE2\xBA\x80\n",
+         "38:6: error: TOML syntax: Error while parsing decimal integer: expected digit, saw 'J'"},
+        {"U+FE70 after a quote inside a bare value", Valid() + "f = 1J'\xEF\xB9\xB0\n",
+         "38:6: error: TOML syntax: Error while parsing decimal integer: expected digit, saw 'J'"},
+        {"a private-use letter of the range shielded letters take",
+         Replace(Valid(), "\"small\"", "\"small\"\ntitle = \"\xC3\xA9\xF3\xB0\x83\xA9\""),
+         "3:11: error: TOML syntax: a private-use character from U+F00A1 to U+FFEFE, which a table file may "
+         "not hold"},
         {"deep nesting", "deep = " + std::string(300, '[') + std::string(300, ']') + "\n" + Valid(),
          "1:264: error: TOML syntax: Error while parsing value: exceeded maximum nested value depth of 256 "
          "(TOML_MAX_NESTED_VALUES)"},
@@ -181,6 +193,31 @@ TEST(TableFileTest, EachFaultIsReportedAtItsPlace)
         for (const TTableError &error : load.Errors)
             errors.push_back(FormatTableError("t.toml", error));
         EXPECT_THAT(errors, testing::Contains(std::string("t.toml:") + c.Expected));
+    }
+}
+
+// Letters the parser cannot test for whitespace are read back exactly wherever TOML allows them.
+TEST(TableFileTest, TitlesAndCommentsKeepEveryLetter)
+{
+    const struct
+    {
+        const char *What, *Line, *Title;
+    } cases[] = {
+        {"Latin and Cyrillic", "title = \"Flipper \xC3\xA0 deux, \xD0\x91\"",
+         "Flipper \xC3\xA0 deux, \xD0\x91"},
+        {"CJK marks and U+3000", "title = '\xE3\x80\x9C\xE3\x80\x80\xE2\xBA\x80'",
+         "\xE3\x80\x9C\xE3\x80\x80\xE2\xBA\x80"},
+        {"presentation forms", "title = \"\xEF\xB9\xB0\xEF\xAC\xA6\" # \xC3\xA9", "\xEF\xB9\xB0\xEF\xAC\xA6"},
+        {"after a line-ending backslash", "title = \"\"\"a \\\n  \xC3\xA9\"\"\"", "a \xC3\xA9"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        const TTableLoad load =
+            LoadTableText(Replace(Valid(), "name = \"small\"", std::string("name = \"small\"\n") + c.Line));
+        for (const TTableError &error : load.Errors)
+            ADD_FAILURE() << FormatTableError("t.toml", error);
+        EXPECT_EQ(load.Table.Title, c.Title);
     }
 }
 

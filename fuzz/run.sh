@@ -35,7 +35,7 @@ echo "fuzz/run.sh: building in $work"
 "$cxx" "${flags[@]}" -o "$work/scores_fuzz" "$root/fuzz/scores_fuzz.cpp" "$root/frame/pin_high_scores.cpp" \
     "$root/frame/ini_file.cpp" "$root/frame/ini_params.cpp" "$root/table/pin_params.cpp" \
     "$root/frame/pin_key_bindings.cpp" "$root/engine/eng_key_names.cpp" \
-    "$root/table/pin_table_file.cpp" "$root/table/pin_table_text.cpp" \
+    "$root/table/pin_table_file.cpp" "$root/table/pin_table_text.cpp" "$root/table/pin_toml_reader.cpp" \
     "-DPINCLIMB_CLASSIC_TABLE=\"$root/data/tables/classic.toml\"" \
     "$root/table/pin_table_data.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp" \
     $(pkg-config --cflags --libs box2d 2>/dev/null || echo -lbox2d)
@@ -43,7 +43,7 @@ echo "fuzz/run.sh: building in $work"
     "$root/engine/eng_engine.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp" $(pkg-config --libs libpng)
 "$cxx" "${flags[@]}" -o "$work/sound_fuzz" "$root/fuzz/sound_fuzz.cpp" "$root/engine/eng_sound_file.cpp"
 "$cxx" "${flags[@]}" -o "$work/table_fuzz" "$root/fuzz/table_fuzz.cpp" "$root/table/pin_table_file.cpp" \
-    "$root/table/pin_table_text.cpp" \
+    "$root/table/pin_table_text.cpp" "$root/table/pin_toml_reader.cpp" \
     "-DPINCLIMB_CLASSIC_TABLE=\"$root/data/tables/classic.toml\"" "$root/table/pin_table_data.cpp" \
     "$root/engine/eng_file.cpp" "$root/engine/eng_log.cpp" $(pkg-config --cflags --libs box2d 2>/dev/null || echo -lbox2d)
 

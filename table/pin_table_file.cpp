@@ -3,9 +3,8 @@
 #include "engine/eng_file.h"
 #include "table/pin_map.h"
 #include "table/pin_table_text.h"
+#include "table/pin_toml_reader.h"
 
-// The parser reports faults as values, so a broken file never throws through the game.
-#define TOML_EXCEPTIONS 0
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,20 +13,6 @@
 #include <initializer_list>
 #include <optional>
 #include <set>
-// toml++ checks its own parser state with assert(): a table header that opens with '#' trips one of them
-// (found by fuzzing), where the parser goes on to report the syntax error. A file a user hands the game must
-// never abort it, so those checks are left out in every build, as a release build of toml++ leaves them.
-#define TOML_ASSERT(expr) static_cast<void>(0)
-// toml++ 3.3 marks paths it believes impossible with __builtin_unreachable; ShieldLetters keeps the letters
-// that reach one away from it (see pin_table_text.h); should another such path be reached, the program stops
-// instead of running on undefined behaviour.
-// Floats are read with std::from_chars (correctly rounded, as the stream it replaces), which toml++ leaves
-// out for GCC by default for the sake of older libraries; a stream per number was a tenth of a table's load.
-#define TOML_FLOAT_CHARCONV 1
-#include <toml++/impl/preprocessor.h>
-#undef TOML_UNREACHABLE
-#define TOML_UNREACHABLE std::abort()
-#include <toml++/toml.h>
 
 namespace
 {
@@ -37,243 +22,6 @@ constexpr double kMaxHalfExtent = 100;
 constexpr double kMaxAngle = 360;
 constexpr int64_t kMaxPoints = 1000000;
 constexpr size_t kMaxTitleLength = 100;
-// Past this many faults a file is reported as broken throughout and the rest are not listed.
-constexpr size_t kMaxErrors = 50;
-
-std::string Number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
-size_t EditDistance(std::string_view a, std::string_view b)
-{
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i)
-    {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j)
-        {
-            const size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
-std::string List(const std::vector<std::string_view> &keys)
-{
-    std::string text;
-    for (std::string_view key : keys)
-        text += (text.empty() ? "`" : ", `") + std::string(key) + "`";
-    return text;
-}
-
-// Collects the faults of one file, each at a position.
-class TChecker
-{
-  public:
-    std::vector<TTableError> Errors;
-
-    void Error(const toml::source_region &where, const std::string &message)
-    {
-        if (Errors.size() == kMaxErrors)
-            Errors.push_back({static_cast<int>(where.begin.line), static_cast<int>(where.begin.column),
-                              "too many errors; the rest of the file was not checked"});
-        if (Errors.size() > kMaxErrors)
-            return;
-        Errors.push_back({static_cast<int>(where.begin.line), static_cast<int>(where.begin.column), message});
-    }
-};
-
-// Reads the keys of one TOML table: each value is checked for type and range where it is read, and the keys
-// the table may hold are checked against those it has.
-class TReader
-{
-  public:
-    TReader(TChecker &checker, const toml::table &table, std::string name, std::vector<std::string_view> keys)
-        : Checker(checker), Table(table), Name(std::move(name)), Keys(std::move(keys))
-    {
-        for (auto &&[key, value] : table)
-        {
-            (void)value;
-            if (std::find(Keys.begin(), Keys.end(), key.str()) != Keys.end())
-                continue;
-            std::string message = Prefix() + "unknown key `" + std::string(key.str()) + "`";
-            std::string_view nearest;
-            size_t best = 3;
-            for (std::string_view known : Keys)
-            {
-                const size_t distance = EditDistance(key.str(), known);
-                if (distance < best && distance <= std::max<size_t>(1, known.size() / 2))
-                {
-                    best = distance;
-                    nearest = known;
-                }
-            }
-            if (!nearest.empty())
-                message += "; did you mean `" + std::string(nearest) + "`?";
-            else
-                message += "; the keys here are " + List(Keys);
-            Checker.Error(key.source(), message);
-        }
-    }
-
-    std::string Prefix() const
-    {
-        return Name.empty() ? std::string() : Name + ": ";
-    }
-
-    const toml::source_region &Where() const
-    {
-        return Table.source();
-    }
-
-    // The value of key, or nullptr after reporting it missing when it is required.
-    const toml::node *Find(std::string_view key, bool required)
-    {
-        const toml::node *node = Table.get(key);
-        if (node == nullptr && required)
-            Checker.Error(Table.source(), Prefix() + "missing key `" + std::string(key) + "`");
-        return node;
-    }
-
-    // A finite number in [min, max] (above min when minExclusive), integers accepted.
-    std::optional<double> Number(std::string_view key, double min, double max, bool minExclusive = false,
-                                 std::optional<double> fallback = std::nullopt)
-    {
-        const toml::node *node = Find(key, !fallback.has_value());
-        if (node == nullptr)
-            return fallback;
-        // The messages are built only for a fault: a valid table is read without building a string.
-        const auto range = [&] {
-            return minExclusive ? "greater than " + ::Number(min) + " and at most " + ::Number(max)
-                                : "from " + ::Number(min) + " to " + ::Number(max);
-        };
-        const std::optional<double> value = node->value<double>();
-        if (!node->is_number() || !value)
-        {
-            Checker.Error(node->source(),
-                          Prefix() + "`" + std::string(key) + "` must be a number " + range());
-            return std::nullopt;
-        }
-        if (!std::isfinite(*value))
-        {
-            Checker.Error(node->source(),
-                          Prefix() + "`" + std::string(key) + "` must be a finite number " + range());
-            return std::nullopt;
-        }
-        if (*value < min || *value > max || (minExclusive && *value == min))
-        {
-            Checker.Error(node->source(), Prefix() + "`" + std::string(key) + "` must be " + range() +
-                                              ", not " + ::Number(*value));
-            return std::nullopt;
-        }
-        return value;
-    }
-
-    std::optional<int64_t> Integer(std::string_view key, int64_t min, int64_t max,
-                                   std::optional<int64_t> fallback = std::nullopt)
-    {
-        const toml::node *node = Find(key, !fallback.has_value());
-        if (node == nullptr)
-            return fallback;
-        const auto range = [&] { return "from " + std::to_string(min) + " to " + std::to_string(max); };
-        if (!node->is_integer())
-        {
-            Checker.Error(node->source(),
-                          Prefix() + "`" + std::string(key) + "` must be a whole number " + range());
-            return std::nullopt;
-        }
-        const int64_t value = node->as_integer()->get();
-        if (value < min || value > max)
-        {
-            Checker.Error(node->source(), Prefix() + "`" + std::string(key) + "` must be " + range() +
-                                              ", not " + std::to_string(value));
-            return std::nullopt;
-        }
-        return value;
-    }
-
-    std::optional<bool> Flag(std::string_view key, bool fallback)
-    {
-        const toml::node *node = Find(key, false);
-        if (node == nullptr)
-            return fallback;
-        if (!node->is_boolean())
-        {
-            Checker.Error(node->source(), Prefix() + "`" + std::string(key) + "` must be true or false");
-            return std::nullopt;
-        }
-        return node->as_boolean()->get();
-    }
-
-    std::optional<std::string> Text(std::string_view key, bool required)
-    {
-        const toml::node *node = Find(key, required);
-        if (node == nullptr)
-            return required ? std::nullopt : std::optional<std::string>("");
-        if (!node->is_string())
-        {
-            Checker.Error(node->source(), Prefix() + "`" + std::string(key) + "` must be a string");
-            return std::nullopt;
-        }
-        return UnshieldLetters(node->as_string()->get());
-    }
-
-    // A table under key, reported when missing or of another type.
-    const toml::table *SubTable(std::string_view key)
-    {
-        const toml::node *node = Find(key, true);
-        if (node == nullptr)
-            return nullptr;
-        if (!node->is_table())
-        {
-            Checker.Error(node->source(), Prefix() + "`" + std::string(key) + "` must be a table ([" +
-                                              std::string(key) + "])");
-            return nullptr;
-        }
-        return node->as_table();
-    }
-
-    // The tables of an array of tables under key; an empty list when the key is missing and not required.
-    std::vector<const toml::table *> Tables(std::string_view key, bool required, size_t maxCount)
-    {
-        std::vector<const toml::table *> tables;
-        const toml::node *node = Find(key, required);
-        if (node == nullptr)
-            return tables;
-        const toml::array *array = node->as_array();
-        if (array == nullptr || !array->is_array_of_tables())
-        {
-            Checker.Error(node->source(), "`" + std::string(key) + "` must be an array of tables ([[" +
-                                              std::string(key) + "]])");
-            return tables;
-        }
-        if (array->size() > maxCount)
-        {
-            Checker.Error(node->source(), "`" + std::string(key) + "` has " + std::to_string(array->size()) +
-                                              " entries; at most " + std::to_string(maxCount) +
-                                              " are accepted");
-            return tables;
-        }
-        for (const toml::node &element : *array)
-            tables.push_back(element.as_table());
-        return tables;
-    }
-
-    TChecker &Checker;
-
-  private:
-    const toml::table &Table;
-    std::string Name;
-    std::vector<std::string_view> Keys;
-};
 
 struct TKindSpec
 {
@@ -393,7 +141,7 @@ class TTableReader
             return;
         const std::string solid = SolidAt(point);
         if (!solid.empty())
-            Checker.Error(node->source(), what + " (" + Number(point.x) + ", " + Number(point.y) +
+            Checker.Error(node->source(), what + " (" + NumberText(point.x) + ", " + NumberText(point.y) +
                                               ") lies inside " + solid + "; it must be in free space");
     }
 
@@ -454,7 +202,7 @@ class TTableReader
         // Otherwise a ball between the two edges would switch parts on every update.
         if (lowerTop && upperBottom && *upperBottom > *lowerTop)
             Checker.Error(upper->get("bottom")->source(),
-                          "upper: `bottom` must be at most the lower part's `top` (" + Number(*lowerTop) +
+                          "upper: `bottom` must be at most the lower part's `top` (" + NumberText(*lowerTop) +
                               ")");
     }
 
@@ -466,10 +214,10 @@ class TTableReader
         if (x && y && HaveBounds &&
             (*x < Table.Left || *x > Table.Right || *y < Table.Bottom || *y > Table.Top))
             r.Checker.Error(r.Find("x", false)->source(),
-                            r.Prefix() + "position (" + Number(*x) + ", " + Number(*y) +
-                                ") is outside the table's bounds: x from " + Number(Table.Left) + " to " +
-                                Number(Table.Right) + ", y from " + Number(Table.Bottom) + " to " +
-                                Number(Table.Top));
+                            r.Prefix() + "position (" + NumberText(*x) + ", " + NumberText(*y) +
+                                ") is outside the table's bounds: x from " + NumberText(Table.Left) + " to " +
+                                NumberText(Table.Right) + ", y from " + NumberText(Table.Bottom) + " to " +
+                                NumberText(Table.Top));
         return b2Vec2(F(x), F(y));
     }
 
@@ -572,7 +320,7 @@ class TTableReader
             {
                 r.Checker.Error(node->source(), r.Prefix() + "corners " + std::to_string(i) + " and " +
                                                     std::to_string((i + 1) % 3) + " are closer than " +
-                                                    Number(b2_linearSlop) + "; corners must be apart");
+                                                    NumberText(b2_linearSlop) + "; corners must be apart");
                 return;
             }
         }

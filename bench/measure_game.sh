@@ -15,7 +15,8 @@
 # After the rounds, bench/measure_latency.sh measures the flipper's latency on the same X server: the time
 # from a key press to the first frame in which the flipper has moved, min / median / p90 / max.
 #
-# Usage: bench/measure_game.sh [-r ROUNDS] [-t SECONDS] [-l PRESSES] [-s SETTINGS_DIR] [-e NAME=VALUE]... [BUILD]
+# Usage: bench/measure_game.sh [-r ROUNDS] [-t SECONDS] [-l PRESSES] [-s SETTINGS_DIR] [-e NAME=VALUE]...
+#                              [-c OTHER_BUILD] [BUILD]
 #   BUILD            the build folder (default BUILD) with pinclimb, empty_window, window_watch and
 #                    flipper_latency
 #   -r ROUNDS        rounds of game + empty window (default 5)
@@ -24,6 +25,8 @@
 #   -s SETTINGS_DIR  *.ini files copied into the game's settings folder before the measured runs, e.g. a
 #                    system.ini that switches the sound off, to compare one setting against another
 #   -e NAME=VALUE    an environment variable for the game only (repeatable), e.g. -e SDL_AUDIODRIVER=dummy
+#   -c OTHER_BUILD   a second build of the game (the build before a change, say) measured in the same rounds
+#                    and shown as "other", with the game's median differences to it
 # The script starts its own Xvfb on a display the server picks as free (-displayfd) and ends only the
 # processes it started, by their ids.
 set -euo pipefail
@@ -33,14 +36,16 @@ seconds=20
 presses=40
 settings=""
 game_env=()
-while getopts "r:t:l:s:e:" option; do
+other=""
+while getopts "r:t:l:s:e:c:" option; do
     case $option in
     r) rounds=$OPTARG ;;
     t) seconds=$OPTARG ;;
     l) presses=$OPTARG ;;
     s) settings=$(realpath -m "$OPTARG") ;;
     e) game_env+=("$OPTARG") ;;
-    *) sed -n '2,29p' "$0" >&2; exit 2 ;;
+    c) other=$(realpath "$OPTARG") ;;
+    *) sed -n '2,32p' "$0" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -55,6 +60,10 @@ programs=(pinclimb empty_window window_watch)
 for program in "${programs[@]}"; do
     [ -x "$build/$program" ] || { echo "measure_game: $build/$program is missing (build it first)" >&2; exit 2; }
 done
+if [ -n "$other" ] && [ ! -x "$other/pinclimb" ]; then
+    echo "measure_game: $other/pinclimb is missing (build it first)" >&2
+    exit 2
+fi
 if [ -n "$settings" ] && ! compgen -G "$settings/*.ini" >/dev/null; then
     echo "measure_game: no *.ini files in $settings" >&2
     exit 2
@@ -84,6 +93,8 @@ export DISPLAY=:$number
 mkdir -p "$work/data/textures"
 cp "$build/pinclimb" "$work/"
 cp "$build/data/textures/speeder.png" "$work/data/textures/"
+# The other build runs from the same folder, so both read the same settings and texture.
+[ -n "$other" ] && cp "$other/pinclimb" "$work/pinclimb-other"
 
 # The flippers in turn for the whole stretch: one xdotool process, started once.
 input_chain=(mousemove 400 300)
@@ -145,11 +156,13 @@ stop() {
 
 # A first run writes the settings files; the measured runs read them, as every later start does.
 run warmup pinball "$work" env "${game_env[@]}" ./pinclimb
+[ -n "$other" ] && run warmup pinball "$work" env "${game_env[@]}" ./pinclimb-other
 if [ -n "$settings" ]; then
     cp "$settings"/*.ini "$work/data/"
 fi
 
 : >"$work/game.txt"
+: >"$work/other.txt"
 : >"$work/empty.txt"
 : >"$work/point.txt"
 measure_one() {
@@ -157,15 +170,17 @@ measure_one() {
     game) run measure pinball "$work" env "${game_env[@]}" ./pinclimb >>"$work/game.txt" ;;
     empty) run measure empty "$work" "$build/empty_window" >>"$work/empty.txt" ;;
     point) run measure empty "$work" "$build/empty_window" --one-point >>"$work/point.txt" ;;
+    other) run measure pinball "$work" env "${game_env[@]}" ./pinclimb-other >>"$work/other.txt" ;;
     esac
 }
 order=(game empty point)
+[ -n "$other" ] && order+=(other)
 for ((round = 1; round <= rounds; round++)); do
-    for ((turn = 0; turn < 3; turn++)); do
-        measure_one "${order[(round + turn) % 3]}"
+    for ((turn = 0; turn < ${#order[@]}; turn++)); do
+        measure_one "${order[(round + turn) % ${#order[@]}]}"
     done
     echo "round $round of $rounds: game $(tail -n 1 "$work/game.txt"), empty $(tail -n 1 "$work/empty.txt")," \
-        "one point $(tail -n 1 "$work/point.txt")" >&2
+        "one point $(tail -n 1 "$work/point.txt")${other:+, other $(tail -n 1 "$work/other.txt")}" >&2
 done
 
 # min / median / max of column $2 of file $1
@@ -183,6 +198,12 @@ report() {
         "$label" "$gmin" "$gmed" "$gmax" "$emin" "$emed" "$emax" "$pmin" "$pmed" "$pmax"
     printf "%-12s median difference: game - empty $format, game - one point $format\n" "" \
         "$(awk -v a="$gmed" -v b="$emed" 'BEGIN { print a - b }')" "$(awk -v a="$gmed" -v b="$pmed" 'BEGIN { print a - b }')"
+    if [ -n "$other" ]; then
+        read -r omin omed omax < <(stats "$work/other.txt" "$column")
+        printf "%-12s other $format / $format / $format   median difference: game - other $format, other - one point $format\n" "" \
+            "$omin" "$omed" "$omax" "$(awk -v a="$gmed" -v b="$omed" 'BEGIN { print a - b }')" \
+            "$(awk -v a="$omed" -v b="$pmed" 'BEGIN { print a - b }')"
+    fi
 }
 echo "$rounds rounds of ${seconds} s, min / median / max (nproc $(nproc), load $(cut -d' ' -f1-3 /proc/loadavg))"
 report "first frame" 1 "%.3f s"

@@ -69,6 +69,8 @@ void Place(TParticleManager &manager, int32_t slot, std::unique_ptr<TParticle> p
     manager.Particles[slot] = std::move(particle);
     if (slot >= manager.Count)
         manager.Count = slot + 1;
+    if (slot >= manager.LiveEnd)
+        manager.LiveEnd = slot + 1;
 }
 } // namespace
 
@@ -93,9 +95,11 @@ void TParticleManager::AddNumber(int32_t number, float x, float y, float vx, flo
 
 void TParticleManager::UpdateAll()
 {
-    for (int32_t i = 0; i < Count; ++i)
+    for (int32_t i = 0; i < LiveEnd; ++i)
         if (Particles[i] && !Particles[i]->Dead)
             Particles[i]->Update();
+    while (LiveEnd > 0 && (!Particles[LiveEnd - 1] || Particles[LiveEnd - 1]->Dead))
+        --LiveEnd;
 }
 
 void TParticleManager::DrawAll(float cameraY) const
@@ -104,7 +108,7 @@ void TParticleManager::DrawAll(float cameraY) const
     static std::vector<float> points, greys;
     points.clear();
     greys.clear();
-    for (int32_t i = 0; i < Count; ++i)
+    for (int32_t i = 0; i < LiveEnd; ++i)
     {
         const TParticle *particle = Particles[i].get();
         if (particle == nullptr || particle->Dead)
@@ -125,7 +129,7 @@ void TParticleManager::DrawAll(float cameraY) const
 int32_t TParticleManager::LiveCount() const
 {
     int32_t live = 0;
-    for (int32_t i = 0; i < Count; ++i)
+    for (int32_t i = 0; i < LiveEnd; ++i)
         if (Particles[i] && !Particles[i]->Dead)
             ++live;
     return live;

@@ -47,6 +47,9 @@ class TParticleManager
     std::unique_ptr<TParticle> Particles[kSlots];
     // One more than the highest slot ever filled; never decreases.
     int32_t Count = 0;
+    // One more than the highest slot that may hold a live particle (at most Count): updates, drawing and the
+    // count of the live ones walk no further, so that the expired end of a burst costs them nothing.
+    int32_t LiveEnd = 0;
 
     void AddParticle(float x, float y, float vx, float vy, float ax, float ay, float life);
     void AddNumber(int32_t number, float x, float y, float vx, float vy, float ax, float ay, float life);

@@ -98,6 +98,27 @@ TEST(Particles, AddTakesTheFirstEmptyOrDeadSlot)
     EXPECT_NE(manager->Particles[5], nullptr);
 }
 
+// The walk ends after the last live particle; Count and the choice of slots stay as they were.
+TEST(Particles, ExpiredParticlesAtTheEndAreNoLongerWalked)
+{
+    auto manager = std::make_unique<TParticleManager>();
+    manager->AddParticle(0, 0, 0, 0, 0, 0, kShortLife);
+    manager->AddParticle(0, 0, 0, 0, 0, 0, 1);
+    for (int i = 0; i < 10; ++i)
+        manager->AddParticle(0, 0, 0, 0, 0, 0, kShortLife);
+    manager->UpdateAll();
+    EXPECT_EQ(manager->Count, 12);
+    EXPECT_EQ(manager->LiveEnd, 2);
+    EXPECT_EQ(manager->LiveCount(), 1);
+    manager->AddParticle(5, 0, 0, 0, 0, 0, 1);
+    manager->AddParticle(6, 0, 0, 0, 0, 0, 1);
+    EXPECT_EQ(manager->Particles[0]->X, 5);
+    EXPECT_EQ(manager->Particles[2]->X, 6);
+    EXPECT_EQ(manager->Count, 12);
+    EXPECT_EQ(manager->LiveEnd, 3);
+    EXPECT_EQ(manager->LiveCount(), 3);
+}
+
 TEST(Particles, AllSlotsLiveDropsTheAdd)
 {
     auto manager = std::make_unique<TParticleManager>();

@@ -45,7 +45,7 @@ while getopts "r:t:l:s:e:c:" option; do
     s) settings=$(realpath -m "$OPTARG") ;;
     e) game_env+=("$OPTARG") ;;
     c) other=$(realpath "$OPTARG") ;;
-    *) sed -n '2,32p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,31p' "$0" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))

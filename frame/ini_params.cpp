@@ -3,6 +3,7 @@
 #include "engine/eng_file.h"
 #include "engine/eng_log.h"
 #include "frame/ini_file.h"
+#include "frame/ini_write_queue.h"
 #include "frame/pin_key_bindings.h"
 #include "table/pin_table_file.h"
 
@@ -308,12 +309,6 @@ bool ParseSettingBool(const std::string &text, bool &value)
     return true;
 }
 
-namespace
-{
-void WriteMissingKey(TIniFile &file, const std::string &section, const std::string &key,
-                     const std::string &value);
-} // namespace
-
 std::string UnableToWriteMessage(const std::string &fullPath)
 {
     return "Unable to write to " + fullPath;
@@ -389,245 +384,6 @@ static std::string ReadOrWriteText(TIniFile &file, const std::string &section, c
     WriteMissingKey(file, section, key, defaultValue);
     return defaultValue;
 }
-
-namespace
-{
-// How long the exit waits for another game to let go of a lock before it writes without it.
-constexpr std::chrono::milliseconds kSettingsLockWait(3000);
-
-// An exclusive flock on "<path>.lock", released when the object goes, taken without waiting unless a wait
-// is given. Without a lock file (no room for it, a link or a FIFO in its place) the write goes on
-// unguarded, logged; a lock another process holds is reported by Busy.
-class TSettingsLock
-{
-  public:
-    TSettingsLock(const std::string &path, std::chrono::milliseconds wait) : LockPath(path + ".lock")
-    {
-        std::string error;
-        Fd = OpenLockFile(LockPath, error);
-        if (Fd < 0)
-            LogLine("settings: no lock " + LockPath + " (" + error + "); writing without it");
-        else if (!LockExclusively(Fd, wait))
-        {
-            close(Fd);
-            Fd = -1;
-            BusyValue = true;
-        }
-    }
-    ~TSettingsLock()
-    {
-        if (Fd >= 0)
-            close(Fd);
-    }
-    TSettingsLock(const TSettingsLock &) = delete;
-    TSettingsLock &operator=(const TSettingsLock &) = delete;
-
-    bool Busy() const
-    {
-        return BusyValue;
-    }
-    const std::string &Path() const
-    {
-        return LockPath;
-    }
-
-  private:
-    std::string LockPath;
-    int Fd = -1;
-    bool BusyValue = false;
-};
-
-// One change to a settings file, applied to the file as it is on disk when the write happens (it may have
-// been changed by another game since it was read).
-struct TSettingChange
-{
-    enum TKind
-    {
-        Set,          // the key takes Value
-        AddIfMissing, // a default completed at start-up: a value already on disk stays
-        RaiseTo,      // a best score: written only when Score beats the file's
-        Merge,        // Value merged into Section by MergeInto (never replaced by a later change)
-    } Kind;
-    std::string Section;
-    std::string Key;
-    std::string Value;
-    double Score = 0;
-    TSectionMerge MergeInto = nullptr;
-};
-
-// Changes waiting for a lock another game holds, per file, in the order they were asked for.
-struct TPendingFile
-{
-    std::string Path;
-    std::vector<TSettingChange> Changes;
-};
-std::vector<TPendingFile> PendingFiles;
-
-// Set while a loader reads a file whose lock another game holds: its missing keys are queued, not written.
-bool QueueMissingKeys = false;
-
-// The best score under key in the file, or minus infinity when it holds none that parses.
-double BestOnFile(const TIniFile &file, const std::string &key, char separator)
-{
-    double value = 0;
-    if (file.ValueExists("scores", key) &&
-        ParseSettingFloat(file.ReadString("scores", key, ""), separator, value))
-        return value;
-    return -kUnbounded;
-}
-
-// Applies the changes in order to the file as read now. bestOnFile becomes the file's best score after a
-// raise (minus infinity when no raise was asked for). False when a change could not be written; the others
-// are still tried.
-bool ApplyChanges(const std::string &path, const std::vector<TSettingChange> &changes, double &bestOnFile)
-{
-    TIniFile file(path);
-    const char separator = LocaleDecimalSeparator();
-    bool written = true;
-    bestOnFile = -kUnbounded;
-    for (const TSettingChange &change : changes)
-    {
-        if (change.Kind == TSettingChange::Set)
-            written = file.WriteString(change.Section, change.Key, change.Value) && written;
-        else if (change.Kind == TSettingChange::Merge)
-            written = change.MergeInto(file, change.Section, change.Value) && written;
-        else if (change.Kind == TSettingChange::AddIfMissing)
-        {
-            if (!file.ValueExists(change.Section, change.Key))
-                written = file.WriteString(change.Section, change.Key, change.Value) && written;
-        }
-        else
-        {
-            bestOnFile = BestOnFile(file, change.Key, separator);
-            if (change.Score > bestOnFile)
-            {
-                if (file.WriteString("scores", change.Key, FormatSettingFloat(change.Score, separator)))
-                    bestOnFile = change.Score;
-                else
-                    written = false;
-            }
-        }
-    }
-    return written;
-}
-
-// Queues a change for a later write. A change of the same kind to a key already queued takes its place (a
-// raise keeps the higher score), so that repeated toggles make one write.
-void Queue(const std::string &path, const TSettingChange &change, const std::string &lockPath)
-{
-    auto file = std::find_if(PendingFiles.begin(), PendingFiles.end(),
-                             [&](const TPendingFile &pending) { return pending.Path == path; });
-    if (file == PendingFiles.end())
-    {
-        LogLine("settings: " + lockPath + " is held by another game; the write waits for it");
-        PendingFiles.push_back({path, {}});
-        file = PendingFiles.end() - 1;
-    }
-    for (TSettingChange &queued : file->Changes)
-        if (change.Kind != TSettingChange::Merge && queued.Kind == change.Kind &&
-            queued.Section == change.Section && queued.Key == change.Key)
-        {
-            queued.Value = change.Value;
-            queued.Score = std::max(queued.Score, change.Score);
-            return;
-        }
-    file->Changes.push_back(change);
-}
-
-// The changes queued for path, removed from the queue.
-std::vector<TSettingChange> TakeQueued(const std::string &path)
-{
-    std::vector<TSettingChange> changes;
-    const auto file = std::find_if(PendingFiles.begin(), PendingFiles.end(),
-                                   [&](const TPendingFile &pending) { return pending.Path == path; });
-    if (file != PendingFiles.end())
-    {
-        changes = std::move(file->Changes);
-        PendingFiles.erase(file);
-    }
-    return changes;
-}
-
-// A queued write that failed once it could be made is reported as a failed best score is: it must not end
-// the game.
-void ReportQueuedWriteFailure(const std::string &path)
-{
-    const std::string message = UnableToWriteMessage(path);
-    LogLine(message);
-    std::fprintf(stderr, "%s\n", message.c_str());
-}
-
-// Writes the change now with whatever is queued for the same file before it, or, while another game holds
-// the file's lock, queues it without waiting. bestOnFile is as for ApplyChanges; a queued raise counts as
-// written.
-bool WriteOrQueue(const std::string &path, const TSettingChange &change, double &bestOnFile)
-{
-    TSettingsLock lock(path, std::chrono::milliseconds(0));
-    if (lock.Busy())
-    {
-        Queue(path, change, lock.Path());
-        bestOnFile = change.Kind == TSettingChange::RaiseTo ? change.Score : -kUnbounded;
-        return true;
-    }
-    std::vector<TSettingChange> changes = TakeQueued(path);
-    const bool queuedBefore = !changes.empty();
-    changes.push_back(change);
-    const bool written = ApplyChanges(path, changes, bestOnFile);
-    if (!written && queuedBefore)
-        ReportQueuedWriteFailure(path);
-    return written;
-}
-
-// Writes the queued changes of every file whose lock is free (after waiting up to wait for it); with
-// unguarded set, a file whose lock is still held is written without it, logged.
-void WriteQueued(std::chrono::milliseconds wait, bool unguarded)
-{
-    for (std::size_t i = 0; i < PendingFiles.size();)
-    {
-        const std::string path = PendingFiles[i].Path;
-        TSettingsLock lock(path, wait);
-        if (lock.Busy() && !unguarded)
-        {
-            ++i;
-            continue;
-        }
-        if (lock.Busy())
-            LogLine("settings: " + lock.Path() + " is held by another game; writing without it");
-        double bestOnFile = 0;
-        if (ApplyChanges(path, TakeQueued(path), bestOnFile))
-            LogLine("settings: " + path + " written");
-        else
-            ReportQueuedWriteFailure(path);
-    }
-}
-
-// Writes a default the loader found missing; a failed write ends the start-up.
-void WriteMissingKey(TIniFile &file, const std::string &section, const std::string &key,
-                     const std::string &value)
-{
-    if (QueueMissingKeys)
-        Queue(file.FileName(), {TSettingChange::AddIfMissing, section, key, value},
-              file.FileName() + ".lock");
-    else if (!file.WriteString(section, key, value))
-        FatalError(UnableToWriteMessage(file.FileName()));
-}
-
-// Queues the loader's missing keys for the time it is set.
-class TQueueMissingKeys
-{
-  public:
-    explicit TQueueMissingKeys(bool queue)
-    {
-        QueueMissingKeys = queue;
-    }
-    ~TQueueMissingKeys()
-    {
-        QueueMissingKeys = false;
-    }
-    TQueueMissingKeys(const TQueueMissingKeys &) = delete;
-    TQueueMissingKeys &operator=(const TQueueMissingKeys &) = delete;
-};
-} // namespace
 
 namespace
 {
@@ -745,7 +501,7 @@ bool MergeSettingSection(const std::string &fileName, const std::string &section
 
 void WriteWaitingSettings()
 {
-    if (!PendingFiles.empty())
+    if (HasQueuedWrites())
         WriteQueued(std::chrono::milliseconds(0), false);
 }
 

@@ -90,16 +90,18 @@ template <class TRun> void ForEachRun(const std::vector<TPixel> &sorted, TRun ru
 }
 
 // The object-to-window transform of the current matrices, in double precision, or false when it is not
-// plainly affine.
+// plainly affine. The viewport it was read with goes to viewportOut when one is given.
 using TWindowTransform = std::array<double, 6>;
 
-bool CurrentWindowTransform(TWindowTransform &m)
+bool CurrentWindowTransform(TWindowTransform &m, GLint *viewportOut = nullptr)
 {
     GLfloat modelView[16], projection[16];
     GLint viewport[4] = {};
     glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
     glGetIntegerv(GL_VIEWPORT, viewport);
+    if (viewportOut != nullptr)
+        std::copy(viewport, viewport + 4, viewportOut);
     const bool affine = modelView[3] == 0 && modelView[7] == 0 && modelView[15] == 1 && projection[3] == 0 &&
                         projection[7] == 0 && projection[15] == 1 && viewport[2] > 0 && viewport[3] > 0;
     if (!affine)
@@ -290,8 +292,7 @@ TDrawBox VisibleBox(double marginPixels)
     const TDrawBox everything{-kEverything, -kEverything, kEverything, kEverything};
     TWindowTransform m;
     GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const double det = CurrentWindowTransform(m) ? m[0] * m[4] - m[1] * m[3] : 0;
+    const double det = CurrentWindowTransform(m, viewport) ? m[0] * m[4] - m[1] * m[3] : 0;
     if (!(std::abs(det) > 1e-12))
         return everything;
     double minX = std::numeric_limits<double>::infinity(), minY = minX;

@@ -133,8 +133,25 @@ TTableError NonAsciiPlace(std::string_view text)
     } state = TState::Normal;
     int line = 1;
     int column = 1;
-    const auto starts = [&](size_t i, std::string_view what) { return text.substr(i, what.size()) == what; };
-    for (size_t i = 0; i < text.size(); ++i, ++column)
+    size_t i = 0;
+    // A delimiter at i moves to the state given; its characters are passed over.
+    const auto delimiter = [&](std::string_view what, TState next) {
+        if (text.substr(i, what.size()) != what)
+            return false;
+        state = next;
+        i += what.size() - 1;
+        column += static_cast<int>(what.size()) - 1;
+        return true;
+    };
+    // A backslash escape at i (not a line-ending backslash) passes over the escaped character.
+    const auto escape = [&] {
+        if (text[i] != '\\' || i + 1 >= text.size() || text[i + 1] == '\n')
+            return false;
+        ++i;
+        ++column;
+        return true;
+    };
+    for (; i < text.size(); ++i, ++column)
     {
         const char c = text[i];
         const bool ascii = static_cast<unsigned char>(c) < 0x80;
@@ -153,18 +170,8 @@ TTableError NonAsciiPlace(std::string_view text)
                 return {line, column, "a character that is not ASCII outside a string or a comment"};
             if (c == '#')
                 state = TState::Comment;
-            else if (starts(i, "\"\"\""))
-            {
-                state = TState::MultiBasic;
-                i += 2;
-                column += 2;
-            }
-            else if (starts(i, "'''"))
-            {
-                state = TState::MultiLiteral;
-                i += 2;
-                column += 2;
-            }
+            else if (delimiter("\"\"\"", TState::MultiBasic) || delimiter("'''", TState::MultiLiteral))
+                break;
             else if (c == '"')
                 state = TState::Basic;
             else if (c == '\'')
@@ -175,12 +182,9 @@ TTableError NonAsciiPlace(std::string_view text)
                 state = TState::Normal;
             break;
         case TState::Basic:
-            if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n')
-            {
-                ++i;
-                ++column;
-            }
-            else if (c == '"' || c == '\n')
+            if (escape())
+                break;
+            if (c == '"' || c == '\n')
                 state = TState::Normal;
             break;
         case TState::Literal:
@@ -188,25 +192,11 @@ TTableError NonAsciiPlace(std::string_view text)
                 state = TState::Normal;
             break;
         case TState::MultiBasic:
-            if (starts(i, "\"\"\""))
-            {
-                state = TState::Normal;
-                i += 2;
-                column += 2;
-            }
-            else if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n')
-            {
-                ++i;
-                ++column;
-            }
+            if (!delimiter("\"\"\"", TState::Normal))
+                escape();
             break;
         case TState::MultiLiteral:
-            if (starts(i, "'''"))
-            {
-                state = TState::Normal;
-                i += 2;
-                column += 2;
-            }
+            delimiter("'''", TState::Normal);
             break;
         }
     }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <string>
 #include <vector>
 
 namespace
@@ -34,6 +35,99 @@ void QuietAlsa()
         return;
     if (auto setHandler = reinterpret_cast<int (*)(THandler)>(dlsym(alsa, "snd_lib_error_set_handler")))
         setHandler(IgnoreAlsaError);
+}
+
+// SDL_mixer is loaded when a device has opened, not linked: the library and the decoders it links
+// (fluidsynth with glib, FLAC, mpg123, opus and more) cost every start about 4 MB of memory and 7 ms of
+// loading, which a game with sound off or without a device has no use for. Only what the game calls is
+// looked up; the library stays loaded to the end of the process.
+constexpr const char *kMixerLibrary = "libSDL2_mixer-2.0.so.0";
+
+struct TMixerLibrary
+{
+    decltype(&Mix_Init) Init = nullptr;
+    decltype(&Mix_Quit) Quit = nullptr;
+    decltype(&Mix_OpenAudioDevice) OpenAudioDevice = nullptr;
+    decltype(&Mix_CloseAudio) CloseAudio = nullptr;
+    decltype(&Mix_QuerySpec) QuerySpec = nullptr;
+    decltype(&Mix_AllocateChannels) AllocateChannels = nullptr;
+    decltype(&Mix_SetPostMix) SetPostMix = nullptr;
+    decltype(&Mix_RegisterEffect) RegisterEffect = nullptr;
+    decltype(&Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
+    decltype(&Mix_FreeChunk) FreeChunk = nullptr;
+    decltype(&Mix_PlayChannelTimed) PlayChannelTimed = nullptr;
+    decltype(&Mix_HaltChannel) HaltChannel = nullptr;
+};
+
+template <class TFunction>
+bool LookUp(void *library, const char *name, TFunction &function, std::string &error)
+{
+    function = reinterpret_cast<TFunction>(dlsym(library, name));
+    if (function == nullptr && error.empty())
+        error = std::string(kMixerLibrary) + " has no " + name;
+    return function != nullptr;
+}
+
+// The library's functions, or nullptr with the reason in error; loaded at the first call.
+const TMixerLibrary *MixerLibrary(std::string &error)
+{
+    static TMixerLibrary mixer;
+    static bool tried = false;
+    static std::string failure;
+    if (!tried)
+    {
+        tried = true;
+        void *library = dlopen(kMixerLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+        {
+            const char *reason = dlerror();
+            failure = reason != nullptr ? reason : std::string("cannot load ") + kMixerLibrary;
+        }
+        else
+        {
+            TMixerLibrary found;
+            const bool all = LookUp(library, "Mix_Init", found.Init, failure) &
+                             LookUp(library, "Mix_Quit", found.Quit, failure) &
+                             LookUp(library, "Mix_OpenAudioDevice", found.OpenAudioDevice, failure) &
+                             LookUp(library, "Mix_CloseAudio", found.CloseAudio, failure) &
+                             LookUp(library, "Mix_QuerySpec", found.QuerySpec, failure) &
+                             LookUp(library, "Mix_AllocateChannels", found.AllocateChannels, failure) &
+                             LookUp(library, "Mix_SetPostMix", found.SetPostMix, failure) &
+                             LookUp(library, "Mix_RegisterEffect", found.RegisterEffect, failure) &
+                             LookUp(library, "Mix_LoadWAV_RW", found.LoadWAV_RW, failure) &
+                             LookUp(library, "Mix_FreeChunk", found.FreeChunk, failure) &
+                             LookUp(library, "Mix_PlayChannelTimed", found.PlayChannelTimed, failure) &
+                             LookUp(library, "Mix_HaltChannel", found.HaltChannel, failure);
+            if (all)
+                mixer = found;
+        }
+    }
+    if (!failure.empty())
+    {
+        error = failure;
+        return nullptr;
+    }
+    return &mixer;
+}
+
+// Whether the default device opens in the format the mixer asks for, tried with SDL alone so that a game
+// without a device never loads SDL_mixer. False with SDL's reason in error.
+bool DeviceOpens(std::string &error)
+{
+    SDL_AudioSpec wanted{};
+    wanted.freq = kFrequency;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = kChannels;
+    wanted.samples = kBufferFrames;
+    const SDL_AudioDeviceID device =
+        SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device == 0)
+    {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_CloseAudioDevice(device);
+    return true;
 }
 
 int Clamp255(float value)
@@ -136,6 +230,8 @@ struct TSdlMixerSound::TState
     // device that wait would fall on the start-up or on play.
     bool AudioStarted = false;
     bool Open = false;
+    // Set while the device is open.
+    const TMixerLibrary *Mixer = nullptr;
     int Voices = 0;
     int Frequency = kFrequency;
     int BytesPerFrame = 4;
@@ -167,27 +263,40 @@ bool TSdlMixerSound::Open(int voices)
         }
         State->AudioStarted = true;
     }
-    Mix_Init(MIX_INIT_OGG);
-    // The device's own rate is taken as it is; SDL_mixer converts every sound to it once, at loading.
-    if (Mix_OpenAudioDevice(kFrequency, AUDIO_S16SYS, kChannels, kBufferFrames, nullptr,
-                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0)
+    std::string error;
+    if (!DeviceOpens(error))
     {
-        LogLine(std::string("sound: no audio device (") + Mix_GetError() + "); playing silently");
-        Mix_Quit();
+        LogLine("sound: no audio device (" + error + "); playing silently");
         return false;
     }
+    const TMixerLibrary *mixer = MixerLibrary(error);
+    if (mixer == nullptr)
+    {
+        LogLine("sound: no SDL_mixer (" + error + "); playing silently");
+        return false;
+    }
+    mixer->Init(MIX_INIT_OGG);
+    // The device's own rate is taken as it is; SDL_mixer converts every sound to it once, at loading.
+    if (mixer->OpenAudioDevice(kFrequency, AUDIO_S16SYS, kChannels, kBufferFrames, nullptr,
+                               SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0)
+    {
+        LogLine(std::string("sound: no audio device (") + Mix_GetError() + "); playing silently");
+        mixer->Quit();
+        return false;
+    }
+    State->Mixer = mixer;
     int frequency = 0, channels = 0;
     Uint16 format = 0;
-    Mix_QuerySpec(&frequency, &format, &channels);
+    mixer->QuerySpec(&frequency, &format, &channels);
     State->Frequency = frequency > 0 ? frequency : kFrequency;
     State->BytesPerFrame = std::max(1, channels * static_cast<int>(SDL_AUDIO_BITSIZE(format)) / 8);
-    State->Voices = Mix_AllocateChannels(std::max(1, voices));
+    State->Voices = mixer->AllocateChannels(std::max(1, voices));
     // Asked for without format or channel changes, the mix is 16-bit stereo whatever the device takes.
     State->Mix.Gains.assign(static_cast<std::size_t>(std::max(0, State->Voices)), TVoiceGain());
     State->Mix.Sum.assign(static_cast<std::size_t>(kBufferFrames) * kChannels * 2, 0.0f);
     State->Mix.Gain = 1;
     State->Mix.ReleaseStep = static_cast<float>(1 - std::exp(-1 / (kReleaseSeconds * State->Frequency)));
-    Mix_SetPostMix(LimitSum, &State->Mix);
+    mixer->SetPostMix(LimitSum, &State->Mix);
     State->Open = true;
     LogLine(std::string("sound: ") + SDL_GetCurrentAudioDriver() + ", " + std::to_string(frequency) +
             " Hz, " + std::to_string(channels) + " channels, " + std::to_string(kBufferFrames) +
@@ -199,15 +308,15 @@ void TSdlMixerSound::Close()
 {
     if (!State->Open)
         return;
-    Mix_HaltChannel(-1);
-    Mix_SetPostMix(nullptr, nullptr);
+    State->Mixer->HaltChannel(-1);
+    State->Mixer->SetPostMix(nullptr, nullptr);
     for (Mix_Chunk *&chunk : State->Chunks)
     {
-        Mix_FreeChunk(chunk);
+        State->Mixer->FreeChunk(chunk);
         chunk = nullptr;
     }
-    Mix_CloseAudio();
-    Mix_Quit();
+    State->Mixer->CloseAudio();
+    State->Mixer->Quit();
     State->Open = false;
     State->Voices = 0;
 }
@@ -254,7 +363,7 @@ bool TSdlMixerSound::Load(int sound, const void *data, std::size_t size, std::st
         return false;
     }
     SDL_RWops *source = SDL_RWFromConstMem(data, static_cast<int>(size));
-    Mix_Chunk *chunk = source != nullptr ? Mix_LoadWAV_RW(source, 1) : nullptr;
+    Mix_Chunk *chunk = source != nullptr ? State->Mixer->LoadWAV_RW(source, 1) : nullptr;
     if (chunk == nullptr)
     {
         error = Mix_GetError();
@@ -264,11 +373,11 @@ bool TSdlMixerSound::Load(int sound, const void *data, std::size_t size, std::st
     if (chunk->alen == 0 || ms > kMaxSoundMs)
     {
         error = chunk->alen == 0 ? "no samples" : "longer than " + std::to_string(kMaxSoundMs / 1000) + " s";
-        Mix_FreeChunk(chunk);
+        State->Mixer->FreeChunk(chunk);
         return false;
     }
     // Freeing a chunk halts the voices that play it.
-    Mix_FreeChunk(State->Chunks[sound]);
+    State->Mixer->FreeChunk(State->Chunks[sound]);
     State->Chunks[sound] = chunk;
     return true;
 }
@@ -290,20 +399,20 @@ void TSdlMixerSound::Play(int sound, int voice, float volume, float pan)
     if (!(pan >= -1 && pan <= 1))
         pan = 0;
     // Halting a voice also drops its effects.
-    Mix_HaltChannel(voice);
+    State->Mixer->HaltChannel(voice);
     const float level = std::min(volume, 1.0f);
     // Full level on the near side, the far side fading out towards the edge of the table.
     State->Mix.Gains[voice] = TVoiceGain{level * static_cast<float>(Clamp255(1 - pan)) / 255,
                                          level * static_cast<float>(Clamp255(1 + pan)) / 255};
-    if (Mix_RegisterEffect(voice, AddVoice, nullptr, &State->Mix) == 0)
+    if (State->Mixer->RegisterEffect(voice, AddVoice, nullptr, &State->Mix) == 0)
         return;
-    Mix_PlayChannel(voice, State->Chunks[sound], 0);
+    State->Mixer->PlayChannelTimed(voice, State->Chunks[sound], 0, -1);
 }
 
 void TSdlMixerSound::StopAll()
 {
     if (State->Open)
-        Mix_HaltChannel(-1);
+        State->Mixer->HaltChannel(-1);
 }
 
 void TSdlMixerSound::DeviceRemoved()

@@ -85,7 +85,8 @@ TEST(DebianPackage, IsCleanInstallsBesideTheOtherPinballAndTheUnpackedGameStarts
     EXPECT_FALSE(Field(deb, "Maintainer").empty());
     EXPECT_FALSE(Field(deb, "Description").empty());
     const std::string depends = Field(deb, "Depends");
-    for (const char *package : {"libc6", "libstdc++6", "libsdl2-2.0-0", "libbox2d", "libpng16-16", "libgl1"})
+    for (const char *package :
+         {"libc6", "libstdc++6", "libsdl2-2.0-0", "libsdl2-mixer-2.0-0", "libbox2d", "libpng16-16", "libgl1"})
         EXPECT_NE(depends.find(package), std::string::npos) << package << " missing in: " << depends;
 
     // Every error, warning and note lintian has on the package (the notes as information only).

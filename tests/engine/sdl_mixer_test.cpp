@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -42,7 +43,7 @@ class SoundThroughSdlMixer : public TGameFixture
     void SetUp() override
     {
         setenv("SDL_AUDIODRIVER", Driver(), 1);
-        setenv("SDL_DISKAUDIOFILE", (Sounds.Path() / "output.raw").c_str(), 1);
+        setenv("SDL_DISKAUDIOFILE", OutputFile().c_str(), 1);
         SoundsDir = Sounds.Path().string() + "/";
         // The engine's log goes to the current folder.
         SavedFolder = fs::current_path();
@@ -70,6 +71,10 @@ class SoundThroughSdlMixer : public TGameFixture
     virtual const char *Driver()
     {
         return "disk";
+    }
+    virtual fs::path OutputFile()
+    {
+        return Sounds.Path() / "output.raw";
     }
 
     // Runs updates at the game's pace, then lets the device play on for a while and closes it.
@@ -108,9 +113,19 @@ class SoundThroughSdlMixer : public TGameFixture
     TSdlMixerSound Mixer;
 };
 
+// Whether this process has loaded SDL_mixer.
+bool MixerLoaded()
+{
+    void *library = dlopen("libSDL2_mixer-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (library != nullptr)
+        dlclose(library);
+    return library != nullptr;
+}
+
 TEST_F(SoundThroughSdlMixer, AStrikeOfTheBatIsHeard)
 {
     EXPECT_TRUE(Mixer.IsOpen());
+    EXPECT_TRUE(MixerLoaded());
     EXPECT_THAT(Log(), testing::HasSubstr("sound: disk"));
     HeadlessPostMessage(WM_KEYDOWN, VK_RIGHT, 0);
     PlayInRealTime(10);
@@ -206,6 +221,38 @@ TEST_F(NoAudioDevice, TheGamePlaysSilentlyWithOneLogLine)
                 testing::HasSubstr("sound: no audio (Audio target 'no-such-driver' not available); playing "
                                    "silently"));
     EXPECT_EQ(log.find("sound: "), log.rfind("sound: ")) << log;
+}
+
+// The disk driver cannot create its output file: the device does not open.
+class UnopenableDevice : public SoundThroughSdlMixer
+{
+  protected:
+    void SetUp() override
+    {
+        LoadedBefore = MixerLoaded();
+        SoundThroughSdlMixer::SetUp();
+    }
+    fs::path OutputFile() override
+    {
+        return Sounds.Path() / "no-such-folder" / "output.raw";
+    }
+    bool LoadedBefore = false;
+};
+
+TEST_F(UnopenableDevice, TheGamePlaysSilentlyAndNeverLoadsSdlMixer)
+{
+    EXPECT_FALSE(Mixer.IsOpen());
+    const std::string log = Log();
+    EXPECT_THAT(log, testing::HasSubstr("sound: no audio device ("));
+    EXPECT_EQ(log.find("sound: "), log.rfind("sound: ")) << log;
+    HeadlessPostMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    Updates(1);
+    ASSERT_EQ(LastSoundCount(), 1);
+    // ctest runs each test in a process of its own; after other tests in the same process the library may
+    // be loaded already.
+    if (LoadedBefore)
+        GTEST_SKIP() << "SDL_mixer was loaded by an earlier test of this process";
+    EXPECT_FALSE(MixerLoaded());
 }
 
 class SilentReplacements : public SoundThroughSdlMixer

@@ -36,6 +36,9 @@ constexpr int32_t VK_F11 = 0x7A;
 constexpr int kCallbackUpdate = 0;
 constexpr int kCallbackRender = 1;
 constexpr int kCallbackMessage = 2;
+// Once a run, after the first frame has reached the window; a back end without a window calls it right after
+// the init callback. For start-up work the first frame need not wait for.
+constexpr int kCallbackFirstFrame = 3;
 constexpr int kCallbackInit = 4;
 constexpr int kCallbackFree = 5;
 

@@ -242,6 +242,8 @@ void HeadlessInit()
     if (State != nullptr)
         State->EnsureContext();
     Call(kCallbackInit);
+    // No window: nothing to wait for.
+    Call(kCallbackFirstFrame);
 }
 
 void HeadlessUpdate()

@@ -430,7 +430,10 @@ void TSdlBackend::RunMainLoop(int updatesPerSecond)
         WritePendingScreenshots();
         SDL_GL_SwapWindow(Window.Window);
         if (++frames == 1)
+        {
             LogLine("first frame shown");
+            Callbacks.Call(kCallbackFirstFrame);
+        }
     };
     hooks.Quitting = [this] { return Quitting(); };
     hooks.DisplayPaces = [this] { return DisplayPaces(); };

@@ -146,6 +146,7 @@ void GameOpen()
     Engine->RegisterCallback(kCallbackUpdate, OnUpdate);
     Engine->RegisterCallback(kCallbackRender, OnRender);
     Engine->RegisterCallback(kCallbackInit, OnInit);
+    Engine->RegisterCallback(kCallbackFirstFrame, OnFirstFrame);
     Engine->RegisterCallback(kCallbackFree, OnFree);
     Engine->RegisterCallback(kCallbackMessage, OnMessage);
 }
@@ -170,7 +171,9 @@ void OnInit()
     // The list of the table just set up.
     if (HighScoresEnabled)
         LoadHighScores();
-    InitSounds(SystemParams.sound.enabled, SystemParams.sound.volume);
+    // The device and the sounds are opened after the first frame: with a device that takes tens of
+    // milliseconds (OnFirstFrame).
+    SetUpSounds(SystemParams.sound.enabled, SystemParams.sound.volume);
     DrivenDirection = 0;
     FirstBallWaiting = true;
     InitialsEntry = TInitialsEntry{};
@@ -190,6 +193,11 @@ void OnInit()
         glClearColor(0, 0, 0, 0);
         glFlush();
     }
+}
+
+void OnFirstFrame()
+{
+    OpenSounds();
 }
 
 void OnFree()

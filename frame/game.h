@@ -39,10 +39,12 @@ void PlayTable(const TTableDesc &table);
 
 // The program entry: opens the window, registers the callbacks and runs the main loop until it ends.
 void GameMain();
-// The first two steps of the entry: the window and the five callbacks.
+// The first two steps of the entry: the window and the six callbacks.
 void GameOpen();
 
 void OnInit();
+// Opens the sound output (OpenSounds), which the first frame does not wait for.
+void OnFirstFrame();
 void OnUpdate();
 void OnRender();
 void OnMessage(int32_t message, int32_t wParam, int32_t lParam);

@@ -110,7 +110,7 @@ std::string SoundsPath(const std::string &fileName)
     return folder + fileName;
 }
 
-void InitSounds(bool enabled, double volumePercent)
+void SetUpSounds(bool enabled, double volumePercent)
 {
     Sounds = TSoundState();
     SoundMuted = false;
@@ -121,12 +121,16 @@ void InitSounds(bool enabled, double volumePercent)
         Sounds.LengthUpdates[s] = MsToUpdates(BuiltInSoundMs(s));
         Sounds.LastStart[s] = -kSoundRestartGap;
     }
+}
+
+void OpenSounds()
+{
     if (!Sounds.Enabled)
     {
         LogLine("sound: off in the settings");
         return;
     }
-    if (EngineSound == nullptr || !EngineSound->Open(kSoundVoices))
+    if (EngineSound == nullptr || EngineSound->IsOpen() || !EngineSound->Open(kSoundVoices))
         return;
     int64_t totalMs = 0;
     for (int32_t s = 0; s < kSoundCount; ++s)

@@ -48,7 +48,7 @@ struct TSoundStart
     float Pan;    // -1 (left) ... 1 (right)
 };
 
-// True while the M key has silenced the game; reset at InitSounds.
+// True while the M key has silenced the game; reset at SetUpSounds.
 extern bool SoundMuted;
 // The folder of replacement sounds, with a trailing separator; empty: "sounds/" in the read-only data folder
 // (DataFile).
@@ -56,9 +56,12 @@ extern std::string SoundsDir;
 // SoundsDir (or its default) + fileName.
 std::string SoundsPath(const std::string &fileName);
 
-// Takes the [sound] settings (volume 0 ... 100); when enabled, opens EngineSound (if the back end has one)
-// and loads every sound, a replacement file where one is given.
-void InitSounds(bool enabled, double volumePercent);
+// Takes the [sound] settings (volume 0 ... 100) for a new start; nothing is opened yet. Until OpenSounds the
+// game's sounds are started and counted as usual, to no device.
+void SetUpSounds(bool enabled, double volumePercent);
+// When sound is enabled, opens EngineSound (if the back end has one and it is not open yet) and loads every
+// sound, a replacement file where one is given.
+void OpenSounds();
 // Closes the device; the sounds of play stop.
 void FreeSounds();
 

@@ -183,6 +183,9 @@ TEST_F(WindowProgram, UnderXvfbTheFrameScalesGoesFullscreenPausesAndEndsOnEscape
     const auto waitForLog = [&](const std::string &line, size_t after) {
         return WaitFor([&] { return Log().find(line, after) != std::string::npos; }, 30s);
     };
+    // The sound output opens after the first frame: the first frame does not wait for it.
+    ASSERT_TRUE(waitForLog("] sound: ", 0));
+    EXPECT_GT(Log().find("] sound: "), Log().find("first frame shown")) << Log();
     // The settings are written just after the log line of the change.
     const auto settingKept = [&](const std::string &text) {
         return WaitFor([&] { return ReadWholeFile(File("data/system.ini")).find(text) != std::string::npos; },

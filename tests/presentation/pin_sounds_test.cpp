@@ -21,6 +21,13 @@
 
 namespace
 {
+// The sound state of a new start with the output opened at once, as the game has it after its first frame.
+void InitSounds(bool enabled, double volumePercent)
+{
+    SetUpSounds(enabled, volumePercent);
+    OpenSounds();
+}
+
 void WriteFileText(const std::filesystem::path &path, const std::string &text)
 {
     std::ofstream(path, std::ios::binary) << text;

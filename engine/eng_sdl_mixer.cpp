@@ -38,7 +38,7 @@ void QuietAlsa()
 }
 
 // SDL_mixer is loaded when a device has opened, not linked: the library and the decoders it links
-// (fluidsynth with glib, FLAC, mpg123, opus and more) cost every start about 4 MB of memory and 7 ms of
+// (fluidsynth with glib, FLAC, mpg123, opus and more) cost every start about 3 MB of memory and 7 ms of
 // loading, which a game with sound off or without a device has no use for. Only what the game calls is
 // looked up; the library stays loaded to the end of the process.
 constexpr const char *kMixerLibrary = "libSDL2_mixer-2.0.so.0";
@@ -230,7 +230,7 @@ struct TSdlMixerSound::TState
     // device that wait would fall on the start-up or on play.
     bool AudioStarted = false;
     bool Open = false;
-    // Set while the device is open.
+    // Set at the first open of the device; used only while it is open.
     const TMixerLibrary *Mixer = nullptr;
     int Voices = 0;
     int Frequency = kFrequency;

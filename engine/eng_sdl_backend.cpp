@@ -352,7 +352,8 @@ void TSdlBackend::PumpEvents()
     {
         if (event.type == SDL_WINDOWEVENT)
             TrackWindowState(event.window);
-        // Only an opened device reports its removal, and the game opens one output device.
+        // Only an opened device reports its removal, and the game has one output device open at a time (the
+        // sound output's first try of the device is closed before SDL_mixer opens it).
         if (event.type == SDL_AUDIODEVICEREMOVED && event.adevice.iscapture == 0 && Sound != nullptr)
             Sound->DeviceRemoved();
         padMessages.clear();

@@ -43,71 +43,66 @@ void QuietAlsa()
 // looked up; the library stays loaded to the end of the process.
 constexpr const char *kMixerLibrary = "libSDL2_mixer-2.0.so.0";
 
+// The functions the game calls, each named once: a member per function and its lookup come from this list.
+// clang-format off
+#define PINCLIMB_MIXER_FUNCTIONS(X) \
+    X(Init) \
+    X(Quit) \
+    X(OpenAudioDevice) \
+    X(CloseAudio) \
+    X(QuerySpec) \
+    X(AllocateChannels) \
+    X(SetPostMix) \
+    X(RegisterEffect) \
+    X(LoadWAV_RW) \
+    X(FreeChunk) \
+    X(PlayChannelTimed) \
+    X(HaltChannel)
+// clang-format on
+
 struct TMixerLibrary
 {
-    decltype(&Mix_Init) Init = nullptr;
-    decltype(&Mix_Quit) Quit = nullptr;
-    decltype(&Mix_OpenAudioDevice) OpenAudioDevice = nullptr;
-    decltype(&Mix_CloseAudio) CloseAudio = nullptr;
-    decltype(&Mix_QuerySpec) QuerySpec = nullptr;
-    decltype(&Mix_AllocateChannels) AllocateChannels = nullptr;
-    decltype(&Mix_SetPostMix) SetPostMix = nullptr;
-    decltype(&Mix_RegisterEffect) RegisterEffect = nullptr;
-    decltype(&Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
-    decltype(&Mix_FreeChunk) FreeChunk = nullptr;
-    decltype(&Mix_PlayChannelTimed) PlayChannelTimed = nullptr;
-    decltype(&Mix_HaltChannel) HaltChannel = nullptr;
+#define PINCLIMB_MIXER_MEMBER(name) decltype(&Mix_##name) name = nullptr;
+    PINCLIMB_MIXER_FUNCTIONS(PINCLIMB_MIXER_MEMBER)
+#undef PINCLIMB_MIXER_MEMBER
 };
 
-template <class TFunction>
-bool LookUp(void *library, const char *name, TFunction &function, std::string &error)
+struct TLoadedMixer
 {
-    function = reinterpret_cast<TFunction>(dlsym(library, name));
-    if (function == nullptr && error.empty())
-        error = std::string(kMixerLibrary) + " has no " + name;
-    return function != nullptr;
+    TMixerLibrary Functions;
+    std::string Failure; // empty when the library and every function were found
+};
+
+TLoadedMixer LoadMixer()
+{
+    TLoadedMixer loaded;
+    void *library = dlopen(kMixerLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+    {
+        const char *reason = dlerror();
+        loaded.Failure = reason != nullptr ? reason : std::string("cannot load ") + kMixerLibrary;
+        return loaded;
+    }
+#define PINCLIMB_MIXER_LOOK_UP(name)                                                                         \
+    loaded.Functions.name = reinterpret_cast<decltype(&Mix_##name)>(dlsym(library, "Mix_" #name));           \
+    if (loaded.Functions.name == nullptr && loaded.Failure.empty())                                          \
+        loaded.Failure = std::string(kMixerLibrary) + " has no Mix_" #name;
+    PINCLIMB_MIXER_FUNCTIONS(PINCLIMB_MIXER_LOOK_UP)
+#undef PINCLIMB_MIXER_LOOK_UP
+    return loaded;
 }
+#undef PINCLIMB_MIXER_FUNCTIONS
 
 // The library's functions, or nullptr with the reason in error; loaded at the first call.
 const TMixerLibrary *MixerLibrary(std::string &error)
 {
-    static TMixerLibrary mixer;
-    static bool tried = false;
-    static std::string failure;
-    if (!tried)
+    static const TLoadedMixer loaded = LoadMixer();
+    if (!loaded.Failure.empty())
     {
-        tried = true;
-        void *library = dlopen(kMixerLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr)
-        {
-            const char *reason = dlerror();
-            failure = reason != nullptr ? reason : std::string("cannot load ") + kMixerLibrary;
-        }
-        else
-        {
-            TMixerLibrary found;
-            const bool all = LookUp(library, "Mix_Init", found.Init, failure) &
-                             LookUp(library, "Mix_Quit", found.Quit, failure) &
-                             LookUp(library, "Mix_OpenAudioDevice", found.OpenAudioDevice, failure) &
-                             LookUp(library, "Mix_CloseAudio", found.CloseAudio, failure) &
-                             LookUp(library, "Mix_QuerySpec", found.QuerySpec, failure) &
-                             LookUp(library, "Mix_AllocateChannels", found.AllocateChannels, failure) &
-                             LookUp(library, "Mix_SetPostMix", found.SetPostMix, failure) &
-                             LookUp(library, "Mix_RegisterEffect", found.RegisterEffect, failure) &
-                             LookUp(library, "Mix_LoadWAV_RW", found.LoadWAV_RW, failure) &
-                             LookUp(library, "Mix_FreeChunk", found.FreeChunk, failure) &
-                             LookUp(library, "Mix_PlayChannelTimed", found.PlayChannelTimed, failure) &
-                             LookUp(library, "Mix_HaltChannel", found.HaltChannel, failure);
-            if (all)
-                mixer = found;
-        }
-    }
-    if (!failure.empty())
-    {
-        error = failure;
+        error = loaded.Failure;
         return nullptr;
     }
-    return &mixer;
+    return &loaded.Functions;
 }
 
 // Whether the default device opens in the format the mixer asks for, tried with SDL alone so that a game

@@ -130,7 +130,7 @@ void OpenSounds()
         LogLine("sound: off in the settings");
         return;
     }
-    if (EngineSound == nullptr || EngineSound->IsOpen() || !EngineSound->Open(kSoundVoices))
+    if (EngineSound == nullptr || !EngineSound->Open(kSoundVoices))
         return;
     int64_t totalMs = 0;
     for (int32_t s = 0; s < kSoundCount; ++s)

@@ -59,7 +59,7 @@ std::string SoundsPath(const std::string &fileName);
 // Takes the [sound] settings (volume 0 ... 100) for a new start; nothing is opened yet. Until OpenSounds the
 // game's sounds are started and counted as usual, to no device.
 void SetUpSounds(bool enabled, double volumePercent);
-// When sound is enabled, opens EngineSound (if the back end has one and it is not open yet) and loads every
+// When sound is enabled, opens EngineSound (if the back end has one) and loads every
 // sound, a replacement file where one is given.
 void OpenSounds();
 // Closes the device; the sounds of play stop.

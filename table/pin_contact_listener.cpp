@@ -140,7 +140,7 @@ void TriggerTest(TBall &ball, const b2Fixture *a, const b2Fixture *b)
         ParticleManager->AddNumber(250, position.x, position.y, s1 * a1 / 2000.0f, s2 * b1 / 2000.0f,
                                    s3 * c1 / 20000.0f, -(s4 * d1) / 20000.0f, 1.0f);
     }
-    Scores += trigger->Points;
+    AddScore(trigger->Points);
 }
 } // namespace
 

@@ -275,7 +275,7 @@ void OnCylinderHit(const TContactPoint &point)
         const int32_t group = FindScoreGroup(tag.Index);
         // The multiplier counts the colour the cylinder shows before this hit.
         if (group > -1)
-            Scores += cylinder->Points * CylinderMultiplier(Map.Groups[group], tag.Index);
+            AddScore(int64_t{cylinder->Points} * CylinderMultiplier(Map.Groups[group], tag.Index));
         cylinder->ColorState = cylinder->ColorState + 1 > 3 ? 0 : cylinder->ColorState + 1;
     });
 }
@@ -287,7 +287,7 @@ void OnHuinyaHit(const TContactPoint &point)
         const TMapObject *huinya = ObjectAt(tag.Index);
         const int32_t group = FindScoreGroup(tag.Index);
         if (huinya != nullptr && group > -1)
-            Scores += huinya->Points * LitMultiplier(Map.Groups[group]);
+            AddScore(int64_t{huinya->Points} * LitMultiplier(Map.Groups[group]));
     });
 }
 
@@ -296,7 +296,7 @@ void OnKickerHit(const TContactPoint &point)
     ForEachMatch(point, KindKicker, [&point](const TBodyTag &tag, const b2Fixture *shape) {
         PlaySound(SoundKicker, ImpactVolume(HitAndKick(tag, shape, point)), point.position.x);
         if (const TMapObject *kicker = ObjectAt(tag.Index))
-            Scores += kicker->Points;
+            AddScore(kicker->Points);
     });
 }
 

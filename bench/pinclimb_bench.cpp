@@ -116,6 +116,53 @@ std::string GridTable(int walls, int cylinders)
     return text;
 }
 
+// A table whose ball falls again and again through 50 bonus triggers of 1,000,000 points laid on one spot:
+// every pass of each throws thousands of numbers into the full particle manager. Against BM_GameUpdate, its
+// update costs what spawning into a full manager costs.
+std::string OverlappingTriggersTable()
+{
+    std::string text =
+        "format = 1\nname = \"overlap\"\n[bounds]\nleft = -25\nright = 25\nbottom = -31\ntop = 90\n"
+        "[lower]\ntop = 35\nview = 0\n[upper]\nbottom = 30\nview = -60\n[ball]\nx = 5\ny = -10\n"
+        "[[flippers]]\nx = 0\ny = -23\n[[flippers]]\nx = 0\ny = 40\n"
+        "[[walls]]\nslot = 0\ngate = true\nx = 0\ny = 33\nangle = 0\nhx = 20\nhy = 0.5\n";
+    for (int i = 0; i < 50; ++i)
+        text += "[[triggers]]\nindex = " + std::to_string(i) +
+                "\nbonus = true\nx = 5\ny = -12\nradius = 3\npoints = 1000000\n";
+    return text;
+}
+
+void BM_OverlappingBonusTriggers(benchmark::State &state)
+{
+    const TTableLoad load = LoadTableText(OverlappingTriggersTable());
+    if (!load.Errors.empty())
+    {
+        state.SkipWithError("the overlapping triggers table does not load");
+        return;
+    }
+    SetCurrentTable(load.Table);
+    StartSession(BenchDir(), 1, false);
+    const auto throwBall = [] {
+        Ball.Body->SetTransform(b2Vec2(5, -8), 0);
+        Ball.Body->SetLinearVelocity(b2Vec2(0, -10));
+        WakeUp(Ball.Body);
+    };
+    throwBall();
+    for (auto _ : state)
+    {
+        if (Ball.Body->GetPosition().y < -16)
+        {
+            state.PauseTiming();
+            throwBall();
+            state.ResumeTiming();
+        }
+        HeadlessUpdate();
+    }
+    StopSession();
+    SetCurrentTable(BuiltInTable());
+}
+BENCHMARK(BM_OverlappingBonusTriggers)->MinTime(2.0);
+
 // Reading and checking a table file's text, as every start-up does for the table it plays: the built-in
 // table, the largest table the game takes (100 walls, 100 objects, 100 groups), and a 500-object file,
 // which is refused for its size once it is parsed.

@@ -1,9 +1,15 @@
 #include "tools/sim_output.h"
 
 #include "engine/eng_file.h"
+#include "tools/sim_cleanup.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -16,6 +22,54 @@ TSimOutput::~TSimOutput()
 {
     if (Fd >= 0 && !IsStandardOutput)
         close(Fd);
+    DropTemporary();
+}
+
+void TSimOutput::DropTemporary()
+{
+    if (TemporarySlot >= 0)
+        RemoveWatchedPath(TemporarySlot);
+    else if (!Temporary.empty())
+        unlink(Temporary.c_str());
+    TemporarySlot = -1;
+    Temporary.clear();
+}
+
+bool TSimOutput::OpenReplacement(const std::string &target, bool exists, unsigned mode)
+{
+    // rename() needs only the folder's permission: a file the user may not write stays unwritten.
+    if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    {
+        ErrorValue = std::strerror(errno);
+        return false;
+    }
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        // A new name each try: whatever already has one (a planted link among them) is never opened.
+        const std::string name =
+            target + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        std::string error;
+        // Created and registered as one, so a signal cannot leave it behind.
+        const TSignalsHeld held;
+        const int fd = CreateNewFile(name, error, exists ? 0600 : 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+        {
+            ErrorValue = error;
+            return false;
+        }
+        if (exists)
+            fchmod(fd, static_cast<mode_t>(mode & 07777));
+        Fd = fd;
+        Target = target;
+        Temporary = name;
+        TemporarySlot = WatchPath(name);
+        return true;
+    }
+    ErrorValue = "no temporary name left beside it";
+    return false;
 }
 
 bool TSimOutput::Open(const std::string &path)
@@ -27,8 +81,42 @@ bool TSimOutput::Open(const std::string &path)
         IsStandardOutput = true;
         return true;
     }
-    Fd = OpenOutputFile(path, ErrorValue);
-    return Fd >= 0;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0)
+    {
+        if (S_ISDIR(st.st_mode))
+        {
+            ErrorValue = std::strerror(EISDIR);
+            return false;
+        }
+        if (!S_ISREG(st.st_mode))
+        {
+            // A device or a pipe is written as it is.
+            Fd = OpenOutputFile(path, ErrorValue);
+            return Fd >= 0;
+        }
+        // Through a symbolic link: its target is replaced, the link stays.
+        char resolved[PATH_MAX];
+        if (realpath(path.c_str(), resolved) == nullptr)
+        {
+            ErrorValue = std::strerror(errno);
+            return false;
+        }
+        return OpenReplacement(resolved, true, st.st_mode);
+    }
+    struct stat link;
+    if (errno == ENOENT && lstat(path.c_str(), &link) == 0)
+    {
+        // A dangling link: created through it, as before.
+        Fd = OpenOutputFile(path, ErrorValue);
+        return Fd >= 0;
+    }
+    if (errno != ENOENT)
+    {
+        ErrorValue = std::strerror(errno);
+        return false;
+    }
+    return OpenReplacement(path, false, 0);
 }
 
 void TSimOutput::Write(const std::string &text)
@@ -61,8 +149,26 @@ bool TSimOutput::Close()
     if (Fd < 0)
         return ErrorValue.empty();
     Flush();
+    if (!Temporary.empty() && ErrorValue.empty() && fsync(Fd) != 0)
+        ErrorValue = std::strerror(errno);
     if (!IsStandardOutput && close(Fd) != 0 && ErrorValue.empty())
         ErrorValue = std::strerror(errno);
     Fd = -1;
-    return ErrorValue.empty();
+    if (Temporary.empty())
+        return ErrorValue.empty();
+    if (ErrorValue.empty())
+    {
+        // Renamed and forgotten as one, as the signal handler sees it.
+        const TSignalsHeld held;
+        if (rename(Temporary.c_str(), Target.c_str()) == 0)
+        {
+            ForgetWatchedPath(TemporarySlot);
+            TemporarySlot = -1;
+            Temporary.clear();
+            return true;
+        }
+        ErrorValue = std::strerror(errno);
+    }
+    DropTemporary();
+    return false;
 }

@@ -4,7 +4,8 @@
 
 // One output file of pinclimb-sim ("-" is the standard output), opened before the run so that a bad path is
 // reported at once. Writes are buffered and checked; after the first failure the output takes no more and
-// keeps the reason.
+// keeps the reason. A regular file (or a name not yet taken) is written under a temporary name beside it and
+// renamed over it only when whole, so a run that fails or is interrupted leaves the last one as it was.
 class TSimOutput
 {
   public:
@@ -14,7 +15,7 @@ class TSimOutput
     TSimOutput &operator=(const TSimOutput &) = delete;
 
     // Opens path for writing (links followed, devices and pipes written as they are, a folder refused);
-    // false with the reason in Error().
+    // false with the reason in Error(). A file that cannot be replaced (read-only) is refused here.
     bool Open(const std::string &path);
     bool IsOpen() const
     {
@@ -23,8 +24,9 @@ class TSimOutput
     void Write(const std::string &text);
     // Marks the output as not written completely, for a reason found by the caller.
     void Fail(const std::string &reason);
-    // Writes what is buffered and closes the file (the standard output is only flushed); false when any
-    // write or the close failed.
+    // Writes what is buffered and closes the file (the standard output is only flushed), then puts a file in
+    // place of path; false when any write, the close or the rename failed (the temporary file is then
+    // removed and path left as it was).
     bool Close();
     const std::string &Path() const
     {
@@ -38,7 +40,13 @@ class TSimOutput
   private:
     void Flush();
 
+    // The file the temporary one replaces (a link's target), and the temporary one's cleanup slot.
+    bool OpenReplacement(const std::string &target, bool exists, unsigned mode);
+    void DropTemporary();
+
     std::string PathValue;
+    std::string Target, Temporary;
+    int TemporarySlot = -1;
     int Fd = -1;
     bool IsStandardOutput = false;
     std::string Buffer;

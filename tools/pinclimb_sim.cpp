@@ -635,7 +635,8 @@ int main(int argc, char **argv)
             if (over || tooLong)
             {
                 games.push_back({static_cast<int64_t>(games.size()), over ? LastGameScore : Scores,
-                                 update - gameStart, BallsLost - ballsAtGameStart, tooLong});
+                                 update - gameStart, BallsLost - ballsAtGameStart, tooLong, false,
+                                 tooLong ? static_cast<int64_t>(Lives) : 0});
                 if (tooLong)
                     HeadlessPostMessage(WM_KEYUP, 'R', kFixed);
                 gameStart = update;

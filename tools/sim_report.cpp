@@ -111,8 +111,9 @@ std::string TReportTotals::Serialize() const
 {
     std::string out;
     for (const TReportGame &g : Games)
-        out += Format("g %" PRId64 " %" PRId32 " %" PRId64 " %" PRId64 " %d %d\n", g.Game, g.Score, g.Updates,
-                      g.BallsLost, g.Truncated ? 1 : 0, g.UpperReached ? 1 : 0);
+        out +=
+            Format("g %" PRId64 " %" PRId32 " %" PRId64 " %" PRId64 " %d %d %" PRId64 "\n", g.Game, g.Score,
+                   g.Updates, g.BallsLost, g.Truncated ? 1 : 0, g.UpperReached ? 1 : 0, g.BallsAtCutOff);
     out += Format("d %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 "\n", Drains[0], Drains[1],
                   Drains[2], Drains[3], StuckBalls);
     for (const auto &[element, count] : LastTouched)
@@ -163,7 +164,8 @@ bool TReportTotals::Parse(const std::string &text)
         {
             TReportGame g;
             int truncated = 0, upper = 0;
-            if (!(in >> g.Game >> g.Score >> g.Updates >> g.BallsLost >> truncated >> upper))
+            if (!(in >> g.Game >> g.Score >> g.Updates >> g.BallsLost >> truncated >> upper >>
+                  g.BallsAtCutOff))
                 return false;
             g.Truncated = truncated != 0;
             g.UpperReached = upper != 0;
@@ -306,6 +308,16 @@ std::string ReportJson(const TTableDesc &table, uint64_t seed, const TReportTota
     json.Key("seed");
     const std::string seedText = std::to_string(seed);
     json.Number(seedText.data(), seedText.data() + seedText.size());
+    // Games stopped at the time limit, and the balls they still had: with the lost ones they make up every
+    // ball of every game.
+    int64_t cutOff = 0, ballsAtCutOff = 0;
+    for (const TReportGame &g : totals.Games)
+        if (g.Truncated)
+        {
+            ++cutOff;
+            ballsAtCutOff += g.BallsAtCutOff;
+        }
+    json.Field("games_cut_off", cutOff);
 
     std::vector<int32_t> scores;
     std::vector<int64_t> updates;
@@ -347,6 +359,7 @@ std::string ReportJson(const TTableDesc &table, uint64_t seed, const TReportTota
     json.Field("between", totals.Drains[DrainBetween]);
     json.Field("elsewhere", totals.Drains[DrainElsewhere]);
     json.Field("stuck", totals.StuckBalls);
+    json.Field("in_play_at_cut_off", ballsAtCutOff);
     json.BeginArray("last_touched");
     for (const auto &[element, count] : totals.LastTouched)
     {

@@ -40,6 +40,8 @@ struct TReportGame
     int64_t BallsLost = 0;
     bool Truncated = false;
     bool UpperReached = false; // the ball went up into the upper part at least once
+    // Of a truncated game: its balls not lost when it was cut off, the one in play and those still to come.
+    int64_t BallsAtCutOff = 0;
 };
 
 // How an upper-part visit ended.

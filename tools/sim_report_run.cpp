@@ -6,6 +6,7 @@
 #include "table/pin_ball.h"
 #include "table/pin_contact_listener.h"
 #include "table/pin_flipper.h"
+#include "table/pin_play_state.h"
 #include "table/pin_table_file.h"
 #include "tools/sim_autoplay.h"
 #include "tools/sim_cleanup.h"
@@ -242,7 +243,8 @@ void PlayReportGame(const TReportRun &run, int64_t game, const std::string &work
     }
     if (!over && Section == 2)
         ++totals.VisitEnds[VisitGameEnded];
-    totals.Games.push_back({game, over ? LastGameScore : Scores, update, BallsLost, !over, upperReached});
+    totals.Games.push_back({game, over ? LastGameScore : Scores, update, BallsLost, !over, upperReached,
+                            over ? 0 : static_cast<int64_t>(Lives)});
     totals.GateOpenings += GateOpenings;
     for (int i = 0; i < kMapObjectSlots; ++i)
     {

@@ -52,6 +52,8 @@ TEST(SimReport, ReportsWhatPurposeMadeTablesAreMadeToShow)
         {"one_drain.toml",
          {R"("table":"one-drain","games":3,"seed":5,)",
           R"("balls":{"lost":9,"left":9,"right":0,"between":0,"elsewhere":0,"stuck":0,)",
+          // Every game came to its end.
+          R"("seed":5,"games_cut_off":0,)", R"("stuck":0,"in_play_at_cut_off":0,)",
           R"("last_touched":[{"kind":"wall","slot":3,"balls":9}])",
           // No way up: no game reaches the upper part.
           R"("upper_visits_per_game":0.000,"upper_reached_share":0.0000,)"}},
@@ -60,6 +62,11 @@ TEST(SimReport, ReportsWhatPurposeMadeTablesAreMadeToShow)
          {R"({"kind":"cylinder","index":7,"hits":0,"games_hit":0.000})",
           // The last of never_hit, which lists the walls first.
           R"({"kind":"cylinder","index":7}],"stuck":)"}},
+        // The ball keeps coming back to the bat: the games are cut off at the time limit, and the balls
+        // they still had are counted beside the lost ones, 3 a game in all.
+        {"bat_trap.toml",
+         {R"("games":3,"seed":5,"games_cut_off":3,)", R"("balls":{"lost":4,)",
+          R"("stuck":4,"in_play_at_cut_off":5,)", R"("game_seconds":{"mean":1800.0,)"}},
     };
     for (const TCase &c : cases)
     {

@@ -2,6 +2,7 @@
 
 #include "table/pin_table_file.h"
 #include "tools/sim_json.h"
+#include "tools/sim_picture_size.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -41,7 +42,7 @@ THeatGrid MakeHeatGrid(const TTableDesc &table)
     const double width = static_cast<double>(table.Right) - table.Left;
     const double height = static_cast<double>(table.Top) - table.Bottom;
     THeatGrid grid;
-    grid.Scale = std::min(std::max(600.0 / height, 6.0), 4096.0 / std::max(width, height));
+    grid.Scale = PictureScale(std::max(600.0 / height, 6.0), width, height);
     grid.Width = std::max(1, static_cast<int>(std::ceil(width * grid.Scale)));
     grid.Height = std::max(1, static_cast<int>(std::ceil(height * grid.Scale)));
     grid.Counts.assign(static_cast<size_t>(grid.Width) * static_cast<size_t>(grid.Height), 0);

@@ -71,7 +71,7 @@ struct THeatGrid
     double Scale = 0;
     std::vector<int64_t> Counts;
 };
-// The grid for a table: at least 600 rows for the table's height, no side above 4096.
+// The grid for a table: at least 600 rows for the table's height, no side above kMaxPictureSide.
 THeatGrid MakeHeatGrid(const TTableDesc &table);
 
 // Everything the report counts, as sums over games, so that the parts of a run played in several processes

@@ -401,6 +401,12 @@ struct TSimOutputs
             }
     }
 
+    void Discard()
+    {
+        for (TSimOutput *output : {&Json, &Trace, &Record, &Frame, &Report, &Heatmap, &Picture})
+            output->Discard();
+    }
+
     // Closes them all; the first that could not be written whole is reported with one line, and false.
     bool Close()
     {
@@ -509,7 +515,8 @@ int RunReport(const TSimOptions &options, const std::string &dataDir, TSimOutput
     if (!RunReportGames(run, totals, error))
     {
         std::fprintf(stderr, "pinclimb-sim: %s\n", EscapeText(error).c_str());
-        outputs.Close();
+        // Nothing of a failed run replaces the last one's files.
+        outputs.Discard();
         return 1;
     }
     if (outputs.Json.IsOpen())

@@ -89,9 +89,10 @@ bool TSimOutput::Open(const std::string &path)
             ErrorValue = std::strerror(EISDIR);
             return false;
         }
-        if (!S_ISREG(st.st_mode))
+        // A device or a pipe is written as it is, and so are the names of descriptors (/dev/stdout,
+        // /proc/self/fd/N): the file behind them is the one opened, whatever its name.
+        if (!S_ISREG(st.st_mode) || path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0)
         {
-            // A device or a pipe is written as it is.
             Fd = OpenOutputFile(path, ErrorValue);
             return Fd >= 0;
         }
@@ -142,6 +143,15 @@ void TSimOutput::Flush()
     if (!WriteAllToFile(Fd, Buffer.data(), Buffer.size()))
         ErrorValue = errno != 0 ? std::strerror(errno) : "write failed";
     Buffer.clear();
+}
+
+void TSimOutput::Discard()
+{
+    if (Fd >= 0 && !IsStandardOutput)
+        close(Fd);
+    Fd = -1;
+    Buffer.clear();
+    DropTemporary();
 }
 
 bool TSimOutput::Close()

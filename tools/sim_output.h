@@ -14,8 +14,9 @@ class TSimOutput
     TSimOutput(const TSimOutput &) = delete;
     TSimOutput &operator=(const TSimOutput &) = delete;
 
-    // Opens path for writing (links followed, devices and pipes written as they are, a folder refused);
-    // false with the reason in Error(). A file that cannot be replaced (read-only) is refused here.
+    // Opens path for writing (links followed, devices and pipes written as they are, as is anything under
+    // /dev/ or /proc/, a folder refused); false with the reason in Error(). A file that cannot be replaced
+    // (read-only) is refused here.
     bool Open(const std::string &path);
     bool IsOpen() const
     {
@@ -28,6 +29,9 @@ class TSimOutput
     // place of path; false when any write, the close or the rename failed (the temporary file is then
     // removed and path left as it was).
     bool Close();
+    // Closes the output without putting anything in place of path (what went to a device or the standard
+    // output stays sent).
+    void Discard();
     const std::string &Path() const
     {
         return PathValue;

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +131,44 @@ TEST(SimOutputs, ARunEndedByASignalKeepsTheLastOutputsAndLeavesNothing)
         EXPECT_THAT(FoldersOf(child.Pid), testing::IsEmpty());
         EXPECT_EQ(ProcessesNaming(folder.Path().string()), 0);
     }
+}
+
+// The processes a report started: /proc's list of the children of its main thread.
+std::vector<pid_t> ChildrenOf(pid_t pid)
+{
+    std::vector<pid_t> children;
+    std::istringstream list(
+        ReadWholeFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+    for (pid_t child; list >> child;)
+        children.push_back(child);
+    return children;
+}
+
+// A report whose game process dies fails with one line, and none of its outputs replaces the last ones.
+TEST(SimOutputs, AReportWhoseGameProcessDiesKeepsTheLastOutputs)
+{
+    TTempFolder folder, logs;
+    for (const char *name : {"report.json", "heat.png"})
+        WriteText(folder.Path() / name, "the last run's\n");
+    TChildStart start;
+    start.Folder = folder.Path();
+    start.Env = EnvironmentWith({});
+    start.Err = logs.Path() / "stderr.txt";
+    TChild child({Sim(), "--autoplay", "--games", "100000", "--jobs", "4", "--report", "report.json",
+                  "--heatmap", "heat.png"},
+                 start);
+    ASSERT_TRUE(WaitFor([&] { return ChildrenOf(child.Pid).size() == 4; }, std::chrono::seconds(20)));
+    // The first, whose results are read first.
+    ASSERT_EQ(kill(ChildrenOf(child.Pid)[0], SIGKILL), 0);
+    ASSERT_TRUE(child.WaitUntilEnded(std::chrono::seconds(20)));
+    EXPECT_EQ(child.ExitStatus, 1);
+    const std::string err = ReadWholeFile(start.Err);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_THAT(err, testing::HasSubstr("was killed by signal 9"));
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"heat.png", "report.json"}));
+    for (const char *name : {"report.json", "heat.png"})
+        EXPECT_EQ(ReadWholeFile(folder.Path() / name), "the last run's\n");
+    EXPECT_THAT(FoldersOf(child.Pid), testing::IsEmpty());
 }
 
 // A run that ends with an error after its outputs were opened (here a log that cannot be written) leaves

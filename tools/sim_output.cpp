@@ -35,8 +35,9 @@ void TSimOutput::DropTemporary()
     Temporary.clear();
 }
 
-bool TSimOutput::OpenReplacement(const std::string &target, bool exists, unsigned mode)
+bool TSimOutput::OpenReplacement(const std::string &target, const struct stat *existing)
 {
+    const bool exists = existing != nullptr;
     // rename() needs only the folder's permission: a file the user may not write stays unwritten.
     if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
     {
@@ -55,13 +56,24 @@ bool TSimOutput::OpenReplacement(const std::string &target, bool exists, unsigne
         const int fd = CreateNewFile(name, error, exists ? 0600 : 0666);
         if (fd < 0 && errno == EEXIST)
             continue;
+        if (fd < 0 && exists && (errno == EACCES || errno == EPERM || errno == EROFS))
+        {
+            // A file the user may write in a folder they may not: written in place, as before.
+            Fd = OpenOutputFile(target, ErrorValue);
+            return Fd >= 0;
+        }
         if (fd < 0)
         {
             ErrorValue = error;
             return false;
         }
+        // The new file takes the old one's permissions and, where allowed, its owner.
         if (exists)
-            fchmod(fd, static_cast<mode_t>(mode & 07777));
+        {
+            fchmod(fd, existing->st_mode & 07777);
+            const int owned = fchown(fd, existing->st_uid, existing->st_gid);
+            (void)owned;
+        }
         Fd = fd;
         Target = target;
         Temporary = name;
@@ -103,7 +115,7 @@ bool TSimOutput::Open(const std::string &path)
             ErrorValue = std::strerror(errno);
             return false;
         }
-        return OpenReplacement(resolved, true, st.st_mode);
+        return OpenReplacement(resolved, &st);
     }
     struct stat link;
     if (errno == ENOENT && lstat(path.c_str(), &link) == 0)
@@ -117,7 +129,7 @@ bool TSimOutput::Open(const std::string &path)
         ErrorValue = std::strerror(errno);
         return false;
     }
-    return OpenReplacement(path, false, 0);
+    return OpenReplacement(path, nullptr);
 }
 
 void TSimOutput::Write(const std::string &text)

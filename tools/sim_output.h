@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <sys/stat.h>
 
 // One output file of pinclimb-sim ("-" is the standard output), opened before the run so that a bad path is
 // reported at once. Writes are buffered and checked; after the first failure the output takes no more and
@@ -44,11 +45,12 @@ class TSimOutput
   private:
     void Flush();
 
-    // The file the temporary one replaces (a link's target), and the temporary one's cleanup slot.
-    bool OpenReplacement(const std::string &target, bool exists, unsigned mode);
+    // Opens a temporary file to replace target (existing: its state, or null for a new name).
+    bool OpenReplacement(const std::string &target, const struct stat *existing);
     void DropTemporary();
 
     std::string PathValue;
+    // The file the temporary one replaces (a link's target), the temporary one and its cleanup slot.
     std::string Target, Temporary;
     int TemporarySlot = -1;
     int Fd = -1;

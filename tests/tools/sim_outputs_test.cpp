@@ -12,9 +12,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -199,6 +201,43 @@ TEST(SimOutputs, AFinishedOutputReplacesTheFileALinkNames)
     EXPECT_THAT(ReadWholeFile(folder.Path() / "state.json"), testing::StartsWith(R"({"update":5,)"));
     EXPECT_EQ(fs::status(folder.Path() / "state.json").permissions(), fs::perms(0640));
     EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"link.json", "state.json"}));
+}
+
+// A user who may write a file but not its folder cannot replace it: it is written in place, as before; one
+// they may not write is refused at once. Run as the user "nobody", so the folder's permissions hold.
+TEST(SimOutputs, AFileInAFolderTheUserCannotWriteIsWrittenInPlace)
+{
+    if (getuid() != 0 || !NobodyCanRun(Sim()))
+        GTEST_SKIP() << "needs root to run the simulator as another user";
+    struct TCase
+    {
+        const char *Name;
+        fs::perms Mode;
+        int Status;
+    };
+    const TCase cases[] = {{"a file anyone may write", fs::perms(0666), 0},
+                           {"a file only its owner may write", fs::perms(0644), 2}};
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        TTempFolder folder, logs;
+        fs::permissions(folder.Path(), fs::perms(0755));
+        fs::permissions(logs.Path(), fs::perms(0777));
+        WriteText(folder.Path() / "state.json", "the last state\n");
+        fs::permissions(folder.Path() / "state.json", c.Mode);
+        TChild run({Sim(), "--updates", "5", "--json", "state.json"}, {.Folder = folder.Path(),
+                                                                       .Env = EnvironmentWith({}),
+                                                                       .Err = logs.Path() / "stderr.txt",
+                                                                       .Unprivileged = true});
+        EXPECT_EQ(run.Wait(std::chrono::seconds(60)), std::optional<int>(c.Status))
+            << ReadWholeFile(logs.Path() / "stderr.txt");
+        const std::string state = ReadWholeFile(folder.Path() / "state.json");
+        if (c.Status == 0)
+            EXPECT_THAT(state, testing::StartsWith(R"({"update":5,)"));
+        else
+            EXPECT_EQ(state, "the last state\n");
+        EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"state.json"});
+    }
 }
 
 // Two outputs on one file would write over each other: refused before anything is written, with one line

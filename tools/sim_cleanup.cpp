@@ -130,8 +130,17 @@ void CleanUp()
     errno = savedErrno;
 }
 
+pthread_t MainThread;
+
 void OnSignal(int signal)
 {
+    // A thread of a library (the OpenGL driver's) may take a signal the main thread holds off: it is passed
+    // on to the main thread, which takes it once its registered state is whole again.
+    if (gettid() != getpid())
+    {
+        pthread_kill(MainThread, signal);
+        return;
+    }
     for (const THandled &h : Handled)
         if (h.Signal == signal && h.Line != nullptr)
         {
@@ -152,6 +161,7 @@ void OnSignal(int signal)
 
 void InstallSimCleanup()
 {
+    MainThread = pthread_self();
     for (THandled &h : Handled)
     {
         struct sigaction previous = {};

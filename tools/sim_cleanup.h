@@ -13,7 +13,8 @@
 // The handlers only use async-signal-safe calls on fixed storage, filled in while those signals are held
 // off.
 
-// Installs the handlers and the exit cleanup; call once, before anything is registered.
+// Installs the handlers and the exit cleanup; call once, from the main thread, before anything is
+// registered. The state is changed, and the signals held off, on the main thread only.
 void InstallSimCleanup();
 
 // Registers a file or a folder (removed with what it holds) to be removed if the program ends first;

@@ -23,11 +23,13 @@
 #include "tools/sim_json.h"
 #include "tools/sim_output.h"
 #include "tools/sim_picture.h"
+#include "tools/sim_progress.h"
 #include "tools/sim_quote.h"
 #include "tools/sim_report.h"
 #include "tools/sim_report_run.h"
 #include "tools/sim_session.h"
 #include "tools/sim_speed_limit.h"
+#include "tools/sim_summary.h"
 
 #include <box2d/box2d.h>
 
@@ -72,11 +74,14 @@ struct TSimOptions
     std::string PictureFile;
     int Jobs = 1;
     bool JobsGiven = false;
+    std::string SummaryFile; // "-" with --summary: it goes to the standard output
+    bool HeatmapOverTable = false;
 
-    // The games are played for the report or the heat map: each from a fresh start with its own seed.
+    // The games are played for the report, the heat map or the summary: each from a fresh start with its
+    // own seed.
     bool ReportMode() const
     {
-        return !ReportFile.empty() || !HeatmapFile.empty();
+        return !ReportFile.empty() || !HeatmapFile.empty() || !SummaryFile.empty();
     }
     bool HighScores = false;
 };
@@ -163,10 +168,19 @@ TSimOptions ParseOptions(int argc, char **argv)
     app.add_option("--heatmap", options.HeatmapFile,
                    "With --autoplay --games N: draw where the ball was over all games as a PNG file")
         ->type_name("FILE");
+    bool summary = false;
+    app.add_flag("--summary", summary,
+                 "With --autoplay --games N (alone or with --report, --heatmap): print each figure the "
+                 "shipped tables are balanced to with its value, its target and pass or miss, then the stuck "
+                 "places and what the ball touched there, and the objects never hit, as text on stdout");
+    app.add_flag("--heatmap-over-table", options.HeatmapOverTable,
+                 "With --heatmap: draw the heat map over the table as --picture draws it instead of over "
+                 "the walls' outlines on black");
     CLI::Option *jobsOption =
         app.add_option("--jobs", jobs,
-                       "With --report or --heatmap: play the games on N processes (default: the number of "
-                       "cores); the results do not depend on N")
+                       "With --report, --heatmap or --summary: play the games on N processes (default: the "
+                       "number of cores), each taking the next game when it is free; the results do not "
+                       "depend on N")
             ->type_name("N");
     app.add_option("--picture", options.PictureFile,
                    "Draw the whole table with every object's index as a PNG file (- for stdout)")
@@ -202,6 +216,8 @@ TSimOptions ParseOptions(int argc, char **argv)
         // The message repeats the arguments as given.
         UsageError(EscapeText(message));
     }
+    if (summary)
+        options.SummaryFile = "-";
     if (updatesOption->count() > 0)
     {
         options.Updates = ParseNumber<int64_t>(updates, "--updates");
@@ -234,10 +250,14 @@ TSimOptions ParseOptions(int argc, char **argv)
         options.JobsGiven = true;
     }
     if (options.ReportMode() && options.Games == 0)
-        UsageError(std::string(options.ReportFile.empty() ? "--heatmap" : "--report") +
+        UsageError(std::string(!options.ReportFile.empty()    ? "--report"
+                               : !options.HeatmapFile.empty() ? "--heatmap"
+                                                              : "--summary") +
                    " needs --autoplay --games N");
     if (options.JobsGiven && !options.ReportMode())
-        UsageError("--jobs needs --report or --heatmap");
+        UsageError("--jobs needs --report, --heatmap or --summary");
+    if (options.HeatmapOverTable && options.HeatmapFile.empty())
+        UsageError("--heatmap-over-table needs --heatmap");
     if (options.ReportMode())
     {
         // Each game of a report starts afresh; these follow one continuous run.
@@ -247,7 +267,7 @@ TSimOptions ParseOptions(int argc, char **argv)
             {!options.FrameFile.empty(), "--frame"}, {options.SpeedLimit, "--speed-limit"}};
         for (const auto &[given, name] : single)
             if (given)
-                UsageError(std::string(name) + " cannot be combined with --report or --heatmap");
+                UsageError(std::string(name) + " cannot be combined with --report, --heatmap or --summary");
     }
     // The built-in player knows nothing of initials: its flipper inputs would spell them for ever.
     if (options.HighScores && options.Autoplay)
@@ -328,15 +348,16 @@ struct TTempDir
 // The outputs, opened before the run starts.
 struct TSimOutputs
 {
-    TSimOutput Json, Trace, Record, Frame, Report, Heatmap, Picture;
+    TSimOutput Json, Trace, Record, Frame, Report, Heatmap, Picture, Summary;
 
     // A path that cannot be opened, or two outputs on one file, end the program at once with status 2.
     void Open(const TSimOptions &options)
     {
         const std::pair<TSimOutput *, const std::string *> outputs[] = {
-            {&Json, &options.JsonFile},      {&Trace, &options.TraceFile},   {&Record, &options.RecordFile},
-            {&Frame, &options.FrameFile},    {&Report, &options.ReportFile}, {&Heatmap, &options.HeatmapFile},
-            {&Picture, &options.PictureFile}};
+            {&Json, &options.JsonFile},       {&Trace, &options.TraceFile},
+            {&Record, &options.RecordFile},   {&Frame, &options.FrameFile},
+            {&Report, &options.ReportFile},   {&Heatmap, &options.HeatmapFile},
+            {&Picture, &options.PictureFile}, {&Summary, &options.SummaryFile}};
         RefuseSharedFiles(options);
         for (const auto &[output, path] : outputs)
             if (!path->empty() && !output->Open(*path))
@@ -352,7 +373,8 @@ struct TSimOutputs
             {"--json", &options.JsonFile},       {"--trace", &options.TraceFile},
             {"--record", &options.RecordFile},   {"--frame", &options.FrameFile},
             {"--report", &options.ReportFile},   {"--heatmap", &options.HeatmapFile},
-            {"--picture", &options.PictureFile}, {"--log", &options.LogFile}};
+            {"--picture", &options.PictureFile}, {"--log", &options.LogFile},
+            {"--summary", &options.SummaryFile}};
         struct TFile
         {
             const char *Option;
@@ -403,7 +425,7 @@ struct TSimOutputs
 
     void Discard()
     {
-        for (TSimOutput *output : {&Json, &Trace, &Record, &Frame, &Report, &Heatmap, &Picture})
+        for (TSimOutput *output : {&Json, &Trace, &Record, &Frame, &Report, &Heatmap, &Picture, &Summary})
             output->Discard();
     }
 
@@ -411,7 +433,7 @@ struct TSimOutputs
     bool Close()
     {
         bool complete = true;
-        for (TSimOutput *output : {&Json, &Trace, &Record, &Frame, &Report, &Heatmap, &Picture})
+        for (TSimOutput *output : {&Json, &Trace, &Record, &Frame, &Report, &Heatmap, &Picture, &Summary})
             if (!output->Close() && complete)
             {
                 const std::string name =
@@ -510,6 +532,8 @@ int RunReport(const TSimOptions &options, const std::string &dataDir, TSimOutput
     run.Jobs = options.Jobs;
     run.CollectHeat = outputs.Heatmap.IsOpen();
     run.KeepLastState = outputs.Json.IsOpen();
+    TProgressLine progress(ShowsProgress(STDERR_FILENO) ? stderr : nullptr, options.Games);
+    run.Progress = [&progress](int64_t done) { progress.Update(done); };
     TReportTotals totals;
     std::string error;
     if (!RunReportGames(run, totals, error))
@@ -527,6 +551,8 @@ int RunReport(const TSimOptions &options, const std::string &dataDir, TSimOutput
     }
     if (outputs.Report.IsOpen())
         outputs.Report.Write(ReportJson(CurrentTable(), options.Seed, totals));
+    if (outputs.Summary.IsOpen())
+        outputs.Summary.Write(ReportSummary(CurrentTable(), options.Seed, totals));
     if (outputs.Heatmap.IsOpen())
     {
         const std::string png = HeatmapPng(CurrentTable(), totals.Heat);

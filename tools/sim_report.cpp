@@ -292,12 +292,67 @@ template <typename T> T Percentile(const std::vector<T> &sorted, int p)
     return sorted[std::max<size_t>(rank, 1) - 1];
 }
 
+std::vector<TObjectDesc> SortedObjects(const TTableDesc &table)
+{
+    std::vector<TObjectDesc> objects = table.Objects;
+    std::sort(objects.begin(), objects.end(),
+              [](const TObjectDesc &a, const TObjectDesc &b) { return a.Index < b.Index; });
+    return objects;
+}
+
 void WriteElement(TJsonWriter &json, const TElement &e)
 {
     json.Field("kind", std::string(KindName(e.Kind)));
     json.Field(e.Kind == KindWall ? "slot" : "index", e.Index);
 }
 } // namespace
+
+std::vector<TElement> NeverHit(const TTableDesc &table, const TReportTotals &totals)
+{
+    std::vector<TElement> neverHit;
+    for (const TWallDesc &wall : table.Walls)
+        if (totals.WallHits[wall.Slot] == 0)
+            neverHit.push_back({KindWall, wall.Slot});
+    for (const TObjectDesc &object : SortedObjects(table))
+        if (totals.ObjectHits[object.Index] == 0)
+            neverHit.push_back({object.Kind, object.Index});
+    return neverHit;
+}
+
+TReportFigures ReportFigures(const TTableDesc &table, const TReportTotals &totals)
+{
+    TReportFigures f;
+    f.Games = static_cast<int64_t>(totals.Games.size());
+    f.StuckBalls = totals.StuckBalls;
+    f.BallsLost = totals.StuckBalls;
+    for (int64_t d : totals.Drains)
+        f.BallsLost += d;
+    int64_t upperGames = 0;
+    std::vector<int64_t> updates;
+    for (const TReportGame &g : totals.Games)
+    {
+        upperGames += g.UpperReached ? 1 : 0;
+        updates.push_back(g.Updates);
+    }
+    std::sort(updates.begin(), updates.end());
+    f.UpperReachedShare = Ratio(upperGames, f.Games);
+    for (const TObjectDesc &object : SortedObjects(table))
+    {
+        const double share = Ratio(totals.ObjectGames[object.Index], f.Games);
+        if (!f.HasObjects || share < f.LeastHitShare)
+        {
+            f.LeastHit = {object.Kind, object.Index};
+            f.LeastHitShare = share;
+        }
+        f.HasObjects = true;
+    }
+    for (int i = 0; i < DrainCount; ++i)
+        if (totals.Drains[i] > totals.Drains[f.LargestDrain])
+            f.LargestDrain = i;
+    f.LargestDrainShare = Ratio(totals.Drains[f.LargestDrain], f.BallsLost);
+    f.MedianGameSeconds = static_cast<double>(Percentile(updates, 50)) / 60;
+    return f;
+}
 
 std::string ReportJson(const TTableDesc &table, uint64_t seed, const TReportTotals &totals)
 {
@@ -373,7 +428,6 @@ std::string ReportJson(const TTableDesc &table, uint64_t seed, const TReportTota
     json.EndObject();
 
     json.BeginArray("elements");
-    std::vector<TElement> neverHit;
     for (const TWallDesc &wall : table.Walls)
     {
         json.BeginObject();
@@ -381,25 +435,18 @@ std::string ReportJson(const TTableDesc &table, uint64_t seed, const TReportTota
         json.Field("hits", totals.WallHits[wall.Slot]);
         Fixed(json, "games_hit", Ratio(totals.WallGames[wall.Slot], games), 3);
         json.EndObject();
-        if (totals.WallHits[wall.Slot] == 0)
-            neverHit.push_back({KindWall, wall.Slot});
     }
-    std::vector<TObjectDesc> objects = table.Objects;
-    std::sort(objects.begin(), objects.end(),
-              [](const TObjectDesc &a, const TObjectDesc &b) { return a.Index < b.Index; });
-    for (const TObjectDesc &object : objects)
+    for (const TObjectDesc &object : SortedObjects(table))
     {
         json.BeginObject();
         WriteElement(json, {object.Kind, object.Index});
         json.Field("hits", totals.ObjectHits[object.Index]);
         Fixed(json, "games_hit", Ratio(totals.ObjectGames[object.Index], games), 3);
         json.EndObject();
-        if (totals.ObjectHits[object.Index] == 0)
-            neverHit.push_back({object.Kind, object.Index});
     }
     json.EndArray();
     json.BeginArray("never_hit");
-    for (const TElement &e : neverHit)
+    for (const TElement &e : NeverHit(table, totals))
     {
         json.BeginObject();
         WriteElement(json, e);

@@ -105,6 +105,25 @@ struct TReportTotals
     bool Parse(const std::string &text);
 };
 
+// The walls (in the file's order) and then the objects (by index) that no game hit.
+std::vector<TElement> NeverHit(const TTableDesc &table, const TReportTotals &totals);
+
+// The figures of the report that the shipped tables' balance targets are about, as the report has them.
+struct TReportFigures
+{
+    int64_t Games = 0;
+    int64_t StuckBalls = 0;
+    int64_t BallsLost = 0;        // the stuck ones included, as the report's balls.lost
+    double UpperReachedShare = 0; // sections.upper_reached_share
+    bool HasObjects = false;      // else LeastHit means nothing
+    TElement LeastHit;            // the object hit in the fewest games (of equal shares, the lowest index)
+    double LeastHitShare = 0;     // its games_hit
+    int LargestDrain = DrainLeft; // of TDrain: the one that took the most balls (of equal ones, the first)
+    double LargestDrainShare = 0; // of BallsLost
+    double MedianGameSeconds = 0; // game_seconds.p50
+};
+TReportFigures ReportFigures(const TTableDesc &table, const TReportTotals &totals);
+
 // The report's JSON document for the table, the run's seed and the totals (sorted).
 std::string ReportJson(const TTableDesc &table, uint64_t seed, const TReportTotals &totals);
 // The games list and the summary as the simulator's --json has them, from the totals.

@@ -125,6 +125,7 @@ TEST(SimReport, ReportHeatmapAndJsonAreTheSameForAnyJobsAndEveryRun)
     ASSERT_FALSE(one[0].empty());
     EXPECT_EQ(one, run("two", 2));
     EXPECT_EQ(one, run("three", 3));
+    EXPECT_EQ(one, run("seven", 7));
     EXPECT_EQ(one, run("one-again", 1));
     const auto [width, height] = PngSize(one[1]);
     EXPECT_GE(height, 600u);
@@ -235,6 +236,87 @@ TEST(SimReport, EveryIndexIsBesideItsObjectAndInsideThePicture)
     }
 }
 
+// Games whose seeds and lengths differ, on more processes than an even split would keep busy: each process
+// takes the next game when it is free, and the outputs do not show which played which.
+TEST(SimReport, GamesHandedOutAsProcessesBecomeFreeGiveTheSameOutputsForOneTwoAndSevenJobs)
+{
+    TTempFolder folder;
+    const auto run = [&](int jobs) {
+        const std::string base = (folder.Path() / std::to_string(jobs)).string();
+        const TCommandResult result = RunCommand(
+            Sim() + " --table " + FixtureTable("pocket.toml") + " --autoplay --games 17 --seed 11 --jobs " +
+            std::to_string(jobs) + " --report " + base + ".json --heatmap " + base + ".png --summary");
+        EXPECT_EQ(result.ExitStatus, 0);
+        return std::vector<std::string>{ReadWholeFile(base + ".json"), ReadWholeFile(base + ".png"),
+                                        result.Out};
+    };
+    const std::vector<std::string> one = run(1);
+    ASSERT_FALSE(one[0].empty());
+    EXPECT_EQ(one, run(2));
+    EXPECT_EQ(one, run(7));
+}
+
+// The summary on purpose-made tables whose figures are known, beside the report it sums up, which stays as
+// it is without the summary.
+TEST(SimReport, SummaryGivesTheKnownFiguresOfPurposeMadeTablesAndLeavesTheReportAsItIs)
+{
+    struct TCase
+    {
+        const char *Table;
+        std::vector<std::string> Expected; // lines of the summary, as written
+    };
+    const TCase cases[] = {
+        {"one_drain.toml",
+         {"one-drain: 3 games from seed 5",
+          "stuck balls          0                                            none            pass",
+          "upper part reached   0.0 % of games                               30 % to 70 %    miss",
+          "largest drain        left: 9 of 9 lost (100.0 %)                  at most 60 %    miss",
+          "stuck places: none"}},
+        {"sealed_cylinder.toml",
+         {"least-hit object     cylinder 7: hit in 0.0 % of games            at least 10 %   miss"}},
+        // Every ball lies in the corner against wall 3, the side, and most touch the floor, wall 5.
+        {"pocket.toml",
+         {"stuck balls          9                                            none            miss",
+          "stuck places (1):", "      9   -13.49   -36.34  wall 3 (9), wall 5 (6)"}},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Table);
+        TTempFolder folder;
+        const std::string plain = (folder.Path() / "plain.json").string();
+        const std::string withSummary = (folder.Path() / "summed.json").string();
+        const std::string common =
+            Sim() + " --table " + FixtureTable(c.Table) + " --autoplay --games 3 --seed 5 --jobs 2 --report ";
+        ASSERT_EQ(RunCommand(common + plain).ExitStatus, 0);
+        const TCommandResult run = RunCommand(common + withSummary + " --summary");
+        ASSERT_EQ(run.ExitStatus, 0);
+        for (const std::string &line : c.Expected)
+            EXPECT_THAT("\n" + run.Out, testing::HasSubstr("\n" + line + "\n")) << run.Out;
+        EXPECT_EQ(ReadWholeFile(plain), ReadWholeFile(withSummary));
+    }
+    // Alone, without a report.
+    const TCommandResult alone = RunCommand(Sim() + " --table " + FixtureTable("one_drain.toml") +
+                                            " --autoplay --games 3 --seed 5 --summary");
+    EXPECT_EQ(alone.ExitStatus, 0);
+    EXPECT_THAT(alone.Out, testing::StartsWith("one-drain: 3 games from seed 5\n"));
+}
+
+// Progress goes to a terminal only: a log or a pipe gets the run's own lines and nothing else.
+TEST(SimReport, ProgressIsShownOnATerminalAndNowhereElse)
+{
+    TTempFolder folder;
+    const std::string err = (folder.Path() / "err").string();
+    const std::string args = " --table " + FixtureTable("one_drain.toml") +
+                             " --autoplay --games 4 --seed 5 --jobs 2 --report /dev/null";
+    ASSERT_EQ(RunCommand(Sim() + args + " 2>" + err).ExitStatus, 0);
+    EXPECT_EQ(ReadWholeFile(err), "");
+    // On a terminal (script(1) gives the program one): the games done of all, and the closing line.
+    const TCommandResult tty = RunCommand("script -qec '" + Sim() + args + " --summary' /dev/null");
+    ASSERT_EQ(tty.ExitStatus, 0) << tty.Out;
+    EXPECT_THAT(tty.Out, testing::HasSubstr("0 of 4 games"));
+    EXPECT_THAT(tty.Out, testing::ContainsRegex("4 games in [0-9]+s, [0-9.]+ games/s"));
+}
+
 TEST(SimReport, OptionsThatCannotGoTogetherExitWithStatusTwoAndOneLine)
 {
     const char *cases[] = {
@@ -246,6 +328,12 @@ TEST(SimReport, OptionsThatCannotGoTogetherExitWithStatusTwoAndOneLine)
         "--autoplay --games 2 --report - --trace -",
         "--autoplay --games 2 --report - --updates 10",
         "--autoplay --games 2 --heatmap x.png --input /dev/null",
+        // The summary is written to the standard output: nothing else may be.
+        "--autoplay --games 2 --summary --report -",
+        "--autoplay --games 2 --summary --json -",
+        "--summary",
+        "--autoplay --games 2 --summary --updates 10",
+        "--autoplay --games 2 --report - --heatmap-over-table",
     };
     for (const char *args : cases)
     {

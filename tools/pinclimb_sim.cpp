@@ -523,7 +523,8 @@ int LoadChosenTable(const std::string &argument, bool summary)
     return 0;
 }
 // The games of --report and --heatmap, on --jobs processes, and their outputs.
-int RunReport(const TSimOptions &options, const std::string &dataDir, TSimOutputs &outputs)
+int RunReport(const TSimOptions &options, const std::string &dataDir, TSimOutputs &outputs,
+              const std::vector<uint8_t> &drawing)
 {
     TReportRun run;
     run.SettingsDir = dataDir;
@@ -555,7 +556,8 @@ int RunReport(const TSimOptions &options, const std::string &dataDir, TSimOutput
         outputs.Summary.Write(ReportSummary(CurrentTable(), options.Seed, totals));
     if (outputs.Heatmap.IsOpen())
     {
-        const std::string png = HeatmapPng(CurrentTable(), totals.Heat);
+        const std::string png =
+            HeatmapPng(CurrentTable(), totals, options.HeatmapOverTable ? drawing : std::vector<uint8_t>{});
         if (png.empty())
             outputs.Heatmap.Fail("the picture could not be encoded");
         outputs.Heatmap.Write(png);
@@ -611,17 +613,30 @@ int main(int argc, char **argv)
     // Tab in play looks for tables where --table NAME does.
     TableLookupFolders = GameTableFolders();
     const std::string logFile = options.LogFile.empty() ? SettingsFolderLog(dataDir) : options.LogFile;
-    if (outputs.Picture.IsOpen())
+    // The table's drawing, for the picture and for a heat map over it.
+    std::vector<uint8_t> drawing;
+    if (outputs.Picture.IsOpen() || options.HeatmapOverTable)
     {
         StartSession(dataDir, options.Seed, true, logFile);
-        const std::string png = TablePicturePng();
+        drawing = TableDrawing();
         StopSession();
+        if (drawing.empty() && options.HeatmapOverTable)
+        {
+            std::fprintf(stderr, "pinclimb-sim: cannot write %s: no OpenGL context to draw the table in\n",
+                         QuoteWord(options.HeatmapFile).c_str());
+            outputs.Discard();
+            return 1;
+        }
+    }
+    if (outputs.Picture.IsOpen())
+    {
+        const std::string png = TablePicturePng(drawing);
         if (png.empty())
             outputs.Picture.Fail("no OpenGL context to draw the table in");
         outputs.Picture.Write(png);
     }
     if (options.ReportMode())
-        return RunReport(options, dataDir, outputs);
+        return RunReport(options, dataDir, outputs, drawing);
     StartSession(dataDir, options.Seed, !options.FrameFile.empty(), logFile);
     TAutoplay player(options.Seed);
     outputs.Record.Write("# keys played by pinclimb-sim --autoplay --seed " + std::to_string(options.Seed) +

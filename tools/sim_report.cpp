@@ -39,12 +39,13 @@ const char *KindName(uint8_t kind)
 
 THeatGrid MakeHeatGrid(const TTableDesc &table)
 {
-    const double width = static_cast<double>(table.Right) - table.Left;
-    const double height = static_cast<double>(table.Top) - table.Bottom;
+    const TPictureLayout layout = PictureLayout(table.Left, table.Right, table.Bottom, table.Top);
     THeatGrid grid;
-    grid.Scale = PictureScale(std::max(600.0 / height, 6.0), width, height);
-    grid.Width = std::max(1, static_cast<int>(std::ceil(width * grid.Scale)));
-    grid.Height = std::max(1, static_cast<int>(std::ceil(height * grid.Scale)));
+    grid.Scale = layout.Scale;
+    grid.Left = layout.Left;
+    grid.Top = layout.Top;
+    grid.Width = layout.DrawingWidth;
+    grid.Height = layout.DrawingHeight;
     grid.Counts.assign(static_cast<size_t>(grid.Width) * static_cast<size_t>(grid.Height), 0);
     return grid;
 }
@@ -77,6 +78,8 @@ void TReportTotals::Add(const TReportTotals &other)
     if (Heat.Counts.size() == other.Heat.Counts.size())
         for (size_t i = 0; i < Heat.Counts.size(); ++i)
             Heat.Counts[i] += other.Heat.Counts[i];
+    for (const auto &[cell, balls] : other.Exits)
+        Exits[cell] += balls;
     if (other.LastStateGame > LastStateGame)
     {
         LastState = other.LastState;
@@ -141,6 +144,8 @@ std::string TReportTotals::Serialize() const
     for (size_t i = 0; i < Heat.Counts.size(); ++i)
         if (Heat.Counts[i] != 0)
             out += Format("c %zu %" PRId64 "\n", i, Heat.Counts[i]);
+    for (const auto &[cell, balls] : Exits)
+        out += Format("x %zu %" PRId64 "\n", cell, balls);
     if (LastStateGame >= 0)
         out += Format("j %" PRId64 " %zu\n", LastStateGame, LastState.size()) + LastState + "\n";
     out += "e\n";
@@ -244,6 +249,14 @@ bool TReportTotals::Parse(const std::string &text)
             if (!(in >> i >> count) || i >= Heat.Counts.size())
                 return false;
             Heat.Counts[i] += count;
+        }
+        else if (tag == "x")
+        {
+            size_t cell;
+            int64_t balls;
+            if (!(in >> cell >> balls) || cell >= Heat.Counts.size())
+                return false;
+            Exits[cell] += balls;
         }
         else if (tag == "j")
         {

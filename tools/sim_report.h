@@ -64,14 +64,16 @@ enum TDrain
     DrainCount,
 };
 
-// The heat map's grid over the table's bounds: Scale pixels per world unit, row 0 at the top.
+// The heat map's grid, a cell a pixel of the pictures' drawing (PictureLayout): Scale pixels per world unit,
+// (Left, Top) the world point at the top left corner of cell 0, row 0 at the top.
 struct THeatGrid
 {
     int Width = 0, Height = 0;
     double Scale = 0;
+    double Left = 0, Top = 0;
     std::vector<int64_t> Counts;
 };
-// The grid for a table: at least 600 rows for the table's height, no side above kMaxPictureSide.
+// The grid for a table, over the drawing of PictureLayout of its bounds.
 THeatGrid MakeHeatGrid(const TTableDesc &table);
 
 // Everything the report counts, as sums over games, so that the parts of a run played in several processes
@@ -92,6 +94,9 @@ struct TReportTotals
     int64_t GateOpenings = 0, UpperVisits = 0;
     int64_t VisitEnds[VisitEndCount] = {};
     THeatGrid Heat;
+    // With the heat grid: the lost balls (not the stuck ones) by the cell of the grid where they left the
+    // table's bounds.
+    std::map<size_t, int64_t> Exits;
     // The simulator's state after the last game played here, and that game's number (-1: none).
     std::string LastState;
     int64_t LastStateGame = -1;

@@ -156,14 +156,33 @@ struct TWorkFolder
     }
 };
 
-void CountHeat(THeatGrid &grid, const TTableDesc &table, b2Vec2 p)
+// The grid's cell of a point, or -1 outside the grid.
+int64_t HeatCell(const THeatGrid &grid, b2Vec2 p)
 {
-    if (grid.Counts.empty())
+    const double col = std::floor((static_cast<double>(p.x) - grid.Left) * grid.Scale);
+    const double row = std::floor((grid.Top - static_cast<double>(p.y)) * grid.Scale);
+    if (!(col >= 0 && col < grid.Width && row >= 0 && row < grid.Height))
+        return -1;
+    return static_cast<int64_t>(row) * grid.Width + static_cast<int64_t>(col);
+}
+
+void CountHeat(THeatGrid &grid, b2Vec2 p)
+{
+    const int64_t cell = HeatCell(grid, p);
+    if (!grid.Counts.empty() && cell >= 0)
+        ++grid.Counts[static_cast<size_t>(cell)];
+}
+
+// Where a ball that left the table from `from` with `velocity` crossed the table's bounds (within a step).
+void CountExit(TReportTotals &totals, const TTableDesc &table, b2Vec2 from, b2Vec2 velocity)
+{
+    if (totals.Heat.Counts.empty())
         return;
-    const double col = std::floor((static_cast<double>(p.x) - table.Left) * grid.Scale);
-    const double row = std::floor((static_cast<double>(table.Top) - p.y) * grid.Scale);
-    if (col >= 0 && col < grid.Width && row >= 0 && row < grid.Height)
-        ++grid.Counts[static_cast<size_t>(row) * static_cast<size_t>(grid.Width) + static_cast<size_t>(col)];
+    const b2Vec2 out = from + (1.0f / 60.0f) * velocity;
+    const b2Vec2 edge(std::clamp(out.x, table.Left, table.Right), std::clamp(out.y, table.Bottom, table.Top));
+    const int64_t cell = HeatCell(totals.Heat, edge);
+    if (cell >= 0)
+        ++totals.Exits[static_cast<size_t>(cell)];
 }
 } // namespace
 
@@ -209,6 +228,8 @@ void PlayReportGame(const TReportRun &run, int64_t game, const std::string &work
             else
             {
                 ++totals.Drains[Drain(table, position, velocity, reach)];
+                if (run.CollectHeat)
+                    CountExit(totals, table, position, velocity);
                 ++totals.LastTouched[watch.Last];
                 if (sectionBefore == 2)
                     ++totals.VisitEnds[VisitBallLost];
@@ -223,7 +244,7 @@ void PlayReportGame(const TReportRun &run, int64_t game, const std::string &work
         velocity = Ball.Body->GetLinearVelocity();
         ++(Section == 2 ? totals.UpperUpdates : totals.LowerUpdates);
         if (run.CollectHeat)
-            CountHeat(totals.Heat, table, position);
+            CountHeat(totals.Heat, position);
 
         const float radius = Ball.SizeLevel == 2 ? kBallRadius : kSmallBallRadius;
         if (lost || Scores != anchorScore || (position - anchor).Length() > 2 * radius)
@@ -437,8 +458,33 @@ bool RunReportGames(const TReportRun &run, TReportTotals &totals, std::string &e
         }
         parts[static_cast<size_t>(j)] = {pid, fds[0], {}};
     }
-    // Every process's results read as they come, so none waits on a full pipe, and the games done told
-    // meanwhile. After a failure the others' games are of no use: they are stopped rather than waited for.
+    // Reaps the process of part j and adds its results; false, with the reason in error, when it failed.
+    const auto finish = [&](size_t j) {
+        TPart &part = parts[j];
+        close(part.Fd);
+        part.Fd = -1;
+        int status = 0;
+        {
+            // Reaped and forgotten as one, so the handler never signals a process id that is free again.
+            const TSignalsHeld held;
+            while (waitpid(part.Pid, &status, 0) < 0 && errno == EINTR)
+            {
+            }
+            ForgetChild(part.Pid);
+        }
+        part.Pid = -1;
+        TReportTotals received = EmptyTotals(run);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !received.Parse(part.Text))
+        {
+            error = "game process " + std::to_string(j + 1) + " of " + std::to_string(jobs) + " " +
+                    Describe(status);
+            return false;
+        }
+        totals.Add(received);
+        return true;
+    };
+    // Every process's results read as they come, so none waits on a full pipe, each process reaped when
+    // its pipe ends, and the games done told meanwhile.
     if (error.empty())
     {
         std::vector<pollfd> open;
@@ -446,7 +492,7 @@ bool RunReportGames(const TReportRun &run, TReportTotals &totals, std::string &e
             open.push_back({part.Fd, POLLIN, 0});
         size_t left = open.size();
         int64_t told = 0;
-        while (left > 0)
+        while (left > 0 && error.empty())
         {
             const int ready = poll(open.data(), open.size(), 250);
             if (ready < 0 && errno != EINTR)
@@ -454,7 +500,7 @@ bool RunReportGames(const TReportRun &run, TReportTotals &totals, std::string &e
                 error = std::string("cannot read the game processes' results: ") + std::strerror(errno);
                 break;
             }
-            for (size_t i = 0; i < open.size() && ready > 0; ++i)
+            for (size_t i = 0; i < open.size() && ready > 0 && error.empty(); ++i)
                 if (open[i].fd >= 0 && open[i].revents != 0)
                 {
                     char buffer[65536];
@@ -465,40 +511,27 @@ bool RunReportGames(const TReportRun &run, TReportTotals &totals, std::string &e
                     {
                         open[i].fd = -1;
                         --left;
+                        finish(i);
                     }
                 }
             const int64_t done = std::min(shared.Queue->Done.load(), run.Games);
-            if (done != told)
+            if (done != told && error.empty())
                 progress(told = done);
         }
     }
-    for (int j = 0; j < jobs; ++j)
+    // After a failure the others' games are of no use: they are stopped rather than waited for.
+    for (TPart &part : parts)
     {
-        TPart &part = parts[static_cast<size_t>(j)];
         if (part.Pid < 0)
             continue;
         close(part.Fd);
-        if (!error.empty())
-            kill(part.Pid, SIGTERM);
+        kill(part.Pid, SIGTERM);
+        const TSignalsHeld held;
         int status = 0;
+        while (waitpid(part.Pid, &status, 0) < 0 && errno == EINTR)
         {
-            // Reaped and forgotten as one, so the handler never signals a process id that is free again.
-            const TSignalsHeld held;
-            while (waitpid(part.Pid, &status, 0) < 0 && errno == EINTR)
-            {
-            }
-            ForgetChild(part.Pid);
         }
-        if (!error.empty())
-            continue;
-        TReportTotals received = EmptyTotals(run);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !received.Parse(part.Text))
-        {
-            error = "game process " + std::to_string(j + 1) + " of " + std::to_string(jobs) + " " +
-                    Describe(status);
-            continue;
-        }
-        totals.Add(received);
+        ForgetChild(part.Pid);
     }
     if (!error.empty())
         return false;

@@ -139,8 +139,9 @@ TEST(SimReport, PictureShowsTheWholeTableHeight)
     const std::string path = (folder.Path() / "table.png").string();
     const TCommandResult run = RunCommand(Sim() + " --updates 0 --picture " + path);
     ASSERT_EQ(run.ExitStatus, 0);
-    // The built-in table's 121 units and a border of 2 above and below, at 8 pixels a unit.
-    EXPECT_EQ(PngSize(ReadWholeFile(path)), std::make_pair(432u, 1000u));
+    // The built-in table's 121 units and a border of 2 above and below, at 8 pixels a unit, and the strip
+    // of 108 pixels the heat map has its colour bar in.
+    EXPECT_EQ(PngSize(ReadWholeFile(path)), std::make_pair(432u + 108u, 1000u));
 }
 
 // A table of the given bounds (x from -halfWidth to halfWidth, y from -40 to 40) with the bats and the gate
@@ -170,8 +171,8 @@ TEST(SimReport, APictureOfAVeryWideTableIsCappedAsTheHeatMap)
     const std::string picture = (folder.Path() / "table.png").string();
     const TCommandResult run = RunCommand(Sim() + " --updates 0 --table " + table + " --picture " + picture);
     ASSERT_EQ(run.ExitStatus, 0);
-    // 2004 units by 84 at the heat map's 4096 / 2004 pixels a unit.
-    EXPECT_EQ(PngSize(ReadWholeFile(picture)), std::make_pair(4096u, 172u));
+    // 2004 units by 84 at (4096 - 108) / 2004 pixels a unit, the strip of the heat map's colour bar beside.
+    EXPECT_EQ(PngSize(ReadWholeFile(picture)), std::make_pair(4096u, 167u));
 }
 
 // Each index is written beside its object's shape, wherever that lies from the object's position, and
@@ -315,6 +316,92 @@ TEST(SimReport, ProgressIsShownOnATerminalAndNowhereElse)
     ASSERT_EQ(tty.ExitStatus, 0) << tty.Out;
     EXPECT_THAT(tty.Out, testing::HasSubstr("0 of 4 games"));
     EXPECT_THAT(tty.Out, testing::ContainsRegex("4 games in [0-9]+s, [0-9.]+ games/s"));
+}
+
+TPngImage Decoded(const std::string &path)
+{
+    TPngImage image;
+    std::string error;
+    EXPECT_TRUE(DecodePng(path, image, error)) << path << ": " << error;
+    return image;
+}
+
+// The pixels of a colour within a box of the picture.
+int CountColour(const TPngImage &image, uint32_t rgb, int left, int top, int right, int bottom)
+{
+    int count = 0;
+    for (int y = std::max(0, top); y <= std::min(bottom, image.Height - 1); ++y)
+        for (int x = std::max(0, left); x <= std::min(right, image.Width - 1); ++x)
+            count += (image.Colors[static_cast<size_t>(y) * image.Width + x] & 0xFFFFFF) == rgb ? 1 : 0;
+    return count;
+}
+
+constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b)
+{
+    return r | g << 8 | b << 16;
+}
+
+// The picture, the heat map and the heat map over the table's drawing of one table: the same size and
+// scale, so they lie over each other, with the grid's lines where its world units say and their labels; the
+// heat map marks where the balls were stuck and where they left the table.
+TEST(SimReport, PictureAndHeatMapsOfATableLineUpOnOneGrid)
+{
+    struct TCase
+    {
+        const char *Table;
+        uint32_t Mark; // the colour of the marks
+        double X, Y;   // where the balls were stuck or left, in world units
+    };
+    // Both tables: x and y from -20 to 20 and -40 to 40, drawn from (-22, 42) at 8 pixels a unit.
+    const TCase cases[] = {
+        // Every ball is stuck in the pocket.
+        {"pocket.toml", Rgb(255, 255, 255), -13.49, -36.34},
+        // Every ball leaves through the gap in the floor between x = -15 and -10, out of the bottom.
+        {"one_drain.toml", Rgb(60, 230, 90), -12.5, -40},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Table);
+        TTempFolder folder;
+        const std::string base = (folder.Path() / "t").string();
+        const std::string table = " --table " + FixtureTable(c.Table);
+        ASSERT_EQ(RunCommand(Sim() + table + " --updates 0 --picture " + base + ".picture.png").ExitStatus,
+                  0);
+        ASSERT_EQ(RunCommand(Sim() + table + " --autoplay --games 2 --seed 5 --heatmap " + base + ".heat.png")
+                      .ExitStatus,
+                  0);
+        ASSERT_EQ(RunCommand(Sim() + table +
+                             " --autoplay --games 2 --seed 5 --heatmap-over-table --heatmap " + base +
+                             ".over.png")
+                      .ExitStatus,
+                  0);
+        const TPngImage picture = Decoded(base + ".picture.png"), heat = Decoded(base + ".heat.png"),
+                        over = Decoded(base + ".over.png");
+        // 44 by 84 units at 8 pixels a unit, and the strip of the colour bar.
+        for (const TPngImage *image : {&picture, &heat, &over})
+        {
+            EXPECT_EQ(image->Width, 44 * 8 + 108);
+            EXPECT_EQ(image->Height, 84 * 8);
+            // A line every 10 units: x = 0 is column 176, y = 0 row 336; dark grey where nothing is drawn.
+            const uint32_t grid = Rgb(60, 60, 60);
+            EXPECT_GT(CountColour(*image, grid, 176, 0, 176, image->Height - 1), 200);
+            EXPECT_GT(CountColour(*image, grid, 0, 336, 351, 336), 100);
+            // Beside it only the 9 rows of y from -40 to 40 cross.
+            EXPECT_LE(CountColour(*image, grid, 180, 0, 180, image->Height - 1), 9);
+            // Labelled at the top and the left edge.
+            const uint32_t label = Rgb(150, 200, 255);
+            EXPECT_GT(CountColour(*image, label, 160, 0, 192, 12), 0);
+            EXPECT_GT(CountColour(*image, label, 0, 320, 30, 336), 0);
+        }
+        // The marks, on the heat maps only.
+        const int x = static_cast<int>((c.X + 22) * 8), y = static_cast<int>((42 - c.Y) * 8);
+        EXPECT_GT(CountColour(heat, c.Mark, x - 40, y - 8, x + 40, y + 8), 4);
+        EXPECT_GT(CountColour(over, c.Mark, x - 40, y - 8, x + 40, y + 8), 4);
+        EXPECT_EQ(CountColour(picture, c.Mark, x - 40, y - 8, x + 40, y + 8), 0);
+        // Over the drawing: the objects' yellow indices show through.
+        EXPECT_EQ(picture.Colors.size(), over.Colors.size());
+        EXPECT_NE(heat.Colors, over.Colors);
+    }
 }
 
 TEST(SimReport, OptionsThatCannotGoTogetherExitWithStatusTwoAndOneLine)

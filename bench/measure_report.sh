@@ -10,8 +10,12 @@
 # and spire) and each number of games (300 and 1,000 by default), the games per second of --report on one
 # process and on N (default: the machine's cores), their ratio against the goal of 0.85 N, and that the
 # reports are the same byte for byte; given a second build (BASELINE, e.g. main's), its --jobs N (and, with
-# -1, its --jobs 1) side by side, and whether its reports are the same as this build's.
-# Usage: bench/measure_report.sh --scaling [-n N] [-g "300 1000"] [-b BASELINE] [-1] [BUILD]
+# -1, its --jobs 1) side by side, and whether its reports are the same as this build's. With -r R every run
+# is made R times and the fastest counts, which on a shared machine is the one the others disturbed least.
+# It also gives the bound the games' own lengths set (from the --json games list): the ratio a perfect
+# machine would reach handing the games out in their order to the first free process, the time of a game
+# taken as its updates.
+# Usage: bench/measure_report.sh --scaling [-n N] [-g "300 1000"] [-r R] [-b BASELINE] [-1] [BUILD]
 set -euo pipefail
 
 if [ "${1:-}" = --scaling ]; then
@@ -20,13 +24,15 @@ if [ "${1:-}" = --scaling ]; then
     counts="300 1000"
     baseline=""
     baseline_one=""
-    while getopts "n:g:b:1" option; do
+    repeats=1
+    while getopts "n:g:r:b:1" option; do
         case "$option" in
         n) jobs="$OPTARG" ;;
         g) counts="$OPTARG" ;;
+        r) repeats="$OPTARG" ;;
         b) baseline=$(realpath "$OPTARG") ;;
         1) baseline_one=1 ;;
-        *) echo "usage: $0 --scaling [-n N] [-g \"300 1000\"] [-b BASELINE] [-1] [BUILD]" >&2; exit 2 ;;
+        *) echo "usage: $0 --scaling [-n N] [-g \"300 1000\"] [-r R] [-b BASELINE] [-1] [BUILD]" >&2; exit 2 ;;
         esac
     done
     shift $((OPTIND - 1))
@@ -34,12 +40,15 @@ if [ "${1:-}" = --scaling ]; then
     source_dir=$(cd "$(dirname "$0")/.." && pwd)
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
-    # Prints the wall-clock seconds of one report run: SIM GAMES JOBS OUT [table arguments].
+    # Prints the wall-clock seconds of the fastest of R report runs: SIM GAMES JOBS OUT [table arguments].
     timed() {
-        local sim=$1 games=$2 n=$3 out=$4 TIMEFORMAT='%R' seconds
+        local sim=$1 games=$2 n=$3 out=$4 TIMEFORMAT='%R' seconds best="" i
         shift 4
-        seconds=$({ time "$sim" "$@" --autoplay --games "$games" --seed 1 --jobs "$n" --report "$out" 2>/dev/null; } 2>&1)
-        echo "$seconds"
+        for ((i = 0; i < repeats; ++i)); do
+            seconds=$({ time "$sim" "$@" --autoplay --games "$games" --seed 1 --jobs "$n" --report "$out" 2>/dev/null; } 2>&1)
+            best=$(awk -v a="$seconds" -v b="$best" 'BEGIN { print (b == "" || a < b) ? a : b }')
+        done
+        echo "$best"
     }
     echo "machine: $(nproc) cores; N = $jobs; goal: --jobs N at least $(awk -v n="$jobs" 'BEGIN { print 0.85 * n }') times --jobs 1"
     for table in classic spire; do
@@ -47,6 +56,17 @@ if [ "${1:-}" = --scaling ]; then
         [ "$table" = classic ] || args=(--table "$source_dir/data/tables/$table.toml")
         for games in $counts; do
             echo "load average before $table $games: $(cut -d' ' -f1-3 /proc/loadavg)"
+            "$build/pinclimb-sim" "${args[@]}" --autoplay --games "$games" --seed 1 --jobs "$jobs" \
+                --report /dev/null --json "$work/state.json" 2>/dev/null
+            jq '[.games[].updates]' "$work/state.json" | python3 -c '
+import heapq, json, sys
+n = int(sys.argv[1])
+games = json.load(sys.stdin)
+ends = [0] * n
+for updates in games:
+    heapq.heappush(ends, heapq.heappop(ends) + updates)
+print("bound from the games'"'"' lengths: %.2f times (%.2f N); the longest game %.1f %% of all updates" %
+      (sum(games) / max(ends), sum(games) / max(ends) / n, 100 * max(games) / sum(games)))' "$jobs"
             one=$(timed "$build/pinclimb-sim" "$games" 1 "$work/one.json" "${args[@]}")
             many=$(timed "$build/pinclimb-sim" "$games" "$jobs" "$work/many.json" "${args[@]}")
             same=same

@@ -1,5 +1,7 @@
 #include "tools/sim_progress.h"
 
+#include "tools/sim_cleanup.h"
+
 #include <cinttypes>
 #include <cmath>
 #include <string>
@@ -47,6 +49,7 @@ void TProgressLine::Update(int64_t done)
         std::fprintf(Out, "\r\033[K%" PRId64 " of %" PRId64 " games, %.2f games/s, %s left", done, Total,
                      rate, Duration(static_cast<double>(Total - done) / rate).c_str());
     std::fflush(Out);
+    SetStderrLineOpen(!last && Out == stderr);
     Written = true;
     Closed = last;
     LastWritten = now;

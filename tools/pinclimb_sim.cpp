@@ -166,7 +166,8 @@ TSimOptions ParseOptions(int argc, char **argv)
                    "With --autoplay --games N: write the table maker's report as JSON to FILE (- for stdout)")
         ->type_name("FILE");
     app.add_option("--heatmap", options.HeatmapFile,
-                   "With --autoplay --games N: draw where the ball was over all games as a PNG file")
+                   "With --autoplay --games N: draw where the ball was over all games as a PNG file, stuck "
+                   "places and where balls left marked, at the size, scale and grid of --picture")
         ->type_name("FILE");
     bool summary = false;
     app.add_flag("--summary", summary,
@@ -183,7 +184,8 @@ TSimOptions ParseOptions(int argc, char **argv)
                        "depend on N")
             ->type_name("N");
     app.add_option("--picture", options.PictureFile,
-                   "Draw the whole table with every object's index as a PNG file (- for stdout)")
+                   "Draw the whole table with every object's index and a grid in world units as a PNG file "
+                   "(- for stdout)")
         ->type_name("FILE");
     app.add_flag(
         "--high-scores", options.HighScores,

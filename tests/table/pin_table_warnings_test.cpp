@@ -1,0 +1,3 @@
+#include "table/pin_table_warnings.h"
+
+#include <gtest/gtest.h>

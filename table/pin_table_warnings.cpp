@@ -121,8 +121,8 @@ class TWarner
     std::vector<TTableError> Run()
     {
         CheckBallStart();
-        CheckFlippers();
         CheckParts();
+        CheckFlippers();
         CheckObjectsReached();
         CheckStrips();
         CheckPairs();
@@ -213,7 +213,8 @@ class TWarner
                 for (int column = c0; column <= c1 && !reached; ++column)
                     reached = Reach.IsReached(column, row) &&
                               WithinBatSweep(pivot, Reach.CellCentre(column, row), Touch());
-            if (!reached)
+            // An upper part out of reach is one message, not also one for each thing in it.
+            if (!reached && (i == 0 || UpperReached))
                 Warn(Places.Flipper(i), std::string("the ball cannot reach the ") + kWhich[i] + " flipper (" +
                                             std::to_string(i) + ") from its start, even with the gate open");
         }
@@ -261,7 +262,8 @@ class TWarner
         }
         if (Reach.NoRoomAtStart)
             return;
-        if (!ReachedAbove(Reach, Table.Lower.Edge))
+        UpperReached = ReachedAbove(Reach, Table.Lower.Edge).has_value();
+        if (!UpperReached)
             Warn(Places.Top("upper"), "the ball cannot reach the upper part (above the lower part's top, " +
                                           Num(Table.Lower.Edge) +
                                           ") from its start, even with the gate open");
@@ -285,7 +287,9 @@ class TWarner
         std::vector<bool> reached(Table.Objects.size(), false);
         for (const TShape &shape : Shapes.Shapes)
             if (!shape.Wall && !shape.Solid && !reached[shape.Element])
-                reached[shape.Element] = ReachesShape(Reach, shape, Touch());
+                // What lies wholly in an upper part out of reach is told by that part's message.
+                reached[shape.Element] = (!UpperReached && shape.Box.MinY > Table.Lower.Edge) ||
+                                         ReachesShape(Reach, shape, Touch());
         for (size_t i = 0; i < Table.Objects.size(); ++i)
             if (!reached[i])
                 Warn(Places.Element(false, i), "the ball cannot reach " + ElementName(Table, false, i) +
@@ -315,7 +319,8 @@ class TWarner
 
     // Gaps narrower than the ball that it can reach, and overlaps, between the solid shapes of two elements.
     // The shapes are swept in the order of their left edges, so only pairs whose boxes come within the
-    // ball's diameter of each other are measured.
+    // ball's diameter of each other are measured; a pair of elements (a hole's cup is three boxes) is told
+    // once, by the closest of their shapes.
     void CheckPairs()
     {
         const double diameter = 2 * kBallRadius;
@@ -325,12 +330,14 @@ class TWarner
                 solids.push_back(&shape);
         std::sort(solids.begin(), solids.end(),
                   [](const TShape *a, const TShape *b) { return a->Box.MinX < b->Box.MinX; });
-        struct TPair
+        struct TMeeting
         {
-            const TShape *A, *B;
+            const TShape *A, *B; // the closest pair of their shapes, B the later in the file
+            double Distance;
+            std::vector<std::pair<const TShape *, const TShape *>> Close; // every pair within the diameter
         };
-        std::vector<TPair> reported;
-        auto sameElements = [](const TShape *a, const TShape *b) {
+        std::vector<TMeeting> meetings;
+        auto sameElement = [](const TShape *a, const TShape *b) {
             return a->Wall == b->Wall && a->Element == b->Element;
         };
         for (size_t i = 0; i < solids.size(); ++i)
@@ -338,37 +345,39 @@ class TWarner
                  ++j)
             {
                 const TShape *a = solids[i], *b = solids[j];
-                if (sameElements(a, b) || b->Box.MinY > a->Box.MaxY + diameter ||
+                if (sameElement(a, b) || b->Box.MinY > a->Box.MaxY + diameter ||
                     a->Box.MinY > b->Box.MaxY + diameter)
                     continue;
-                // One message for a pair of elements, whichever of their shapes meet.
-                if (std::any_of(reported.begin(), reported.end(), [&](const TPair &p) {
-                        return (sameElements(p.A, a) && sameElements(p.B, b)) ||
-                               (sameElements(p.A, b) && sameElements(p.B, a));
-                    }))
+                // Walls are joined by overlapping them: that is how a table is built, not a fault.
+                const double distance = ShapeDistance(*a, *b);
+                if (distance >= diameter || (a->Wall && b->Wall && distance <= 0))
                     continue;
-                // The later in the file is the one the message stands at.
                 if (Later(a, b))
                     std::swap(a, b);
-                const double distance = ShapeDistance(*a, *b);
-                if (distance < -b2_linearSlop && !(a->Wall && b->Wall))
-                {
-                    Warn(PlaceOf(*b), Name(*a) + " and " + Name(*b) + " overlap (by " + Num(-distance) + ")");
-                    reported.push_back({a, b});
-                }
-                else if (distance > b2_linearSlop && distance < diameter && !Reach.NoRoomAtStart)
-                {
-                    TPoint onA, onB, at;
-                    ClosestPoints(*a, *b, onA, onB);
-                    if (!ReachesBoth(*a, *b, onA, onB, at))
-                        continue;
-                    Warn(PlaceOf(*b), "a gap of " + Num(distance) + " between " + Name(*a) + " and " +
-                                          Name(*b) + " at " + At({(onA.X + onB.X) / 2, (onA.Y + onB.Y) / 2}) +
-                                          ", narrower than the ball (" + Num(diameter) +
-                                          " across), which the ball reaches: it can wedge there");
-                    reported.push_back({a, b});
-                }
+                auto it = std::find_if(meetings.begin(), meetings.end(), [&](const TMeeting &m) {
+                    return sameElement(m.A, a) && sameElement(m.B, b);
+                });
+                if (it == meetings.end())
+                    it = meetings.insert(meetings.end(), TMeeting{a, b, distance, {}});
+                else if (distance < it->Distance)
+                    it->A = a, it->B = b, it->Distance = distance;
+                it->Close.push_back({a, b});
             }
+        for (TMeeting &m : meetings)
+        {
+            if (m.Distance < -b2_linearSlop)
+                Warn(PlaceOf(*m.B),
+                     Name(*m.A) + " and " + Name(*m.B) + " overlap (by " + Num(-m.Distance) + ")");
+            else if (m.Distance > b2_linearSlop && !Reach.NoRoomAtStart && ReachesBoth(m.Close))
+            {
+                TPoint onA, onB;
+                ClosestPoints(*m.A, *m.B, onA, onB);
+                Warn(PlaceOf(*m.B), "a gap of " + Num(m.Distance) + " between " + Name(*m.A) + " and " +
+                                        Name(*m.B) + " at " + At({(onA.X + onB.X) / 2, (onA.Y + onB.Y) / 2}) +
+                                        ", narrower than the ball (" + Num(diameter) +
+                                        " across), which the ball reaches: it can wedge there");
+            }
+        }
     }
 
     bool Later(const TShape *a, const TShape *b) const
@@ -390,28 +399,45 @@ class TWarner
         return *ClosedReach;
     }
 
-    // A reached place where a ball touches both shapes, around the gap between their nearest points. The
+    // A reached place where a ball touches both elements, around the gaps between their close shapes. The
     // gate is solid only while shut, so a gap beside it counts where the ball goes with the gate shut.
-    bool ReachesBoth(const TShape &a, const TShape &b, TPoint onA, TPoint onB, TPoint &at)
+    bool ReachesBoth(const std::vector<std::pair<const TShape *, const TShape *>> &close)
     {
-        const bool gate = (a.Wall && Table.Walls[a.Element].Gate) || (b.Wall && Table.Walls[b.Element].Gate);
-        const TReachGrid &Reach = gate ? GateClosedReach() : this->Reach;
         const double around = Touch();
-        const TBounds box = {std::min(onA.X, onB.X) - around, std::min(onA.Y, onB.Y) - around,
-                             std::max(onA.X, onB.X) + around, std::max(onA.Y, onB.Y) + around};
-        int c0, r0, c1, r1;
-        Reach.CellRange(box, c0, r0, c1, r1);
-        for (int row = r0; row <= r1; ++row)
-            for (int column = c0; column <= c1; ++column)
-            {
-                const TPoint centre = Reach.CellCentre(column, row);
-                if (Reach.IsReached(column, row) && PointDistance(a, centre) <= around &&
-                    PointDistance(b, centre) <= around)
-                {
-                    at = centre;
-                    return true;
-                }
-            }
+        for (const auto &[a, b] : close)
+        {
+            const bool gate =
+                (a->Wall && Table.Walls[a->Element].Gate) || (b->Wall && Table.Walls[b->Element].Gate);
+            const TReachGrid &grid = gate ? GateClosedReach() : Reach;
+            TPoint onA, onB;
+            ClosestPoints(*a, *b, onA, onB);
+            const TBounds box = {std::min(onA.X, onB.X) - around, std::min(onA.Y, onB.Y) - around,
+                                 std::max(onA.X, onB.X) + around, std::max(onA.Y, onB.Y) + around};
+            int c0, r0, c1, r1;
+            grid.CellRange(box, c0, r0, c1, r1);
+            for (int row = r0; row <= r1; ++row)
+                for (int column = c0; column <= c1; ++column)
+                    if (grid.IsReached(column, row) && Touches(*a, grid.CellCentre(column, row), around) &&
+                        Touches(*b, grid.CellCentre(column, row), around))
+                        return true;
+        }
+        return false;
+    }
+
+    // A ball centred at the point touches the shape's element (any of its solid shapes, which stand together
+    // in the list).
+    bool Touches(const TShape &of, TPoint point, double distance) const
+    {
+        const std::vector<TShape> &all = Shapes.Shapes;
+        const auto same = [&of](const TShape &s) { return s.Wall == of.Wall && s.Element == of.Element; };
+        size_t first = static_cast<size_t>(&of - all.data()), last = first;
+        while (first > 0 && same(all[first - 1]))
+            --first;
+        while (last + 1 < all.size() && same(all[last + 1]))
+            ++last;
+        for (size_t i = first; i <= last; ++i)
+            if (all[i].Solid && PointDistance(all[i], point) <= distance)
+                return true;
         return false;
     }
 
@@ -420,6 +446,7 @@ class TWarner
     TTableShapes Shapes;
     TReachGrid Reach;
     std::optional<TReachGrid> ClosedReach;
+    bool UpperReached = true;
     std::vector<TTableError> Warnings;
 };
 } // namespace

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -38,7 +40,8 @@ TEST(PinclimbSim, TheSameInputAndSeedGiveByteIdenticalJson)
 }
 
 // Every table shipped in data/tables passes the checker, and its name is its file's, which the tables
-// folders are searched by.
+// folders are searched by. Its warnings, if any, are each explained in docs/tables.md, where the message is
+// quoted whole; --strict turns them into status 1.
 TEST(PinclimbSim, ShippedTablesPassTheCheck)
 {
     std::vector<std::filesystem::path> tables;
@@ -48,14 +51,37 @@ TEST(PinclimbSim, ShippedTablesPassTheCheck)
             tables.push_back(entry.path());
     std::sort(tables.begin(), tables.end());
     ASSERT_GE(tables.size(), 2u);
+    std::ifstream docsFile(std::string(PINCLIMB_SOURCE_DIR) + "/docs/tables.md");
+    const std::string docs((std::istreambuf_iterator<char>(docsFile)), std::istreambuf_iterator<char>());
     for (const std::filesystem::path &table : tables)
     {
         SCOPED_TRACE(table.string());
-        // One line, and nothing on stderr: a fault would be printed there.
-        const TCommandResult run = RunCommand(Sim() + " --check --table " + table.string(), true);
+        // One line on stdout, and only warnings on stderr: a fault would be printed there.
+        const TCommandResult run = RunCommand(Sim() + " --check --table " + table.string());
         EXPECT_EQ(run.ExitStatus, 0);
         EXPECT_THAT(run.Out, testing::HasSubstr(": valid table `" + table.stem().string() + "`: "));
         EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 1);
+        const TCommandResult all =
+            RunCommand(Sim() + " --check --table " + table.string() + " 2>&1 >/dev/null");
+        std::istringstream lines(all.Out);
+        size_t warnings = 0;
+        for (std::string line; std::getline(lines, line);)
+        {
+            const size_t at = line.find(": warning: ");
+            ASSERT_NE(at, std::string::npos) << line;
+            EXPECT_THAT(docs, testing::HasSubstr(line.substr(at + 11))) << "not explained in docs/tables.md";
+            ++warnings;
+        }
+        const TCommandResult strict = RunCommand(Sim() + " --check --strict --table " + table.string(), true);
+        EXPECT_EQ(strict.ExitStatus, warnings > 0 ? 1 : 0) << strict.Out;
+        // The built-in table is the shipped file's text: the same warnings at the same places.
+        if (table.stem() == "classic")
+        {
+            const TCommandResult builtIn = RunCommand(Sim() + " --check --table classic 2>&1 >/dev/null");
+            EXPECT_EQ(std::regex_replace(builtIn.Out, std::regex("^built-in:", std::regex::multiline),
+                                         table.string() + ":"),
+                      all.Out);
+        }
     }
 }
 

@@ -138,9 +138,10 @@ TTableError PlainSyntaxError(std::string_view text, int line, int column, std::s
                     "TOML syntax: a `]` is missing here to close the array (or a `,` before the next value)"};
     }
     // A number beyond what an integer or a float holds: at its first digit, with the number.
-    const bool tooLargeInteger = Contains(description, "not representable in 64 bits");
-    const bool tooLargeFloat = Contains(description, "parsing floating-point") &&
-                               Contains(description, "could not be interpreted as a value");
+    const bool floating = Contains(description, "parsing floating-point");
+    const bool tooLargeInteger = !floating && Contains(description, "not representable in 64 bits");
+    const bool tooLargeFloat = floating && (Contains(description, "not representable in 64 bits") ||
+                                            Contains(description, "could not be interpreted as a value"));
     if (tooLargeInteger || tooLargeFloat)
     {
         const size_t start = NumberStart(here, at);

@@ -85,6 +85,29 @@ TEST(PinclimbSim, ShippedTablesPassTheCheck)
     }
 }
 
+// A warning is printed like an error, at the place of the object it names, and leaves the status alone;
+// --strict makes it an error.
+TEST(PinclimbSim, WarningsKeepTheStatusButStrictMakesThemErrors)
+{
+    TTempFolder folder;
+    const std::string table = (folder.Path() / "lit.toml").string();
+    const std::string spire = ReadWholeFile(std::string(PINCLIMB_SOURCE_DIR) + "/data/tables/spire.toml");
+    std::ofstream(table) << spire << "[[triggers]]\nindex = 99\nx = 5\ny = -23\nradius = 1\n";
+    // It stands at the ball's start, which it is about.
+    const int line =
+        static_cast<int>(std::count(spire.begin(), spire.begin() + spire.find("[ball]"), '\n')) + 1;
+    const std::string warning =
+        table + ":" + std::to_string(line) +
+        ":1: warning: the ball's start (5, -23) lies in trigger 99's sensor: it sets off "
+        "the ball before the first shot\n";
+    const TCommandResult check = RunCommand(Sim() + " --check --table " + table + " 2>&1 >/dev/null");
+    EXPECT_EQ(check.ExitStatus, 0);
+    EXPECT_EQ(check.Out, warning);
+    const TCommandResult strict = RunCommand(Sim() + " --check --strict --table " + table + " 2>&1");
+    EXPECT_EQ(strict.ExitStatus, 1);
+    EXPECT_EQ(strict.Out, warning);
+}
+
 TEST(PinclimbSim, ReportsTheWholeStateAndTraceLines)
 {
     TTempFolder folder;
@@ -196,6 +219,7 @@ TEST(PinclimbSim, BadArgumentsExitWithStatusTwoAndOneLine)
         "--input " + writeInput("bad11.txt", "5 text ab\n"),
         "--input " + writeInput("bad12.txt", "5 text \xC3\n"),
         "--high-scores --autoplay",
+        "--strict --table classic",
     };
     for (const std::string &args : cases)
     {

@@ -2,6 +2,7 @@
 
 #include "physics/eng_contact_bridge.h"
 #include "table/pin_map.h"
+#include "table/pin_object_shapes.h"
 
 #include <box2d/b2_math.h>
 
@@ -52,22 +53,6 @@ class TMapObjectKicker : public TMapObject
   public:
     void Draw() const override;
 };
-
-// A box of an object's body: its half-extents, and its centre and angle (radians) relative to the body.
-struct TBoxPlace
-{
-    float Hx = 0, Hy = 0;
-    b2Vec2 Centre{0, 0};
-    float Angle = 0;
-};
-
-// The shapes the constructors build, for the checks that read a table's geometry without a world.
-// A cylinder's solid core; the sensor around it has the cylinder's radius.
-float CylinderCoreRadius(double radius);
-// A hole's cup: a back wall across the kick direction and two sides, open towards the kick.
-void HoleCupBoxes(double radius, double kickAngle, TBoxPlace boxes[3]);
-// A huinya's kicking strip along the edge from points[i] to points[j], turned to stripAngle (degrees).
-TBoxPlace HuinyaStrip(const b2Vec2 points[3], int i, int j, float stripAngle);
 
 // Constructors: each builds one static body with its shapes and sets the object's fields.
 std::unique_ptr<TMapObjectCylinder> CreateCylinder(b2World *world, float x, float y, double radius,

@@ -2,7 +2,7 @@
 
 #include "table/pin_flipper.h"
 #include "table/pin_map.h"
-#include "table/pin_map_objects.h"
+#include "table/pin_object_shapes.h"
 
 #include <algorithm>
 #include <cmath>

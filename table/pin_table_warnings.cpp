@@ -3,7 +3,7 @@
 #include "presentation/eng_draw.h"
 #include "table/pin_ball.h"
 #include "table/pin_map.h"
-#include "table/pin_map_objects.h"
+#include "table/pin_object_shapes.h"
 #include "table/pin_table_geometry.h"
 #include "table/pin_table_reach.h"
 #include "table/pin_table_text.h"
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <optional>
 
 namespace
@@ -337,6 +338,7 @@ class TWarner
             std::vector<std::pair<const TShape *, const TShape *>> Close; // every pair within the diameter
         };
         std::vector<TMeeting> meetings;
+        std::map<std::pair<size_t, size_t>, size_t> byElements;
         auto sameElement = [](const TShape *a, const TShape *b) {
             return a->Wall == b->Wall && a->Element == b->Element;
         };
@@ -354,14 +356,13 @@ class TWarner
                     continue;
                 if (Later(a, b))
                     std::swap(a, b);
-                auto it = std::find_if(meetings.begin(), meetings.end(), [&](const TMeeting &m) {
-                    return sameElement(m.A, a) && sameElement(m.B, b);
-                });
-                if (it == meetings.end())
-                    it = meetings.insert(meetings.end(), TMeeting{a, b, distance, {}});
-                else if (distance < it->Distance)
-                    it->A = a, it->B = b, it->Distance = distance;
-                it->Close.push_back({a, b});
+                const auto [at, added] = byElements.try_emplace({Key(*a), Key(*b)}, meetings.size());
+                if (added)
+                    meetings.push_back({a, b, distance, {}});
+                TMeeting &m = meetings[at->second];
+                if (distance < m.Distance)
+                    m.A = a, m.B = b, m.Distance = distance;
+                m.Close.push_back({a, b});
             }
         for (TMeeting &m : meetings)
         {
@@ -378,6 +379,12 @@ class TWarner
                                         " across), which the ball reaches: it can wedge there");
             }
         }
+    }
+
+    // One number per wall or object.
+    size_t Key(const TShape &shape) const
+    {
+        return shape.Wall ? shape.Element : Table.Walls.size() + shape.Element;
     }
 
     bool Later(const TShape *a, const TShape *b) const
@@ -454,6 +461,13 @@ class TWarner
 std::vector<TTableError> TableWarnings(const TTableDesc &table, std::string_view text)
 {
     std::vector<TTableError> warnings = TWarner(table, text).Run();
+    // As with errors, a table that warns of everything is told so once the list is long.
+    if (warnings.size() > kMaxErrors)
+    {
+        const size_t more = warnings.size() - kMaxErrors;
+        warnings.resize(kMaxErrors + 1);
+        warnings.back().Message = std::to_string(more) + " more warnings are not listed";
+    }
     for (TTableError &warning : warnings)
         warning.Message = EscapeControls(warning.Message);
     return warnings;

@@ -12,7 +12,7 @@
 
 // The warnings of a table that loaded without errors; text is the file it was read from (for the places of
 // the warnings: without it, or when it does not match the table, they stand at no line). In the order of
-// the file.
+// the file, at most kMaxErrors (pin_toml_reader.h) of them and a last one that counts the rest.
 std::vector<TTableError> TableWarnings(const TTableDesc &table, std::string_view text);
 
 // "PATH:LINE:COLUMN: warning: message" ("PATH: warning: message" without a line).

@@ -2,6 +2,7 @@
 #include "table/pin_table_geometry.h"
 #include "table/pin_table_reach.h"
 #include "table/pin_table_warnings.h"
+#include "table/pin_toml_reader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -202,7 +203,16 @@ TEST(PinTableWarnings, TheGridIsBoundedForTheLargestTable)
     const TReachGrid grid = FloodReach(load.Table, shapes, 1.5, true);
     EXPECT_LE(static_cast<int64_t>(grid.Columns) * grid.Rows, kMaxReachCells);
     EXPECT_FALSE(grid.NoRoomAtStart);
-    TableWarnings(load.Table, text);
+    // Every wall overlaps many others and the gate: a long list, cut short.
+    for (int i = 0; i < 100; ++i)
+        if (i != 5) // the quiet table's own
+            text += "[[cylinders]]\nindex = " + std::to_string(i) + "\nx = " + std::to_string(-900 + 18 * i) +
+                    "\ny = 500\nradius = 20\n";
+    const TTableLoad crowded = LoadTableText(text);
+    ASSERT_TRUE(crowded.Errors.empty()) << crowded.Errors.front().Message;
+    const std::vector<TTableError> warnings = TableWarnings(crowded.Table, text);
+    ASSERT_EQ(warnings.size(), kMaxErrors + 1);
+    EXPECT_THAT(warnings.back().Message, testing::EndsWith(" more warnings are not listed"));
 }
 
 // The distances the checks stand on, measured two ways: between shapes, and from the nearest points found.

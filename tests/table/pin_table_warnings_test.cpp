@@ -179,12 +179,27 @@ TEST(PinTableWarnings, AGapBesideAHolesCupGoesWhenTheHoleMovesIn)
 // A gap narrower than the ball where the ball cannot get is not a place it wedges.
 TEST(PinTableWarnings, AGapOutOfReachIsNotReported)
 {
-    // The same hole and wall, sealed off from the rest of the table by a wall across below and above.
-    const std::string text = HoleBesideWall(-11.2) + Wall(3, -15, -21, 0, 10) + Wall(4, -15, 1, 0, 10) +
-                             Wall(5, -5, -10, 90, 11.5);
-    const std::string lines = Lines(WarningsOf(text));
-    EXPECT_THAT(lines, testing::Not(testing::HasSubstr("a gap")));
-    EXPECT_THAT(lines, testing::HasSubstr("the ball cannot reach hole 6"));
+    const struct
+    {
+        const char *Name;
+        std::string Text;
+        const char *Warnings;
+    } cases[] = {
+        // The same hole and wall, sealed off from the rest of the table by walls across below, above and
+        // on the right.
+        {"sealed off",
+         HoleBesideWall(-11.2) + Wall(3, -15, -21, 0, 10) + Wall(4, -15, 1, 0, 10) +
+             Wall(5, -5, -10, 90, 11.5),
+         "43:1: the ball cannot reach hole 6 from its start, even with the gate open\n"},
+        // A wall 0.9 above the gate: the gap is there only while the gate is shut, and then the ball stays
+        // below it.
+        {"above the shut gate", std::string(kQuiet) + Wall(2, 0, 32.9, 0, 5), ""},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(Lines(WarningsOf(c.Text)), c.Warnings);
+    }
 }
 
 // The flood fill's grid stays within its bound of cells however large the table is, and still finds its way.

@@ -344,7 +344,7 @@ void OnRender()
     glTranslatef(kFrameCentreX + shakeX, kFrameCentreY + shakeY, 0);
     glScalef(kPixelsPerUnit, -kPixelsPerUnit, 1);
     EngineTextures->BindTexture(0);
-    glTranslatef(0, CameraY - 3, 0);
+    glTranslatef(0, CameraY - kCameraLift, 0);
 
     DrawFlipper(Flippers[0]);
     DrawFlipper(Flippers[1]);

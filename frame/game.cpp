@@ -110,12 +110,14 @@ void ChooseStartingTable()
         const TTableChoice choice = ChooseTable(name, TableLookupFolders);
         if (choice.Unreadable.empty() && choice.Errors.empty())
         {
-            SetCurrentTable(choice.Table);
+            SetTableInPlay(choice.Table, choice.Path != "built-in");
             LogLine("table: `" + name + "` from " + choice.Path);
+            if (const std::string note = SharedNameNote(name, TableLookupFolders); !note.empty())
+                LogLine(note);
         }
         else
         {
-            SetCurrentTable(BuiltInTable());
+            SetTableInPlay(BuiltInTable(), false);
             LogLine("table: the remembered table `" + name + "` does not load (" +
                     (choice.Unreadable.empty() ? choice.Errors.front() : choice.Unreadable) +
                     "); playing the built-in table");
@@ -130,10 +132,10 @@ void ChooseStartingTable()
 }
 } // namespace
 
-void PlayTable(const TTableDesc &table)
+void PlayTable(const TTableDesc &table, bool fromFile)
 {
-    SetCurrentTable(table);
-    BestScores = ReadBestScore(SystemSettingsFile, CurrentTable().Name);
+    SetTableInPlay(table, fromFile);
+    BestScores = ReadBestScore(SystemSettingsFile, ScoresTableName());
     RestartGame();
     FirstBallWaiting = true;
     if (HighScoresEnabled)
@@ -163,11 +165,12 @@ void OnInit()
     LoadPhysicsSettings(PhysicsSettingsFile);
     LoadSystemSettings(SystemSettingsFile);
     ChooseStartingTable();
-    BestScores = ReadBestScore(SystemSettingsFile, CurrentTable().Name);
+    BestScores = ReadBestScore(SystemSettingsFile, ScoresTableName());
     KeyBindings = BindingsFromSettings(SystemParams, true);
     NudgeAsked.reset();
     QuitAsked = false;
     SetupGame();
+    PlaceViewOnLowerPart();
     // The list of the table just set up.
     if (HighScoresEnabled)
         LoadHighScores();
@@ -205,6 +208,7 @@ void OnFree()
     // A game that ends during the entry keeps its place in the high scores.
     if (InitialsEntry.Active)
         CancelInitialsEntry();
+    StopTableSwitch();
     WriteWaitingSettingsAtExit();
     FreeSounds();
     delete ParticleManager;
@@ -295,6 +299,8 @@ void PlayUpdate()
 void OnUpdate()
 {
     PollTableWatch();
+    if (PollTableSwitch())
+        PlaySound(SoundRestart, 1, 0);
     PlayUpdate();
     if (TableNoticeUpdates > 0)
         --TableNoticeUpdates;
@@ -398,8 +404,7 @@ void DrawHud()
         HudTextLine("TILT");
     else if (TiltWarningShown())
         HudTextLine("warning");
-    if (!TableReloadError().empty())
-        HudTextLine(TableReloadError().c_str());
+    DrawTableReloadErrors();
     if (TableNoticeUpdates > 0)
         HudTextLine(TableNoticeLine().c_str());
     DrawHighScores();
@@ -546,8 +551,8 @@ void OnMessage(int32_t message, int32_t wParam, int32_t lParam)
         // Only a game whose first ball still waits changes its table; elsewhere Tab does nothing.
         if (message == WM_KEYUP && !fixed && action == ActionNone && wParam == kKeyTab)
         {
-            if (!Paused && FirstBallWaiting && SwitchToNextTable())
-                PlaySound(SoundRestart, 1, 0);
+            if (!Paused && FirstBallWaiting)
+                StartTableSwitch();
         }
         else if (message == WM_KEYDOWN)
             OnActionPressed(action, wParam, lParam, fixed);

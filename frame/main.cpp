@@ -149,7 +149,8 @@ int main(int argc, char **argv)
         if (tableBroken && !watching)
         {
             // No save could ever be seen: the start-up ends as it does without --watch.
-            std::fprintf(stderr, "pinclimb: --watch: %s cannot be watched (see the log)\n", tableFile.c_str());
+            std::fprintf(stderr, "pinclimb: --watch: %s cannot be watched (see the log)\n",
+                         tableFile.c_str());
             exFree();
             return 1;
         }

@@ -206,7 +206,10 @@ std::string ListedTitle(const std::string &path, const std::string &name)
         const TTableError &first = load.Errors.front();
         title = "(broken: ";
         if (first.Line != 0)
-            title.append(std::to_string(first.Line)).append(":").append(std::to_string(first.Column)).append(": ");
+            title.append(std::to_string(first.Line))
+                .append(":")
+                .append(std::to_string(first.Column))
+                .append(": ");
         title.append(first.Message).append(")");
         return title;
     }
@@ -217,7 +220,8 @@ std::string ListedTitle(const std::string &path, const std::string &name)
 }
 
 // Whether the shipped folder's file of the built-in table's name: the built-in table's own source.
-bool IsBuiltInSource(const std::string &name, const std::string &folder, const std::vector<std::string> &folders)
+bool IsBuiltInSource(const std::string &name, const std::string &folder,
+                     const std::vector<std::string> &folders)
 {
     return name == kBuiltInTableName && folder == folders.back();
 }
@@ -245,8 +249,8 @@ std::string SharedNameNote(const std::string &name, const std::vector<std::strin
     const std::vector<std::string> found = SameNamedTables(name, folders);
     if (found.size() < 2)
         return "";
-    std::string note = "table: " + std::to_string(found.size()) + " tables are named `" + name + "`: " +
-                       found.front() + " plays; not played:";
+    std::string note = "table: " + std::to_string(found.size()) + " tables are named `" + name +
+                       "`: " + found.front() + " plays; not played:";
     for (size_t i = 1; i < found.size(); ++i)
         note += (i == 1 ? " " : ", ") + found[i];
     return note;
@@ -290,8 +294,8 @@ std::vector<std::string> ListTables(const std::vector<std::string> &folders)
     std::vector<std::string> lines;
     for (const auto &[name, found] : tables)
         for (size_t i = 0; i < found.size(); ++i)
-            lines.push_back(Padded(name, nameWidth) + "  " + Padded(i == 0 ? found[i].Title : hidden, titleWidth) +
-                            "  " + found[i].Where);
+            lines.push_back(Padded(name, nameWidth) + "  " +
+                            Padded(i == 0 ? found[i].Title : hidden, titleWidth) + "  " + found[i].Where);
     lines.insert(lines.end(), notes.begin(), notes.end());
     return lines;
 }

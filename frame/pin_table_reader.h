@@ -44,7 +44,8 @@ class TTableReader
     TTableReader &operator=(const TTableReader &) = delete;
 
     // Runs work on a worker thread; false, and nothing started, while the last read is still going on or not
-    // taken up yet. An exception of the work (a file too big for the memory left) becomes an error of the read.
+    // taken up yet. An exception of the work (a file too big for the memory left) becomes an error of the
+    // read.
     bool Start(std::function<TTableRead()> work);
     // True from Start until the result is taken (or dropped by Stop).
     bool Busy() const;

@@ -81,6 +81,8 @@ bool TakeUpRead(TTableRead &read)
 void StartRead()
 {
     SaveWaiting = !SaveRead.Start([path = WatchedPath] { return ReadSavedTable(path); });
+    if (!SaveWaiting)
+        LogLine("table: reading " + WatchedPath);
 }
 } // namespace
 

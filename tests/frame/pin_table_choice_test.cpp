@@ -260,8 +260,9 @@ TEST_F(TableChoice, AUsersTableOfTheBuiltInNameIsListedAsPlayedAndTheBuiltInAsHi
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(Columns(lines[0]), "classic|Mine|" + User().string() + "/classic.toml");
     EXPECT_EQ(Columns(lines[1]), "classic|(not played: the table above has its name)|built-in");
-    EXPECT_EQ(SharedNameNote("classic", Folders()), "table: 2 tables are named `classic`: " + User().string() +
-                                                        "/classic.toml plays; not played: built-in");
+    EXPECT_EQ(SharedNameNote("classic", Folders()),
+              "table: 2 tables are named `classic`: " + User().string() +
+                  "/classic.toml plays; not played: built-in");
     // One table of a name: nothing to say; the shipped source of the built-in table is not a second one.
     EXPECT_EQ(SharedNameNote("alpha", Folders()), "");
     std::filesystem::remove(User() / "classic.toml");

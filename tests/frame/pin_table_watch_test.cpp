@@ -123,8 +123,7 @@ TEST_F(TableReload, ASaveThatDoesNotLoadKeepsTheGameAndShowsEveryErrorUntilOneLo
     {
         const char *Name;
         std::function<void(const std::string &path)> Save;
-        std::vector<std::string>
-            Errors; // logged, with the whole path, and shown with the file's name
+        std::vector<std::string> Errors; // logged, with the whole path, and shown with the file's name
     };
     const TCase cases[] = {
         {"TOML syntax",

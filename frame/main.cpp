@@ -10,6 +10,7 @@
 #include "frame/pin_table_choice.h"
 #include "frame/pin_table_watch.h"
 #include "table/pin_table_file.h"
+#include "table/pin_table_text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -75,7 +76,7 @@ std::string UseTableOfCommandLine(const std::string &argument, const std::vector
              choice.Unreadable.empty() ? choice.Errors : std::vector<std::string>{choice.Unreadable})
             std::fprintf(stderr, "%s\n", line.c_str());
         std::fprintf(stderr, "pinclimb: --watch: the built-in table plays until a save of %s loads\n",
-                     argument.c_str());
+                     EscapeControls(argument).c_str());
         SetTableInPlay(BuiltInTable(), false);
         broken = true;
         return argument;
@@ -150,7 +151,7 @@ int main(int argc, char **argv)
         {
             // No save could ever be seen: the start-up ends as it does without --watch.
             std::fprintf(stderr, "pinclimb: --watch: %s cannot be watched (see the log)\n",
-                         tableFile.c_str());
+                         EscapeControls(tableFile).c_str());
             exFree();
             return 1;
         }

@@ -20,8 +20,8 @@ namespace
 TFileWatch Watch;
 std::string WatchedPath;
 std::vector<std::string> ReloadErrors;
-// Counts the changes of ReloadErrors, for the overlay's wrapped copy.
-size_t ErrorsVersion = 0;
+// Counts the changes of ReloadErrors, for the overlay's wrapped copy (0: never set).
+size_t ErrorsVersion = 1;
 const std::string NoError;
 TTableReader SaveRead;
 // A save seen while the read of an earlier one was going on.
@@ -226,13 +226,10 @@ void DrawTableReloadErrors()
     const size_t maxLines = static_cast<size_t>(std::max(1, linesLeft));
     // Wrapped again only when the errors or the window change, not every frame.
     static std::vector<std::string> wrapped;
-    static const std::vector<std::string> *wrappedFrom = nullptr;
     static size_t wrappedVersion = 0, wrappedColumns = 0, wrappedLines = 0;
-    if (wrappedFrom != &ReloadErrors || wrappedVersion != ErrorsVersion || wrappedColumns != columns ||
-        wrappedLines != maxLines)
+    if (wrappedVersion != ErrorsVersion || wrappedColumns != columns || wrappedLines != maxLines)
     {
         wrapped = WrappedErrorLines(ReloadErrors, columns, maxLines);
-        wrappedFrom = &ReloadErrors;
         wrappedVersion = ErrorsVersion;
         wrappedColumns = columns;
         wrappedLines = maxLines;

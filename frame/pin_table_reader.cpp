@@ -11,18 +11,19 @@ TTableReader::~TTableReader()
     Stop();
 }
 
-bool TTableReader::Start(std::function<TTableRead()> work)
+bool TTableReader::Start(std::function<TTableRead(const std::atomic<bool> &stop)> work)
 {
     if (Busy())
         return false;
     Done.store(false, std::memory_order_relaxed);
+    StopAsked.store(false, std::memory_order_relaxed);
     Result = TTableRead{};
     Pending = true;
     auto run = [this, work = std::move(work)] {
         TTableRead read;
         try
         {
-            read = work();
+            read = work(StopAsked);
         }
         catch (const std::exception &error)
         {
@@ -65,6 +66,7 @@ std::optional<TTableRead> TTableReader::Take()
 
 void TTableReader::Stop()
 {
+    StopAsked.store(true, std::memory_order_relaxed);
     if (Worker.joinable())
         Worker.join();
     Pending = false;

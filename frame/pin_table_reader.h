@@ -45,20 +45,21 @@ class TTableReader
 
     // Runs work on a worker thread; false, and nothing started, while the last read is still going on or not
     // taken up yet. An exception of the work (a file too big for the memory left) becomes an error of the
-    // read.
-    bool Start(std::function<TTableRead()> work);
+    // read. A work that reads several files looks at stop between them and gives up once it is set (Stop).
+    bool Start(std::function<TTableRead(const std::atomic<bool> &stop)> work);
     // True from Start until the result is taken (or dropped by Stop).
     bool Busy() const;
     // The result once the worker has finished (it is joined then, which no longer waits); nothing before,
     // unless TableReadsWait is set, when a read going on is waited for.
     std::optional<TTableRead> Take();
-    // Waits for a read still going on and drops its result: at the end of the game, or when a newer request
-    // makes it useless. A read is one regular file of bounded size, so the wait is bounded too.
+    // Asks a read going on to stop, waits for it and drops its result: at the end of the game. The wait is
+    // for the file being read at most (a regular file of bounded size).
     void Stop();
 
   private:
     std::thread Worker;
     std::atomic<bool> Done{false};
+    std::atomic<bool> StopAsked{false};
     bool Pending = false;
     TTableRead Result;
 };

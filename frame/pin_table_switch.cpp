@@ -8,6 +8,7 @@
 #include "table/pin_table_file.h"
 
 #include <algorithm>
+#include <atomic>
 
 int TableNoticeUpdates = 0;
 
@@ -43,7 +44,8 @@ bool LoadNamedTable(const std::string &name, const std::vector<std::string> &fol
 
 // The first table after current in the folders' list that loads, each tried in turn: only the one
 // switched to, and those passed over on the way, are read.
-TTableRead NextTable(const std::string &current, const std::vector<std::string> &folders)
+TTableRead NextTable(const std::string &current, const std::vector<std::string> &folders,
+                     const std::atomic<bool> *stop = nullptr)
 {
     TTableRead read;
     const std::vector<std::string> names = FoundTableNames(folders);
@@ -51,6 +53,9 @@ TTableRead NextTable(const std::string &current, const std::vector<std::string> 
     const size_t start = found == names.end() ? names.size() - 1 : static_cast<size_t>(found - names.begin());
     for (size_t step = 1; step < names.size() + (found == names.end() ? 1 : 0); ++step)
     {
+        // The game ends: the files left are not read.
+        if (stop != nullptr && stop->load(std::memory_order_relaxed))
+            return read;
         const std::string &name = names[(start + step) % names.size()];
         if (!LoadNamedTable(name, folders, read))
             continue;
@@ -109,9 +114,10 @@ bool StartTableSwitch()
 {
     if (SwitchRead.Busy())
         return false;
-    return SwitchRead.Start([current = CurrentTable().Name, folders = TableLookupFolders] {
-        return NextTable(current, folders);
-    });
+    return SwitchRead.Start(
+        [current = CurrentTable().Name, folders = TableLookupFolders](const std::atomic<bool> &stop) {
+            return NextTable(current, folders, &stop);
+        });
 }
 
 bool TableSwitchGoingOn()

@@ -80,7 +80,8 @@ bool TakeUpRead(TTableRead &read)
 
 void StartRead()
 {
-    SaveWaiting = !SaveRead.Start([path = WatchedPath] { return ReadSavedTable(path); });
+    SaveWaiting =
+        !SaveRead.Start([path = WatchedPath](const std::atomic<bool> &) { return ReadSavedTable(path); });
     if (!SaveWaiting)
         LogLine("table: reading " + WatchedPath);
 }

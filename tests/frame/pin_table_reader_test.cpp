@@ -61,7 +61,7 @@ TEST(TableReader, HandsBackTheResultOnceWithoutWaitingAndStopJoins)
     EXPECT_FALSE(reader.Busy());
     EXPECT_FALSE(reader.Take());
     std::atomic<bool> release{false};
-    ASSERT_TRUE(reader.Start([&] {
+    ASSERT_TRUE(reader.Start([&](const std::atomic<bool> &) {
         while (!release)
             std::this_thread::sleep_for(1ms);
         TTableRead read;
@@ -72,7 +72,7 @@ TEST(TableReader, HandsBackTheResultOnceWithoutWaitingAndStopJoins)
     // A read going on: nothing to take, and no second one.
     EXPECT_TRUE(reader.Busy());
     EXPECT_FALSE(reader.Take());
-    EXPECT_FALSE(reader.Start([] { return TTableRead{}; }));
+    EXPECT_FALSE(reader.Start([](const std::atomic<bool> &) { return TTableRead{}; }));
     release = true;
     std::optional<TTableRead> read;
     ASSERT_TRUE(WaitFor([&] { return (read = reader.Take()).has_value(); }, 10s));
@@ -81,20 +81,29 @@ TEST(TableReader, HandsBackTheResultOnceWithoutWaitingAndStopJoins)
     EXPECT_FALSE(reader.Take());
 
     // A work that throws is a read that did not load; Stop waits for a read and drops it.
-    ASSERT_TRUE(reader.Start([]() -> TTableRead { throw std::length_error("too big"); }));
+    ASSERT_TRUE(
+        reader.Start([](const std::atomic<bool> &) -> TTableRead { throw std::length_error("too big"); }));
     ASSERT_TRUE(WaitFor([&] { return (read = reader.Take()).has_value(); }, 10s));
     EXPECT_FALSE(read->Loaded);
     EXPECT_THAT(read->Errors, testing::ElementsAre("table: the read failed: too big"));
-    ASSERT_TRUE(reader.Start([] {
-        std::this_thread::sleep_for(20ms);
+    // Stop asks a work of several files to give up, and waits for it.
+    std::atomic<int> filesRead{0};
+    ASSERT_TRUE(reader.Start([&](const std::atomic<bool> &stop) {
+        while (!stop && filesRead < 100000)
+        {
+            ++filesRead;
+            std::this_thread::sleep_for(1ms);
+        }
         return TTableRead{};
     }));
+    std::this_thread::sleep_for(5ms);
     reader.Stop();
+    EXPECT_LT(filesRead, 100000);
     EXPECT_FALSE(reader.Busy());
     EXPECT_FALSE(reader.Take());
     // A read still going on when the reader goes is joined by its destructor (the sanitizer build sees
     // any thread left behind or any race on the result).
-    ASSERT_TRUE(reader.Start([] {
+    ASSERT_TRUE(reader.Start([](const std::atomic<bool> &) {
         std::this_thread::sleep_for(20ms);
         return TTableRead{};
     }));

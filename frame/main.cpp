@@ -4,11 +4,13 @@
 #include "frame/game.h"
 #include "frame/ini_params.h"
 #include "frame/pin_command_line.h"
+#include "frame/pin_game.h"
 #include "frame/pin_high_scores.h"
 #include "frame/pin_key_bindings.h"
 #include "frame/pin_table_choice.h"
 #include "frame/pin_table_watch.h"
 #include "table/pin_table_file.h"
+#include "table/pin_table_text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -53,17 +55,31 @@ void UseProgramPaths(const TProgramPaths &paths, std::string &logFile)
 }
 
 // The table of --table, checked before any window opens: a table that does not load ends the start-up with
-// its faults, one per line, on stderr and in the log (as pinclimb-sim --check prints them), status 1.
+// its faults, one per line, on stderr and in the log (as pinclimb-sim --check prints them), status 1. Under
+// --watch a table file that does not load yet (a table maker's first draft) is not the end: its faults are
+// printed, the built-in table plays and the file's errors are shown over it until a save loads (broken set).
 // Returns the file read ("built-in" for the built-in table).
 std::string UseTableOfCommandLine(const std::string &argument, const std::vector<std::string> &folders,
-                                  const std::string &logFile)
+                                  const std::string &logFile, bool watch, bool &broken)
 {
     const TTableChoice choice = ChooseTable(argument, folders);
+    broken = false;
     if (choice.Unreadable.empty() && choice.Errors.empty())
     {
-        SetCurrentTable(choice.Table);
+        SetTableInPlay(choice.Table, choice.Path != "built-in");
         TableToRemember = choice.Remember;
         return choice.Path;
+    }
+    if (watch && IsTablePath(argument))
+    {
+        for (const std::string &line :
+             choice.Unreadable.empty() ? choice.Errors : std::vector<std::string>{choice.Unreadable})
+            std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "pinclimb: --watch: the built-in table plays until a save of %s loads\n",
+                     EscapeControls(argument).c_str());
+        SetTableInPlay(BuiltInTable(), false);
+        broken = true;
+        return argument;
     }
     LogOpen(logFile.c_str());
     const std::vector<std::string> lines = choice.Unreadable.empty()
@@ -115,10 +131,11 @@ int main(int argc, char **argv)
     UseProgramPaths(paths, logFile);
     TableLookupFolders = folders;
     std::string tableFile;
+    bool tableBroken = false;
     if (options.Table.empty())
         PlayRememberedTable = true;
     else
-        tableFile = UseTableOfCommandLine(options.Table, folders, logFile);
+        tableFile = UseTableOfCommandLine(options.Table, folders, logFile, options.Watch, tableBroken);
     if (options.Watch && tableFile == "built-in")
     {
         std::fprintf(stderr,
@@ -126,8 +143,24 @@ int main(int argc, char **argv)
         return 2;
     }
     exInit(&Engine, logFile.c_str(), 0);
+    if (!options.Table.empty() && !IsTablePath(options.Table))
+        if (const std::string note = SharedNameNote(options.Table, folders); !note.empty())
+            LogLine(note);
     if (options.Watch)
-        StartTableWatch(tableFile);
+    {
+        const bool watching = StartTableWatch(tableFile);
+        if (tableBroken && !watching)
+        {
+            // No save could ever be seen: the start-up ends as it does without --watch.
+            std::fprintf(stderr, "pinclimb: --watch: %s cannot be watched (see the log)\n",
+                         EscapeControls(tableFile).c_str());
+            exFree();
+            return 1;
+        }
+        // The file's errors over the built-in table, read as a save would be.
+        if (tableBroken)
+            ReadWatchedTableNow();
+    }
     GameMain();
     StopTableWatch();
     exFree();

@@ -123,6 +123,42 @@ TEST_F(InstalledGame, TheSimulatorFindsItsDataInThePrefixFromAnyFolder)
     EXPECT_TRUE(fs::is_empty(work / "data" / "textures"));
 }
 
+// --list-tables with a user's folder of 10,000 tables: each folder's are listed up to the bound, the count
+// of the rest said per folder, and the shipped tables are still there; a user's table of the built-in
+// table's name is listed as the one that plays, the built-in table under it as not played.
+TEST_F(InstalledGame, ListTablesShowsEveryFoldersTablesAndWhichOfOneNamePlays)
+{
+    const fs::path home = Temp.Path() / "home";
+    const fs::path user = home / ".local/share/pinclimb/tables";
+    fs::create_directories(user);
+    for (int i = 0; i < 10000; ++i)
+        std::ofstream(user / std::string("u").append(std::to_string(10000 + i)).append(".toml")) << "";
+    std::ofstream(user / "classic.toml")
+        << ReadWholeFile(std::string(PINCLIMB_SOURCE_DIR) + "/data/tables/classic.toml");
+    std::vector<std::string> env;
+    for (const std::string &variable : EnvironmentWith({}))
+        if (!variable.starts_with("HOME=") && !variable.starts_with("XDG_DATA_HOME="))
+            env.push_back(variable);
+    env.push_back("HOME=" + home.string());
+    TChild game(
+        {Program().string(), "--list-tables"},
+        {.Folder = Temp.Path(), .Env = env, .Out = Temp.Path() / "out.txt", .Err = Temp.Path() / "err.txt"});
+    ASSERT_EQ(game.Wait(std::chrono::seconds(120)), std::optional<int>(0))
+        << ReadWholeFile(Temp.Path() / "err.txt");
+    const std::string out = ReadWholeFile(Temp.Path() / "out.txt");
+    const std::string users = user.string() + "/";
+    EXPECT_NE(out.find("classic  Pinclimb: the two-part table"), std::string::npos) << out.substr(0, 500);
+    EXPECT_NE(out.find(users + "classic.toml\nclassic  (not played: the table above has its name)"),
+              std::string::npos)
+        << out.substr(0, 500);
+    EXPECT_NE(out.find("spire  "), std::string::npos);
+    EXPECT_NE(out.find((Prefix() / "share/pinclimb/tables/spire.toml\n").string()), std::string::npos);
+    EXPECT_NE(out.find(users + "u10998.toml\n"), std::string::npos);
+    EXPECT_EQ(out.find(users + "u10999.toml\n"), std::string::npos);
+    EXPECT_TRUE(out.ends_with("(9001 more table files in " + users + " are not listed)\n"))
+        << out.substr(out.size() - std::min<size_t>(out.size(), 300));
+}
+
 // A settings folder that cannot be made: one line names it and the cause, where the player read that the
 // log and physics.ini could not be written.
 TEST_F(InstalledGame, ASettingsFolderThatCannotBeCreatedEndsTheStartUpNamingItAndTheCause)

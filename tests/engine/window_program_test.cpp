@@ -85,8 +85,9 @@ TEST_F(WindowProgram, CommandLineAnswersWithoutOpeningAWindow)
         {{"--watch"}, 2, "", true},
         {{"--table", ""}, 2, "", true},
         {{"--watch=1", "--table", "t.toml"}, 2, "", true},
-        // A table that does not load ends the start-up before the window.
-        {{"--table", "missing.toml", "--watch"}, 1, "", true},
+        // A table that does not load ends the start-up before the window (under --watch it waits for a save
+        // instead: WatchWindow).
+        {{"--table", "missing.toml"}, 1, "", true},
     };
     for (const TCase &c : cases)
     {

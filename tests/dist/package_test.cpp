@@ -102,6 +102,28 @@ std::vector<std::string> DependedNames(const std::string &depends)
     return names;
 }
 
+// Debian's hardening features hardening-check finds in both programs of the unpacked package at root.
+void CheckHardening(const fs::path &root)
+{
+    ASSERT_EQ(RunCommand("command -v hardening-check >/dev/null").ExitStatus, 0)
+        << "hardening-check is missing (package devscripts)";
+    const TCommandResult hardening =
+        RunCommand("hardening-check --nocfprotection " + Quoted(root / "usr/games/pinclimb") + " " +
+                       Quoted(root / "usr/games/pinclimb-sim"),
+                   true);
+    EXPECT_EQ(hardening.ExitStatus, 0) << hardening.Out;
+    for (const char *feature :
+         {"Position Independent Executable", "Stack protected", "Fortify Source functions",
+          "Read-only relocations", "Immediate binding", "Stack clash protection"})
+    {
+        const std::string line = std::string(" ") + feature + ": yes";
+        const size_t first = hardening.Out.find(line);
+        EXPECT_TRUE(first != std::string::npos && hardening.Out.find(line, first + 1) != std::string::npos)
+            << feature << " missing in:\n"
+            << hardening.Out;
+    }
+}
+
 // One test, because building the package is the slow part: CPack builds the .deb (dependencies from
 // dpkg-shlibdeps), twice to the same bytes, its control fields name the game, its version and the libraries
 // it links, each package once, its programs have Debian's hardening, lintian finds nothing to warn of, dpkg
@@ -180,24 +202,10 @@ TEST(DebianPackage, IsCleanInstallsBesideTheOtherPinballAndTheUnpackedGameStarts
 
     // Debian's hardening in both programs: PIE, stack protector, fortified functions, read-only relocations
     // bound at start-up, stack-clash protection. Not control-flow protection, which no program linked on
-    // Debian 12 can have (its C start-up files lack the property).
-    ASSERT_EQ(RunCommand("command -v hardening-check >/dev/null").ExitStatus, 0)
-        << "hardening-check is missing (package devscripts)";
-    const TCommandResult hardening =
-        RunCommand("hardening-check --nocfprotection " + Quoted(root / "usr/games/pinclimb") + " " +
-                       Quoted(root / "usr/games/pinclimb-sim"),
-                   true);
-    EXPECT_EQ(hardening.ExitStatus, 0) << hardening.Out;
-    for (const char *feature :
-         {"Position Independent Executable", "Stack protected", "Fortify Source functions",
-          "Read-only relocations", "Immediate binding", "Stack clash protection"})
-    {
-        const std::string line = std::string(" ") + feature + ": yes";
-        const size_t first = hardening.Out.find(line);
-        EXPECT_TRUE(first != std::string::npos && hardening.Out.find(line, first + 1) != std::string::npos)
-            << feature << " missing in:\n"
-            << hardening.Out;
-    }
+    // Debian 12 can have (its C start-up files lack the property). A Debug or sanitizer build, which takes
+    // no Debian flags, packs programs `make package` never ships: there only the rest is checked.
+    if (PINCLIMB_HARDENED)
+        CheckHardening(root);
     if (!CanRunAsNobody())
         GTEST_SKIP() << "running as root without the right to switch to \"nobody\"";
     fs::permissions(root, fs::perms(0755));

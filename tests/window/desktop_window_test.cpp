@@ -109,15 +109,8 @@ TEST_F(DesktopWindow, TheGamesWindowHasTheDesktopEntrysClassAndTheGamesIcon)
                  .Env = EnvironmentWith({display, "SDL_AUDIODRIVER=dummy"}),
                  .Out = Folder / "out.txt",
                  .Err = Folder / "err.txt"});
-    std::string window;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const TCommandResult found = RunCommand(display + " xdotool search --name '^pinball$'");
-            window = found.Out.substr(0, found.Out.find('\n'));
-            return found.ExitStatus == 0 && !window.empty();
-        },
-        30s))
-        << ReadWholeFile(Folder / "err.txt");
+    const std::string window = server.WaitForGameWindow(30s);
+    ASSERT_FALSE(window.empty()) << ReadWholeFile(Folder / "err.txt");
     // The icon is set before the first frame.
     ASSERT_TRUE(WaitFor(
         [&] { return ReadWholeFile(Folder / "game/log.txt").find("first frame shown") != std::string::npos; },

@@ -243,15 +243,8 @@ TEST(XwdPng, ACaptureOfTheGamesFrameHasTheColoursTheGameDrew)
                      .Out = folder / "out.txt",
                      .Err = folder / "err.txt"});
         const auto log = [&] { return ReadWholeFile(folder / "game/log.txt"); };
-        std::string window;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                const TCommandResult found = RunCommand(display + " xdotool search --name '^pinball$'");
-                window = found.Out.substr(0, found.Out.find('\n'));
-                return found.ExitStatus == 0 && !window.empty();
-            },
-            30s))
-            << ReadWholeFile(folder / "err.txt");
+        const std::string window = server.WaitForGameWindow(30s);
+        ASSERT_FALSE(window.empty()) << ReadWholeFile(folder / "err.txt");
         ASSERT_TRUE(WaitFor([&] { return log().find("first frame shown") != std::string::npos; }, 30s))
             << log();
         ASSERT_EQ(RunCommand(display + " xdotool windowmove --sync " + window + " 0 0").ExitStatus, 0);

@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -111,14 +113,22 @@ int main(int argc, char **argv)
     FullscreenChoice = options.Fullscreen;
     // The game keeps the ten best games of each table and asks for initials at game over.
     HighScoresEnabled = true;
+    const std::vector<std::string> folders = TableFolders(paths, exeDir, "pinclimb", std::getenv);
     if (options.PrintPaths)
     {
         if (!paths.Error.empty())
             FatalError(paths.Error);
         std::fputs(DescribeProgramPaths(paths, exeDir, "physics.ini", "system.ini").c_str(), stdout);
+        // The high scores beside the settings, then the tables folders in the order a name is looked up.
+        const auto absolute = [](const std::string &path) {
+            std::error_code ignored;
+            return std::filesystem::absolute(path, ignored).lexically_normal().string();
+        };
+        std::printf("scores: %s\n", absolute(settingsDir + paths.SettingsPrefix + "scores.ini").c_str());
+        for (const std::string &folder : folders)
+            std::printf("tables: %s\n", absolute(folder).c_str());
         return 0;
     }
-    const std::vector<std::string> folders = TableFolders(paths, exeDir, "pinclimb", std::getenv);
     if (options.ListTables)
     {
         for (const std::string &line : ListTables(folders))

@@ -208,23 +208,36 @@ TEST_F(InstalledGame, PrintPathsNamesTheModeAndEveryFolder)
         std::string Expected;         // with ~ for the home folder and @ for the prefix
         int Status;
     };
+    // After the data folder: the high scores, then the tables folders in the order a name is looked up.
     const TCase cases[] = {
         {"defaults",
          {"HOME=~"},
          "mode: installed\nsettings: ~/.config/pinclimb/physics.ini\nsettings: "
          "~/.config/pinclimb/system.ini\n"
-         "log: ~/.local/state/pinclimb/log.txt\nscreenshots: ~/Pictures/pinclimb/\ndata: @/share/pinclimb/\n",
+         "log: ~/.local/state/pinclimb/log.txt\nscreenshots: ~/Pictures/pinclimb/\ndata: @/share/pinclimb/\n"
+         "scores: ~/.config/pinclimb/scores.ini\ntables: ~/.local/share/pinclimb/tables/\n"
+         "tables: @/share/pinclimb/tables/\n",
          0},
         {"XDG variables",
-         {"HOME=~", "XDG_CONFIG_HOME=~/c", "XDG_STATE_HOME=~/s/", "XDG_PICTURES_DIR=~/p"},
+         {"HOME=~", "XDG_CONFIG_HOME=~/c", "XDG_STATE_HOME=~/s/", "XDG_PICTURES_DIR=~/p",
+          "XDG_DATA_HOME=~/d"},
          "mode: installed\nsettings: ~/c/pinclimb/physics.ini\nsettings: ~/c/pinclimb/system.ini\n"
-         "log: ~/s/pinclimb/log.txt\nscreenshots: ~/p/pinclimb/\ndata: @/share/pinclimb/\n",
+         "log: ~/s/pinclimb/log.txt\nscreenshots: ~/p/pinclimb/\ndata: @/share/pinclimb/\n"
+         "scores: ~/c/pinclimb/scores.ini\ntables: ~/d/pinclimb/tables/\ntables: @/share/pinclimb/tables/\n",
          0},
         {"relative XDG variables are ignored",
-         {"HOME=~", "XDG_CONFIG_HOME=c", "XDG_STATE_HOME=.", "XDG_PICTURES_DIR=p"},
+         {"HOME=~", "XDG_CONFIG_HOME=c", "XDG_STATE_HOME=.", "XDG_PICTURES_DIR=p", "XDG_DATA_HOME=d"},
          "mode: installed\nsettings: ~/.config/pinclimb/physics.ini\nsettings: "
          "~/.config/pinclimb/system.ini\n"
-         "log: ~/.local/state/pinclimb/log.txt\nscreenshots: ~/Pictures/pinclimb/\ndata: @/share/pinclimb/\n",
+         "log: ~/.local/state/pinclimb/log.txt\nscreenshots: ~/Pictures/pinclimb/\ndata: @/share/pinclimb/\n"
+         "scores: ~/.config/pinclimb/scores.ini\ntables: ~/.local/share/pinclimb/tables/\n"
+         "tables: @/share/pinclimb/tables/\n",
+         0},
+        {"settings folder alone",
+         {"XDG_CONFIG_HOME=~/c"},
+         "mode: installed\nsettings: ~/c/pinclimb/physics.ini\nsettings: ~/c/pinclimb/system.ini\n"
+         "log: ~/c/pinclimb/log.txt\nscreenshots: ~/c/pinclimb/\ndata: @/share/pinclimb/\n"
+         "scores: ~/c/pinclimb/scores.ini\ntables: @/share/pinclimb/tables/\n",
          0},
         {"no home and no XDG variables", {}, "", 1},
     };

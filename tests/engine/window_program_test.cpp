@@ -115,6 +115,23 @@ TEST_F(WindowProgram, CommandLineAnswersWithoutOpeningAWindow)
     }
 }
 
+// A portable copy keeps everything beside itself: --print-paths names each file and folder, the high scores
+// and the tables folder too, and creates nothing.
+TEST_F(WindowProgram, PrintPathsOfAPortableCopyNamesEveryPathInUse)
+{
+    TChild game({(Folder() / "pinclimb").string(), "--print-paths"}, Start({}));
+    EXPECT_EQ(game.Wait(30s), std::optional<int>(0));
+    const std::string folder = Folder().string();
+    EXPECT_EQ(ReadWholeFile(File("out.txt")),
+              "mode: portable\nsettings: " + folder + "/data/physics.ini\nsettings: " + folder +
+                  "/data/system.ini\nlog: " + folder + "/log.txt\nscreenshots: " + Temp.Path().string() +
+                  "/screenshots/\ndata: " + folder + "/data/\nscores: " + folder +
+                  "/data/scores.ini\ntables: " + folder + "/data/tables/\n");
+    EXPECT_EQ(ReadWholeFile(File("err.txt")), "");
+    EXPECT_FALSE(fs::exists(File("log.txt")));
+    EXPECT_FALSE(fs::exists(File("data/system.ini")));
+}
+
 struct TBox
 {
     int Left = 0, Top = 0, Right = -1, Bottom = -1; // inclusive; empty when Right < Left

@@ -18,7 +18,7 @@ void BuildWalls(TMap &map, b2World *world, const TTableDesc &table)
     for (const TWallDesc &w : table.Walls)
     {
         map.Walls[w.Slot] = CreateStaticBody(world, Vector(w.X, w.Y), DegToRad(w.Angle));
-        map.WallShapes[w.Slot] = CreateBoxShape(map.Walls[w.Slot], def, w.Hx, w.Hy, b2Vec2(0, 0), 0);
+        map.WallShapes[w.Slot] = CreateShape(map.Walls[w.Slot], def, WallShapes(w).Parts[0].Geometry);
         SetBodyTag(map.Walls[w.Slot], &map.WallTag);
     }
     map.GateSlot = table.GateSlot;
@@ -47,6 +47,35 @@ std::unique_ptr<TMapObject> BuildObject(b2World *world, const TObjectDesc &o)
     }
 }
 } // namespace
+
+TObjectShapes WallShapes(const TWallDesc &wall)
+{
+    TObjectShapes shapes;
+    // The body carries the wall's angle; the box stays unturned on it.
+    shapes.Add("box", BoxGeometry(wall.Hx, wall.Hy, b2Vec2(0, 0), 0));
+    return shapes;
+}
+
+TObjectShapes ObjectShapes(const TObjectDesc &o)
+{
+    switch (o.Kind)
+    {
+    case KindCylinder:
+        return CylinderShapes(o.Radius);
+    case KindHole:
+        return HoleShapes(o.Radius, o.Angle);
+    case KindTrigger:
+        return TriggerShapes(o.Radius);
+    case KindHuinya:
+        return HuinyaShapes(o.Corners, o.KickFrom, o.KickTo, static_cast<float>(o.Angle));
+    case KindSpeeder:
+        return SpeederShapes(Vector(o.Hx, o.Hy));
+    case KindKicker:
+        return KickerShapes(o.Hx, o.Hy, static_cast<float>(o.Angle));
+    default:
+        return {};
+    }
+}
 
 void CreateMap(TMap &map, b2World *world)
 {

@@ -150,16 +150,85 @@ void TMapObjectKicker::Draw() const
     DrawPolygonShape(Shape, Body->GetTransform());
 }
 
+TObjectShapes CylinderShapes(double radius)
+{
+    TObjectShapes shapes;
+    // The solid core the ball bounces off, then the sensor that kicks.
+    shapes.Add("core", CircleGeometry(static_cast<float>(radius / 1.1), b2Vec2(0, 0)));
+    shapes.Add("sensor", CircleGeometry(static_cast<float>(radius), b2Vec2(0, 0)));
+    return shapes;
+}
+
+TObjectShapes HoleShapes(double radius, double kickAngle)
+{
+    TObjectShapes shapes;
+    shapes.Add("sensor", CircleGeometry(static_cast<float>(radius), b2Vec2(0, 0)));
+    // The cup: a back wall across the kick direction and two sides, open towards the kick.
+    const double cupRadius = 1.1 * radius;
+    const float hx = static_cast<float>(cupRadius);
+    struct TCupBox
+    {
+        double centreAngle;
+        double boxAngle;
+    };
+    const TCupBox boxes[3] = {
+        {kickAngle, kickAngle + 90}, {kickAngle + 90, kickAngle}, {kickAngle - 90, kickAngle}};
+    for (const TCupBox &box : boxes)
+        shapes.Add("cup", BoxGeometry(hx, 0.3f, Direction(box.centreAngle, -cupRadius),
+                                      DegToRad(static_cast<float>(box.boxAngle))));
+    return shapes;
+}
+
+TObjectShapes TriggerShapes(double radius)
+{
+    TObjectShapes shapes;
+    shapes.Add("sensor", CircleGeometry(static_cast<float>(radius), b2Vec2(0, 0)));
+    return shapes;
+}
+
+TObjectShapes HuinyaShapes(const b2Vec2 points[3], int i, int j, float stripAngle)
+{
+    TObjectShapes shapes;
+    const b2Vec2 &from = points[i];
+    const b2Vec2 &to = points[j];
+    const double dx = static_cast<double>(to.x) - from.x;
+    const double dy = static_cast<double>(to.y) - from.y;
+    const float halfLength = static_cast<float>(std::sqrt(dx * dx + dy * dy) / 2.2);
+    const b2Vec2 middle = Vector(static_cast<float>((static_cast<double>(from.x) + to.x) / 2),
+                                 static_cast<float>((static_cast<double>(from.y) + to.y) / 2));
+    // The kicking sensor strip, then the solid triangle.
+    shapes.Add("strip", BoxGeometry(halfLength, 0.25f, middle, DegToRad(stripAngle)));
+    shapes.Add("triangle", PolygonGeometry(points, 3));
+    return shapes;
+}
+
+TObjectShapes SpeederShapes(const b2Vec2 &size)
+{
+    TObjectShapes shapes;
+    const b2Vec2 arrow[3] = {Vector(0, size.y), Vector(-size.x, -size.y), Vector(size.x, -size.y)};
+    shapes.Add("arrow", PolygonGeometry(arrow, 3));
+    return shapes;
+}
+
+TObjectShapes KickerShapes(float hx, float hy, float angle)
+{
+    TObjectShapes shapes;
+    // The body stays unturned; the box carries the angle.
+    shapes.Add("box", BoxGeometry(hx, hy, b2Vec2(0, 0), DegToRad(angle)));
+    return shapes;
+}
+
 std::unique_ptr<TMapObjectCylinder> CreateCylinder(b2World *world, float x, float y, double radius,
                                                    int32_t index)
 {
     auto cylinder = NewObject<TMapObjectCylinder>(world, Vector(x, y), KindCylinder, index, 5.0f);
-    // The solid core the ball bounces off; the object keeps no reference to it.
-    CreateCircleShape(cylinder->Body, TShapeDef{}, static_cast<float>(radius / 1.1), b2Vec2(0, 0));
+    const TObjectShapes shapes = CylinderShapes(radius);
+    // The object keeps no reference to the core.
+    CreateShape(cylinder->Body, TShapeDef{}, shapes.Parts[0].Geometry);
     TShapeDef sensor;
     sensor.restitution = Setting(PhysicsParams.map.cylinders_restitution);
     sensor.isSensor = true;
-    cylinder->Shape = CreateCircleShape(cylinder->Body, sensor, static_cast<float>(radius), b2Vec2(0, 0));
+    cylinder->Shape = CreateShape(cylinder->Body, sensor, shapes.Parts[1].Geometry);
     cylinder->ColorState = 0;
     Finish(*cylinder);
     return cylinder;
@@ -169,27 +238,15 @@ std::unique_ptr<TMapObjectHole> CreateHole(b2World *world, float x, float y, dou
                                            int32_t index)
 {
     auto hole = NewObject<TMapObjectHole>(world, Vector(x, y), KindHole, index, 10.0f);
+    const TObjectShapes shapes = HoleShapes(radius, kickAngle);
     TShapeDef sensor;
     sensor.friction = 0;
     sensor.isSensor = true;
-    hole->Shape = CreateCircleShape(hole->Body, sensor, static_cast<float>(radius), b2Vec2(0, 0));
-
-    // The cup: a back wall across the kick direction and two sides, open towards the kick.
-    const double cupRadius = 1.1 * radius;
-    const float hx = static_cast<float>(cupRadius);
+    hole->Shape = CreateShape(hole->Body, sensor, shapes.Parts[0].Geometry);
     TShapeDef cup;
     cup.restitution = Setting(PhysicsParams.map.walls_restitution);
-    struct TCupBox
-    {
-        double centreAngle;
-        double boxAngle;
-    };
-    const TCupBox boxes[3] = {
-        {kickAngle, kickAngle + 90}, {kickAngle + 90, kickAngle}, {kickAngle - 90, kickAngle}};
     for (int i = 0; i < 3; ++i)
-        hole->CupShapes[i] =
-            CreateBoxShape(hole->Body, cup, hx, 0.3f, Direction(boxes[i].centreAngle, -cupRadius),
-                           DegToRad(static_cast<float>(boxes[i].boxAngle)));
+        hole->CupShapes[i] = CreateShape(hole->Body, cup, shapes.Parts[1 + i].Geometry);
 
     hole->KickAngle = kickAngle;
     hole->KickForce = PhysicsParams.map.holes_kickforce;
@@ -204,7 +261,7 @@ std::unique_ptr<TMapObjectTrigger> CreateTrigger(b2World *world, float x, float 
     TShapeDef sensor;
     sensor.friction = 0;
     sensor.isSensor = true;
-    trigger->Shape = CreateCircleShape(trigger->Body, sensor, static_cast<float>(radius), b2Vec2(0, 0));
+    trigger->Shape = CreateShape(trigger->Body, sensor, TriggerShapes(radius).Parts[0].Geometry);
     trigger->Bonus = bonus;
     trigger->Lit = false;
     Finish(*trigger);
@@ -215,22 +272,16 @@ std::unique_ptr<TMapObjectHuinya> CreateHuinya(b2World *world, float x, float y,
                                                int i, int j, float stripAngle, int32_t index)
 {
     auto huinya = NewObject<TMapObjectHuinya>(world, Vector(x, y), KindHuinya, index, 5.0f);
-    const b2Vec2 &from = points[i];
-    const b2Vec2 &to = points[j];
-    const double dx = static_cast<double>(to.x) - from.x;
-    const double dy = static_cast<double>(to.y) - from.y;
-    const float halfLength = static_cast<float>(std::sqrt(dx * dx + dy * dy) / 2.2);
-    const b2Vec2 middle = Vector(static_cast<float>((static_cast<double>(from.x) + to.x) / 2),
-                                 static_cast<float>((static_cast<double>(from.y) + to.y) / 2));
+    const TObjectShapes shapes = HuinyaShapes(points, i, j, stripAngle);
     TShapeDef strip;
     strip.restitution = Setting(PhysicsParams.map.huini_restitution);
     strip.isSensor = true;
-    huinya->StripShape = CreateBoxShape(huinya->Body, strip, halfLength, 0.25f, middle, DegToRad(stripAngle));
+    huinya->StripShape = CreateShape(huinya->Body, strip, shapes.Parts[0].Geometry);
 
     TShapeDef triangle;
     triangle.friction = Setting(PhysicsParams.map.walls_friction);
     triangle.restitution = Setting(PhysicsParams.map.walls_restitution);
-    huinya->Shape = CreatePolygonShape(huinya->Body, triangle, points, 3);
+    huinya->Shape = CreateShape(huinya->Body, triangle, shapes.Parts[1].Geometry);
     Finish(*huinya);
     return huinya;
 }
@@ -239,10 +290,9 @@ std::unique_ptr<TMapObjectSpeeder> CreateSpeeder(b2World *world, const b2Vec2 &p
                                                  float angle, int32_t index)
 {
     auto speeder = NewObject<TMapObjectSpeeder>(world, position, KindSpeeder, index, 0);
-    const b2Vec2 arrow[3] = {Vector(0, size.y), Vector(-size.x, -size.y), Vector(size.x, -size.y)};
     TShapeDef sensor;
     sensor.isSensor = true;
-    speeder->Shape = CreatePolygonShape(speeder->Body, sensor, arrow, 3);
+    speeder->Shape = CreateShape(speeder->Body, sensor, SpeederShapes(size).Parts[0].Geometry);
     // The arrow is drawn pointing up; turn it so that its apex points along the angle.
     SetXForm(speeder->Body, position, DegToRad(angle - 90));
     speeder->Angle = angle;
@@ -259,8 +309,7 @@ std::unique_ptr<TMapObjectKicker> CreateKicker(b2World *world, float x, float y,
     TShapeDef sensor;
     sensor.restitution = Setting(PhysicsParams.map.huini_restitution);
     sensor.isSensor = true;
-    // The body stays unturned; the box carries the angle.
-    kicker->Shape = CreateBoxShape(kicker->Body, sensor, hx, hy, b2Vec2(0, 0), DegToRad(angle));
+    kicker->Shape = CreateShape(kicker->Body, sensor, KickerShapes(hx, hy, angle).Parts[0].Geometry);
     Finish(*kicker);
     return kicker;
 }

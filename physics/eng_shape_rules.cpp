@@ -49,18 +49,6 @@ bool Finite(const b2Vec2 &v)
     return std::isfinite(v.x) && std::isfinite(v.y);
 }
 
-// The corners of a box as b2PolygonShape::SetAsBox places them, in the same single-precision steps.
-void BoxCorners(const TShapeGeometry &box, b2Vec2 corners[4])
-{
-    b2Transform xf;
-    xf.p = box.Center;
-    xf.q.Set(box.Angle);
-    const b2Vec2 local[4] = {b2Vec2(-box.Hx, -box.Hy), b2Vec2(box.Hx, -box.Hy), b2Vec2(box.Hx, box.Hy),
-                             b2Vec2(-box.Hx, box.Hy)};
-    for (int i = 0; i < 4; ++i)
-        corners[i] = b2Mul(xf, local[i]);
-}
-
 // The rules of b2PolygonShape::Set, computed as it computes them, in single precision and in its order: the
 // weld of near corners, the gift-wrapped convex hull from the rightmost corner, the edges' length and the
 // signed area its centroid is divided by.
@@ -134,18 +122,17 @@ std::string ShapeFault(const TShapeGeometry &shape)
     case TShapeGeometry::Circle:
         if (!std::isfinite(shape.Radius) || !Finite(shape.Center))
             return "a circle needs a finite radius and centre";
-        if (!(shape.Radius >= kWeldDistance))
-            return "its radius " + Number(shape.Radius) + " is below Box2D's weld distance, " +
-                   Number(kWeldDistance);
+        if (!(shape.Radius > 0))
+            return "its radius is 0 in single precision";
         return "";
-    case TShapeGeometry::Box: {
+    case TShapeGeometry::Box:
+        // SetAsBox places the four corners as given, without Set's weld and hull.
         if (!std::isfinite(shape.Hx) || !std::isfinite(shape.Hy) || !std::isfinite(shape.Angle) ||
             !Finite(shape.Center))
             return "a box needs finite sizes, centre and angle";
-        b2Vec2 corners[4];
-        BoxCorners(shape, corners);
-        return PolygonFault(corners, 4);
-    }
+        if (!(shape.Hx > 0 && shape.Hy > 0))
+            return "a half size is 0 in single precision";
+        return "";
     case TShapeGeometry::Polygon:
         return PolygonFault(shape.Points, shape.Count);
     }

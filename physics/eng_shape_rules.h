@@ -33,8 +33,8 @@ TShapeGeometry PolygonGeometry(const b2Vec2 *points, int count);
 constexpr float kWeldDistance = 0.5f * b2_linearSlop;
 
 // Why Box2D 2.4.1 would refuse the shape or not build it as given; empty when it takes it whole. A polygon
-// must keep every corner through Set's welding and convex hull, with edges longer than b2_epsilon and an
-// area above b2_epsilon (its centroid's bound); a box is held to the same rules on its four corners, which
-// Set would weld alike; a circle needs a finite radius of at least the weld distance, below which it is a
-// point to the contact solver.
+// (b2PolygonShape::Set) must keep every corner through the weld of corners nearer than kWeldDistance and the
+// convex hull, with edges longer than b2_epsilon and an area above b2_epsilon (its centroid's bound). A box
+// (SetAsBox, which places its corners without a weld) and a circle need finite sizes above 0 as the single-
+// precision values Box2D keeps.
 std::string ShapeFault(const TShapeGeometry &shape);

@@ -246,8 +246,11 @@ class TTableReader
         const auto accepts = [&](const TDesc &d) { return FirstShapeFault(shapesOf(d)).Why.empty(); };
         const auto report = [&](const TSizeKey<TDesc> &key, const std::string &least, bool alone) {
             const toml::node *node = table.get(key.Key);
+            // The value as the file writes it: the stored single-precision value may have rounded to 0.
+            const double value =
+                node != nullptr ? node->value<double>().value_or(key.Get(desc)) : key.Get(desc);
             r.Checker.Error(node != nullptr ? node->source() : r.Where(),
-                            r.Prefix() + Backquoted(key.Key) + " " + NumberText(key.Get(desc)) +
+                            r.Prefix() + Backquoted(key.Key) + " " + NumberText(value) +
                                 " is too small for its " + fault.Part + " (" + fault.Why + "); at least " +
                                 least + " is accepted" + (alone ? "" : " with the other sizes large enough"));
         };

@@ -659,6 +659,11 @@ class TTableReader
 TTableLoad LoadTableText(std::string_view text)
 {
     TTableLoad load;
+    // A byte-order mark, as some editors write at the start of a UTF-8 file: invisible, so the columns of the
+    // first line count from after it.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    const std::string_view unshielded = text;
     if (text.size() > kMaxTableFileBytes)
     {
         load.Errors.push_back({1, 1, "the file is larger than 1 MB; a table file is at most 1 MB"});
@@ -687,12 +692,20 @@ TTableLoad LoadTableText(std::string_view text)
         const toml::parse_error &error = parsed.error();
         load.Errors.push_back({static_cast<int>(error.source().begin.line),
                                static_cast<int>(error.source().begin.column),
-                               "TOML syntax: " + EscapeControls(UnshieldLetters(error.description()))});
+                               "TOML syntax: " + BoundMessage(UnshieldLetters(error.description()), '\'')});
         return load;
     }
     TTableReader(parsed.table(), load).Read();
-    for (TTableError &error : load.Errors)
-        error.Message = EscapeControls(ascii ? error.Message : UnshieldLetters(error.Message));
+    if (load.Table.Name == kBuiltInTableName && unshielded != BuiltInTableText())
+        if (const toml::node *name = parsed.table().get("name"))
+            load.CheckErrors.push_back({static_cast<int>(name->source().begin.line),
+                                        static_cast<int>(name->source().begin.column),
+                                        std::string("`name` ") + kBuiltInTableName +
+                                            " belongs to the built-in table (its best score is that "
+                                            "table's); give this table a name of its own"});
+    for (std::vector<TTableError> *errors : {&load.Errors, &load.CheckErrors})
+        for (TTableError &error : *errors)
+            error.Message = BoundMessage(ascii ? error.Message : UnshieldLetters(error.Message), '`');
     return load;
 }
 

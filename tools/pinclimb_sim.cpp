@@ -412,6 +412,13 @@ int LoadChosenTable(const std::string &argument, bool summary)
         std::fprintf(stderr, "%s\n", error.c_str());
     if (!choice.Errors.empty())
         return 1;
+    // --check (summary) also refuses what plays but should not be shipped, such as the built-in table's name.
+    if (summary && !choice.CheckErrors.empty())
+    {
+        for (const std::string &error : choice.CheckErrors)
+            std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
     if (summary)
         std::printf("%s: valid table `%s`: %zu walls, %zu objects, %zu score groups\n",
                     EscapeText(choice.Path).c_str(), choice.Table.Name.c_str(), choice.Table.Walls.size(),

@@ -244,7 +244,8 @@ class TTableReader
         if (fault.Why.empty())
             return;
         const auto accepts = [&](const TDesc &d) { return FirstShapeFault(shapesOf(d)).Why.empty(); };
-        const auto report = [&](const TSizeKey<TDesc> &key, const std::string &least, bool alone) {
+        const auto report = [&](const TSizeKey<TDesc> &key, const std::string &least, bool alone,
+                                const std::string &others) {
             const toml::node *node = table.get(key.Key);
             // The value as the file writes it: the stored single-precision value may have rounded to 0.
             const double value =
@@ -252,14 +253,30 @@ class TTableReader
             r.Checker.Error(node != nullptr ? node->source() : r.Where(),
                             r.Prefix() + Backquoted(key.Key) + " " + NumberText(value) +
                                 " is too small for its " + fault.Part + " (" + fault.Why + "); at least " +
-                                least + " is accepted" + (alone ? "" : " with the other sizes large enough"));
+                                least + " is accepted" + (alone ? "" : " with the other sizes large enough") +
+                                others);
         };
+        // Each size that cures the shape alone, the one that needs the least growth first.
+        struct TCure
+        {
+            const TSizeKey<TDesc> *Key;
+            std::string Least;
+            double Growth;
+        };
+        std::vector<TCure> cures;
         for (const TSizeKey<TDesc> &key : keys)
             if (const std::optional<std::string> least = LeastAccepted(desc, key, key.Get(desc), accepts))
-            {
-                report(key, *least, true);
-                return;
-            }
+                cures.push_back({&key, *least, std::strtod(least->c_str(), nullptr) / key.Get(desc)});
+        std::stable_sort(cures.begin(), cures.end(),
+                         [](const TCure &a, const TCure &b) { return a.Growth < b.Growth; });
+        if (!cures.empty())
+        {
+            std::string others;
+            for (size_t i = 1; i < cures.size(); ++i)
+                others += "; or " + Backquoted(cures[i].Key->Key) + " at least " + cures[i].Least;
+            report(*cures[0].Key, cures[0].Least, true, others);
+            return;
+        }
         // No one size cures it alone: each size below what it needs with the others at their largest.
         bool reported = false;
         for (const TSizeKey<TDesc> &key : keys)
@@ -271,7 +288,7 @@ class TTableReader
             const std::optional<std::string> least = LeastAccepted(wide, key, key.Get(desc), accepts);
             if (least && std::strtod(least->c_str(), nullptr) > key.Get(desc))
             {
-                report(key, *least, false);
+                report(key, *least, false, "");
                 reported = true;
             }
         }

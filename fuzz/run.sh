@@ -39,6 +39,7 @@ echo "fuzz/run.sh: building in $work"
     "$root/table/pin_params.cpp" \
     "$root/frame/pin_key_bindings.cpp" "$root/engine/eng_key_names.cpp" \
     "$root/table/pin_table_file.cpp" "$root/table/pin_table_text.cpp" "$root/table/pin_toml_reader.cpp" \
+    "$root/table/pin_object_shapes.cpp" "$root/physics/eng_shape_rules.cpp" "$root/physics/eng_utils.cpp" \
     "-DPINCLIMB_CLASSIC_TABLE=\"$root/data/tables/classic.toml\"" \
     "$root/table/pin_table_data.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp" \
     $(pkg-config --cflags --libs box2d 2>/dev/null || echo -lbox2d)

@@ -2,6 +2,7 @@
 #include "physics/eng_utils.h"
 #include "table/pin_map.h"
 #include "table/pin_map_objects.h"
+#include "table/pin_object_shapes.h"
 #include "table/pin_params.h"
 #include "table/pin_score_groups.h"
 #include "table/pin_table_file.h"
@@ -47,35 +48,6 @@ std::unique_ptr<TMapObject> BuildObject(b2World *world, const TObjectDesc &o)
     }
 }
 } // namespace
-
-TObjectShapes WallShapes(const TWallDesc &wall)
-{
-    TObjectShapes shapes;
-    // The body carries the wall's angle; the box stays unturned on it.
-    shapes.Add("box", BoxGeometry(wall.Hx, wall.Hy, b2Vec2(0, 0), 0));
-    return shapes;
-}
-
-TObjectShapes ObjectShapes(const TObjectDesc &o)
-{
-    switch (o.Kind)
-    {
-    case KindCylinder:
-        return CylinderShapes(o.Radius);
-    case KindHole:
-        return HoleShapes(o.Radius, o.Angle);
-    case KindTrigger:
-        return TriggerShapes(o.Radius);
-    case KindHuinya:
-        return HuinyaShapes(o.Corners, o.KickFrom, o.KickTo, static_cast<float>(o.Angle));
-    case KindSpeeder:
-        return SpeederShapes(Vector(o.Hx, o.Hy));
-    case KindKicker:
-        return KickerShapes(o.Hx, o.Hy, static_cast<float>(o.Angle));
-    default:
-        return {};
-    }
-}
 
 void CreateMap(TMap &map, b2World *world)
 {

@@ -6,6 +6,7 @@
 #include "presentation/eng_draw.h"
 #include "presentation/pin_sounds.h"
 #include "table/pin_ball.h"
+#include "table/pin_object_shapes.h"
 #include "table/pin_params.h"
 #include "table/pin_play_state.h"
 #include "table/pin_score_groups.h"
@@ -39,14 +40,6 @@ std::unique_ptr<TKind> NewObject(b2World *world, const b2Vec2 &position, uint8_t
 void Finish(TMapObject &object)
 {
     SetBodyTag(object.Body, &object.Tag);
-}
-
-// The direction (cos, sin) of an angle in degrees, scaled.
-b2Vec2 Direction(double degrees, double scale)
-{
-    const double radians = DegToRad(static_cast<float>(degrees));
-    return Vector(static_cast<float>(std::cos(radians) * scale),
-                  static_cast<float>(std::sin(radians) * scale));
 }
 
 TMapObject *ObjectAt(int32_t index)
@@ -148,74 +141,6 @@ void TMapObjectKicker::Draw() const
 {
     glColor3f(0.3f, 0.3f, 1);
     DrawPolygonShape(Shape, Body->GetTransform());
-}
-
-TObjectShapes CylinderShapes(double radius)
-{
-    TObjectShapes shapes;
-    // The solid core the ball bounces off, then the sensor that kicks.
-    shapes.Add("core", CircleGeometry(static_cast<float>(radius / 1.1), b2Vec2(0, 0)));
-    shapes.Add("sensor", CircleGeometry(static_cast<float>(radius), b2Vec2(0, 0)));
-    return shapes;
-}
-
-TObjectShapes HoleShapes(double radius, double kickAngle)
-{
-    TObjectShapes shapes;
-    shapes.Add("sensor", CircleGeometry(static_cast<float>(radius), b2Vec2(0, 0)));
-    // The cup: a back wall across the kick direction and two sides, open towards the kick.
-    const double cupRadius = 1.1 * radius;
-    const float hx = static_cast<float>(cupRadius);
-    struct TCupBox
-    {
-        double centreAngle;
-        double boxAngle;
-    };
-    const TCupBox boxes[3] = {
-        {kickAngle, kickAngle + 90}, {kickAngle + 90, kickAngle}, {kickAngle - 90, kickAngle}};
-    for (const TCupBox &box : boxes)
-        shapes.Add("cup", BoxGeometry(hx, 0.3f, Direction(box.centreAngle, -cupRadius),
-                                      DegToRad(static_cast<float>(box.boxAngle))));
-    return shapes;
-}
-
-TObjectShapes TriggerShapes(double radius)
-{
-    TObjectShapes shapes;
-    shapes.Add("sensor", CircleGeometry(static_cast<float>(radius), b2Vec2(0, 0)));
-    return shapes;
-}
-
-TObjectShapes HuinyaShapes(const b2Vec2 points[3], int i, int j, float stripAngle)
-{
-    TObjectShapes shapes;
-    const b2Vec2 &from = points[i];
-    const b2Vec2 &to = points[j];
-    const double dx = static_cast<double>(to.x) - from.x;
-    const double dy = static_cast<double>(to.y) - from.y;
-    const float halfLength = static_cast<float>(std::sqrt(dx * dx + dy * dy) / 2.2);
-    const b2Vec2 middle = Vector(static_cast<float>((static_cast<double>(from.x) + to.x) / 2),
-                                 static_cast<float>((static_cast<double>(from.y) + to.y) / 2));
-    // The kicking sensor strip, then the solid triangle.
-    shapes.Add("strip", BoxGeometry(halfLength, 0.25f, middle, DegToRad(stripAngle)));
-    shapes.Add("triangle", PolygonGeometry(points, 3));
-    return shapes;
-}
-
-TObjectShapes SpeederShapes(const b2Vec2 &size)
-{
-    TObjectShapes shapes;
-    const b2Vec2 arrow[3] = {Vector(0, size.y), Vector(-size.x, -size.y), Vector(size.x, -size.y)};
-    shapes.Add("arrow", PolygonGeometry(arrow, 3));
-    return shapes;
-}
-
-TObjectShapes KickerShapes(float hx, float hy, float angle)
-{
-    TObjectShapes shapes;
-    // The body stays unturned; the box carries the angle.
-    shapes.Add("box", BoxGeometry(hx, hy, b2Vec2(0, 0), DegToRad(angle)));
-    return shapes;
 }
 
 std::unique_ptr<TMapObjectCylinder> CreateCylinder(b2World *world, float x, float y, double radius,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "physics/eng_contact_bridge.h"
-#include "physics/eng_shape_rules.h"
 #include "table/pin_map.h"
 
 #include <box2d/b2_math.h>
@@ -53,37 +52,6 @@ class TMapObjectKicker : public TMapObject
   public:
     void Draw() const override;
 };
-
-// The shapes of one object in its body's coordinates, in the order they are built, each with the name the
-// table check calls it by. The constructors build these very shapes, and the table check holds them to
-// Box2D's rules, so a table that passes the check builds.
-struct TObjectShapes
-{
-    struct TPart
-    {
-        const char *Name;
-        TShapeGeometry Geometry;
-    };
-    TPart Parts[4];
-    int Count = 0;
-    void Add(const char *name, const TShapeGeometry &geometry)
-    {
-        Parts[Count++] = {name, geometry};
-    }
-};
-
-TObjectShapes CylinderShapes(double radius);
-TObjectShapes HoleShapes(double radius, double kickAngle);
-TObjectShapes TriggerShapes(double radius);
-TObjectShapes HuinyaShapes(const b2Vec2 points[3], int i, int j, float stripAngle);
-TObjectShapes SpeederShapes(const b2Vec2 &size);
-TObjectShapes KickerShapes(float hx, float hy, float angle);
-
-struct TObjectDesc;
-struct TWallDesc;
-// The shapes CreateMap builds for a wall or an object of a table (table/pin_layout.cpp).
-TObjectShapes WallShapes(const TWallDesc &wall);
-TObjectShapes ObjectShapes(const TObjectDesc &object);
 
 // Constructors: each builds one static body with its shapes and sets the object's fields.
 std::unique_ptr<TMapObjectCylinder> CreateCylinder(b2World *world, float x, float y, double radius,

@@ -2,7 +2,7 @@
 
 #include "engine/eng_file.h"
 #include "table/pin_map.h"
-#include "table/pin_map_objects.h"
+#include "table/pin_object_shapes.h"
 #include "table/pin_table_text.h"
 #include "table/pin_toml_reader.h"
 

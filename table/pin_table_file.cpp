@@ -91,8 +91,9 @@ template <class TDesc> struct TSizeKey
     double Max;
 };
 
-// The least value of the key from `from` up to key.Max at which accepts holds, as the shortest decimal that
-// is accepted when typed; nothing when even key.Max is refused. Growing a size never makes a shape worse.
+// The least value of the key from `from` up to key.Max at which accepts holds, written as the shortest
+// decimal within a ten-thousandth above it that is accepted when typed; nothing when even key.Max is
+// refused. Growing a size never makes a shape worse.
 template <class TDesc, class TAccepts>
 std::optional<std::string> LeastAccepted(TDesc desc, const TSizeKey<TDesc> &key, double from,
                                          TAccepts accepts)

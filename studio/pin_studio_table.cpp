@@ -110,6 +110,22 @@ double Tidy(double value)
     return tidy;
 }
 
+// A float as the decimal its shortest form writes: arithmetic on these decimals, tidied and rounded to a float
+// once, moves -17.9 right and back left to -17.9 again, where float arithmetic may end an ulp away.
+double Decimal(float value)
+{
+    const std::string text = FloatText(value);
+    double decimal = value;
+    std::from_chars(text.data(), text.data() + text.size(), decimal);
+    return decimal;
+}
+
+// A float field after decimal arithmetic.
+float Sum(float value, double add)
+{
+    return static_cast<float>(Tidy(Decimal(value) + add));
+}
+
 // An angle kept within the format's -360 to 360.
 double WrapAngle(double degrees)
 {
@@ -357,8 +373,8 @@ bool TStudioTable::MoveItems(TChange &change, const std::vector<size_t> &items, 
         const std::optional<double> y = Field(Load().Table, item, "y", -1);
         if (!x || !y)
             continue;
-        if (!WriteNumber(change, item, "x", static_cast<float>(*x) + offset.x) ||
-            !WriteNumber(change, item, "y", static_cast<float>(*y) + offset.y))
+        if (!WriteNumber(change, item, "x", Sum(static_cast<float>(*x), Decimal(offset.x))) ||
+            !WriteNumber(change, item, "y", Sum(static_cast<float>(*y), Decimal(offset.y))))
             return false;
         change.Selected.push_back({item.Begin, std::nullopt});
     }
@@ -543,7 +559,7 @@ bool TStudioTable::RotateBy(double degrees)
         const TSourceItem &item = Items()[i];
         if (item.Kind == TItemKind::Wall)
         {
-            if (!WriteNumber(change, item, "angle", WrapAngle(Load().Table.Walls[item.Entry].Angle + degrees)))
+            if (!WriteNumber(change, item, "angle", WrapAngle(Sum(Load().Table.Walls[item.Entry].Angle, degrees))))
                 return false;
         }
         else if (item.Kind == TItemKind::Object)
@@ -722,7 +738,7 @@ const char *ObjectKey(uint8_t kind)
 // the kicking edge follows its corners; the strip turns the other way.
 TObjectDesc MirroredObject(TObjectDesc o, float centre)
 {
-    o.X = 2 * centre - o.X;
+    o.X = Sum(-o.X, 2 * Decimal(centre));
     switch (o.Kind)
     {
     case KindHole:
@@ -874,7 +890,6 @@ bool TStudioTable::CopyItems(bool mirror)
         indices.insert(o.Index);
     TChange change;
     std::vector<std::vector<int32_t>> groups = table.Groups;
-    const b2Vec2 step(static_cast<float>(Grid), static_cast<float>(-Grid));
     for (size_t i : items)
     {
         const TSourceItem &item = Items()[i];
@@ -889,13 +904,13 @@ bool TStudioTable::CopyItems(bool mirror)
             w.Gate = false;
             if (mirror)
             {
-                w.X = 2 * centre - w.X;
+                w.X = Sum(-w.X, 2 * Decimal(centre));
                 w.Angle = -w.Angle + 0.0f;
             }
             else
             {
-                w.X += step.x;
-                w.Y += step.y;
+                w.X = Sum(w.X, Grid);
+                w.Y = Sum(w.Y, -Grid);
             }
             change.Selected.push_back(InsertBlock(change, "walls", WallValues(w)));
             continue;
@@ -910,8 +925,8 @@ bool TStudioTable::CopyItems(bool mirror)
             o = MirroredObject(o, centre);
         else
         {
-            o.X += step.x;
-            o.Y += step.y;
+            o.X = Sum(o.X, Grid);
+            o.Y = Sum(o.Y, -Grid);
         }
         change.Selected.push_back(InsertBlock(change, ObjectKey(o.Kind), ObjectValues(o)));
         // The copy scores as the original does.
@@ -1081,8 +1096,9 @@ bool TStudioTable::MoveFromGestureStart(b2Vec2 offset, bool free)
         const std::optional<double> y = Field(Load().Table, first, "y", -1);
         if (x && y)
         {
-            offset.x = static_cast<float>(std::round((*x + offset.x) / Grid) * Grid - *x);
-            offset.y = static_cast<float>(std::round((*y + offset.y) / Grid) * Grid - *y);
+            const double fromX = Decimal(static_cast<float>(*x)), fromY = Decimal(static_cast<float>(*y));
+            offset.x = static_cast<float>(Tidy(std::round((fromX + offset.x) / Grid) * Grid - fromX));
+            offset.y = static_cast<float>(Tidy(std::round((fromY + offset.y) / Grid) * Grid - fromY));
         }
     }
     TChange change;

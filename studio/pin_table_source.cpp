@@ -189,16 +189,26 @@ std::string TTableSource::LineBreak() const
     return first != std::string::npos && first > 0 && (*Text)[first - 1] == '\r' ? "\r\n" : "\n";
 }
 
+namespace
+{
+// The shortest form, as plain decimals where they are not much longer (0.0001 rather than 1e-04).
+template <typename T> std::string ShortestText(T value)
+{
+    char fixed[400], general[64];
+    const auto plain = std::to_chars(fixed, fixed + sizeof fixed, value + T(0), std::chars_format::fixed);
+    const auto shortest = std::to_chars(general, general + sizeof general, value + T(0));
+    if (plain.ec == std::errc() && plain.ptr - fixed <= shortest.ptr - general + 2)
+        return std::string(fixed, plain.ptr);
+    return std::string(general, shortest.ptr);
+}
+} // namespace
+
 std::string FloatText(float value)
 {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value + 0.0f);
-    return std::string(buffer, result.ptr);
+    return ShortestText(value);
 }
 
 std::string DoubleText(double value)
 {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value + 0.0);
-    return std::string(buffer, result.ptr);
+    return ShortestText(value);
 }

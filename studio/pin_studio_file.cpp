@@ -112,7 +112,8 @@ TSaveResult TStudioFile::Save(const std::string &text, bool overwrite)
     // What is on disk now is what the studio wrote; read back to be sure.
     std::string written, error;
     if (!ReadRegularFile(PathValue, kMaxTableFileBytes, written, error) || written != text)
-        return fail("the file read back differs from what was written" + (error.empty() ? "" : " (" + error + ")"));
+        return fail("the file read back differs from what was written" +
+                    (error.empty() ? "" : " (" + error + ")"));
     DiskText = text;
     Existed = true;
     Seen = IdentityOf(PathValue);

@@ -1,5 +1,6 @@
 #include "studio/pin_studio_table.h"
 
+#include "studio/pin_table_values.h"
 #include "table/pin_map.h"
 
 #include <algorithm>
@@ -9,133 +10,6 @@
 
 namespace
 {
-bool IsIntegerKey(std::string_view key)
-{
-    return key == "index" || key == "slot" || key == "points" || key == "kick_from" || key == "kick_to";
-}
-
-// The description's double fields; every other number is a float (or an integer).
-bool IsDoubleKey(const TSourceItem &item, std::string_view key)
-{
-    return item.Kind == TItemKind::Object &&
-           (key == "radius" || key == "angle" || key == "kick_angle" || key == "strip_angle");
-}
-
-// The value the loader read for an item's key (a corner coordinate when sub is 0 to 5); empty for a key the
-// item does not have.
-std::optional<double> Field(const TTableDesc &table, const TSourceItem &item, std::string_view key, int sub)
-{
-    switch (item.Kind)
-    {
-    case TItemKind::Ball:
-    case TItemKind::Flipper: {
-        const b2Vec2 &p = item.Kind == TItemKind::Ball ? table.BallStart : table.FlipperPivots[item.Entry];
-        if (key == "x")
-            return p.x;
-        if (key == "y")
-            return p.y;
-        return std::nullopt;
-    }
-    case TItemKind::Wall: {
-        if (item.Entry >= table.Walls.size())
-            return std::nullopt;
-        const TWallDesc &w = table.Walls[item.Entry];
-        const std::pair<std::string_view, double> fields[] = {
-            {"slot", w.Slot}, {"gate", w.Gate}, {"x", w.X}, {"y", w.Y}, {"angle", w.Angle}, {"hx", w.Hx},
-            {"hy", w.Hy}};
-        for (const auto &[name, value] : fields)
-            if (name == key)
-                return value;
-        return std::nullopt;
-    }
-    case TItemKind::Object:
-        break;
-    }
-    if (item.Entry >= table.Objects.size())
-        return std::nullopt;
-    const TObjectDesc &o = table.Objects[item.Entry];
-    if (key == "index")
-        return o.Index;
-    if (key == "x")
-        return o.X;
-    if (key == "y")
-        return o.Y;
-    if (key == "points" && o.Kind != KindSpeeder)
-        return o.Points;
-    switch (o.Kind)
-    {
-    case KindCylinder:
-    case KindHole:
-    case KindTrigger:
-        if (key == "radius")
-            return o.Radius;
-        if (o.Kind == KindHole && key == "kick_angle")
-            return o.Angle;
-        if (o.Kind == KindTrigger && key == "bonus")
-            return o.Bonus;
-        break;
-    case KindSpeeder:
-    case KindKicker:
-        if (key == "hx")
-            return o.Hx;
-        if (key == "hy")
-            return o.Hy;
-        if (key == "angle")
-            return o.Angle;
-        break;
-    case KindHuinya:
-        if (key == "corners" && sub >= 0 && sub < 6)
-            return sub % 2 == 0 ? o.Corners[sub / 2].x : o.Corners[sub / 2].y;
-        if (key == "kick_from")
-            return o.KickFrom;
-        if (key == "kick_to")
-            return o.KickTo;
-        if (key == "strip_angle")
-            return o.Angle;
-        break;
-    default:
-        break;
-    }
-    return std::nullopt;
-}
-
-// A double as a table maker writes it: arithmetic on decimals (180 - 37.3) leaves a last-digit error that
-// the shortest form would spell out; fifteen digits drop it.
-double Tidy(double value)
-{
-    char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-    double tidy = value;
-    std::from_chars(buffer, written.ptr, tidy);
-    return tidy;
-}
-
-// A float as the decimal its shortest form writes: arithmetic on these decimals, tidied and rounded to a float
-// once, moves -17.9 right and back left to -17.9 again, where float arithmetic may end an ulp away.
-double Decimal(float value)
-{
-    const std::string text = FloatText(value);
-    double decimal = value;
-    std::from_chars(text.data(), text.data() + text.size(), decimal);
-    return decimal;
-}
-
-// A float field after decimal arithmetic.
-float Sum(float value, double add)
-{
-    return static_cast<float>(Tidy(Decimal(value) + add));
-}
-
-// An angle kept within the format's -360 to 360.
-double WrapAngle(double degrees)
-{
-    while (degrees > 360)
-        degrees -= 360;
-    while (degrees < -360)
-        degrees += 360;
-    return degrees;
-}
-
 const char *AddKey(TAddKind kind)
 {
     switch (kind)
@@ -156,15 +30,6 @@ const char *AddKey(TAddKind kind)
         break;
     }
     return "speeders";
-}
-
-std::string CornersText(const b2Vec2 corners[3])
-{
-    std::string text = "[";
-    for (int i = 0; i < 3; ++i)
-        text += std::string(i == 0 ? "" : ", ") + "[" + FloatText(corners[i].x) + ", " +
-                FloatText(corners[i].y) + "]";
-    return text + "]";
 }
 
 bool IsBlankLine(const std::string &text, size_t begin, size_t end)
@@ -394,8 +259,9 @@ size_t TStudioTable::Insert(TChange &change, size_t at, const std::string &text)
     return 0;
 }
 
-TStudioTable::TTarget TStudioTable::InsertBlock(TChange &change, const std::string &key,
-                                                const std::vector<std::pair<std::string, std::string>> &values) const
+TStudioTable::TTarget TStudioTable::InsertBlock(
+    TChange &change, const std::string &key,
+    const std::vector<std::pair<std::string, std::string>> &values) const
 {
     const TTableSource &source = Current->Source;
     const std::string &text = Current->Text;
@@ -473,10 +339,10 @@ bool TStudioTable::Commit(TChange &change)
         {
             // The loader's own message when it refused the value.
             for (const TTableError &error : next->Load.Errors)
-                if (item != nullptr && std::find_if(Load().Errors.begin(), Load().Errors.end(),
-                                                    [&](const TTableError &old) {
-                                                        return old.Message == error.Message;
-                                                    }) == Load().Errors.end())
+                if (item != nullptr &&
+                    std::find_if(Load().Errors.begin(), Load().Errors.end(), [&](const TTableError &old) {
+                        return old.Message == error.Message;
+                    }) == Load().Errors.end())
                     return Refuse(error.Message);
             return Refuse("`" + expect.Key + "` did not read back as " + DoubleText(expect.Value));
         }
@@ -491,7 +357,8 @@ bool TStudioTable::Commit(TChange &change)
     std::set<int> written;
     {
         std::vector<TTextEdit> edits = change.Edits;
-        std::sort(edits.begin(), edits.end(), [](const TTextEdit &a, const TTextEdit &b) { return a.Begin < b.Begin; });
+        std::sort(edits.begin(), edits.end(),
+                  [](const TTextEdit &a, const TTextEdit &b) { return a.Begin < b.Begin; });
         long long shift = 0;
         for (const TTextEdit &edit : edits)
         {
@@ -502,8 +369,10 @@ bool TStudioTable::Commit(TChange &change)
             }
             const size_t begin = edit.Begin + shift;
             const size_t end = begin + edit.Text.size();
-            const int first = 1 + static_cast<int>(std::count(next->Text.begin(), next->Text.begin() + begin, '\n'));
-            const int last = first + static_cast<int>(std::count(next->Text.begin() + begin, next->Text.begin() + end, '\n'));
+            const int first =
+                1 + static_cast<int>(std::count(next->Text.begin(), next->Text.begin() + begin, '\n'));
+            const int last = first + static_cast<int>(std::count(next->Text.begin() + begin,
+                                                                 next->Text.begin() + end, '\n'));
             for (int line = first; line <= last; ++line)
                 written.insert(line);
             shift += static_cast<long long>(edit.Text.size()) - static_cast<long long>(edit.End - edit.Begin);
@@ -559,14 +428,15 @@ bool TStudioTable::RotateBy(double degrees)
         const TSourceItem &item = Items()[i];
         if (item.Kind == TItemKind::Wall)
         {
-            if (!WriteNumber(change, item, "angle", WrapAngle(Sum(Load().Table.Walls[item.Entry].Angle, degrees))))
+            if (!WriteNumber(change, item, "angle",
+                             WrapAngle(Sum(Load().Table.Walls[item.Entry].Angle, degrees))))
                 return false;
         }
         else if (item.Kind == TItemKind::Object)
         {
             const TObjectDesc &o = Load().Table.Objects[item.Entry];
-            const char *key = o.Kind == KindHole     ? "kick_angle"
-                              : o.Kind == KindHuinya ? "strip_angle"
+            const char *key = o.Kind == KindHole                              ? "kick_angle"
+                              : o.Kind == KindHuinya                          ? "strip_angle"
                               : o.Kind == KindSpeeder || o.Kind == KindKicker ? "angle"
                                                                               : nullptr;
             if (key == nullptr)
@@ -622,9 +492,11 @@ bool TStudioTable::SetFlag(size_t item, std::string_view key, bool value)
     if ((*old != 0) == value && source.Table->get(key) != nullptr)
         return true;
     TChange change;
-    const std::optional<TTextEdit> edit = Current->Source.SetKey(*source.Table, key, value ? "true" : "false");
+    const std::optional<TTextEdit> edit =
+        Current->Source.SetKey(*source.Table, key, value ? "true" : "false");
     if (!edit)
-        return Refuse(source.Key + ": `" + std::string(key) + "` cannot be added to a table without a header");
+        return Refuse(source.Key + ": `" + std::string(key) +
+                      "` cannot be added to a table without a header");
     change.Edits.push_back(*edit);
     change.Expects.push_back({{source.Begin, std::nullopt}, std::string(key), -1, value ? 1.0 : 0.0});
     change.Selected.push_back({source.Begin, std::nullopt});
@@ -662,108 +534,6 @@ int32_t Fresh(const std::set<int32_t> &used, int32_t count)
     return -1;
 }
 
-using TValues = std::vector<std::pair<std::string, std::string>>;
-
-// A wall's or an object's keys in the order the format lists them.
-TValues WallValues(const TWallDesc &w)
-{
-    TValues values = {{"slot", std::to_string(w.Slot)}};
-    if (w.Gate)
-        values.push_back({"gate", "true"});
-    values.insert(values.end(), {{"x", FloatText(w.X)},
-                                 {"y", FloatText(w.Y)},
-                                 {"angle", FloatText(w.Angle)},
-                                 {"hx", FloatText(w.Hx)},
-                                 {"hy", FloatText(w.Hy)}});
-    return values;
-}
-
-TValues ObjectValues(const TObjectDesc &o)
-{
-    TValues values = {{"index", std::to_string(o.Index)}};
-    if (o.Kind == KindTrigger && o.Bonus)
-        values.push_back({"bonus", "true"});
-    values.insert(values.end(), {{"x", FloatText(o.X)}, {"y", FloatText(o.Y)}});
-    switch (o.Kind)
-    {
-    case KindCylinder:
-    case KindTrigger:
-        values.push_back({"radius", DoubleText(Tidy(o.Radius))});
-        break;
-    case KindHole:
-        values.push_back({"radius", DoubleText(Tidy(o.Radius))});
-        values.push_back({"kick_angle", DoubleText(Tidy(o.Angle))});
-        break;
-    case KindHuinya:
-        values.push_back({"corners", CornersText(o.Corners)});
-        values.push_back({"kick_from", std::to_string(o.KickFrom)});
-        values.push_back({"kick_to", std::to_string(o.KickTo)});
-        values.push_back({"strip_angle", DoubleText(Tidy(o.Angle))});
-        break;
-    case KindSpeeder:
-    case KindKicker:
-        values.push_back({"hx", FloatText(o.Hx)});
-        values.push_back({"hy", FloatText(o.Hy)});
-        values.push_back({"angle", DoubleText(Tidy(o.Angle))});
-        break;
-    default:
-        break;
-    }
-    if (o.Kind != KindSpeeder)
-        values.push_back({"points", std::to_string(o.Points)});
-    return values;
-}
-
-const char *ObjectKey(uint8_t kind)
-{
-    switch (kind)
-    {
-    case KindCylinder:
-        return "cylinders";
-    case KindHole:
-        return "holes";
-    case KindTrigger:
-        return "triggers";
-    case KindHuinya:
-        return "huinya";
-    case KindKicker:
-        return "kickers";
-    default:
-        break;
-    }
-    return "speeders";
-}
-
-// A huinya mirrored across x = centre: the corners mirrored lie clockwise, so the last two swap places, and
-// the kicking edge follows its corners; the strip turns the other way.
-TObjectDesc MirroredObject(TObjectDesc o, float centre)
-{
-    o.X = Sum(-o.X, 2 * Decimal(centre));
-    switch (o.Kind)
-    {
-    case KindHole:
-    case KindSpeeder:
-        // A direction: (cos a, sin a) mirrored is (-cos a, sin a).
-        o.Angle = WrapAngle(Tidy(180 - o.Angle));
-        break;
-    case KindKicker:
-        o.Angle = -o.Angle;
-        break;
-    case KindHuinya: {
-        const int moved[3] = {0, 2, 1};
-        const b2Vec2 corners[3] = {o.Corners[0], o.Corners[1], o.Corners[2]};
-        for (int i = 0; i < 3; ++i)
-            o.Corners[moved[i]].Set(-corners[i].x + 0.0f, corners[i].y);
-        o.KickFrom = moved[o.KickFrom];
-        o.KickTo = moved[o.KickTo];
-        o.Angle = -o.Angle;
-        break;
-    }
-    default:
-        break;
-    }
-    return o;
-}
 } // namespace
 
 bool TStudioTable::Add(TAddKind kind, b2Vec2 at)
@@ -962,8 +732,8 @@ void TStudioTable::EditGroups(TChange &change, const std::vector<std::vector<int
         const std::vector<int32_t> &wanted = groups[g];
         std::vector<bool> keep;
         for (const toml::node &node : *array)
-            keep.push_back(!node.is_integer() || std::find(wanted.begin(), wanted.end(),
-                                                           node.as_integer()->get()) != wanted.end());
+            keep.push_back(!node.is_integer() ||
+                           std::find(wanted.begin(), wanted.end(), node.as_integer()->get()) != wanted.end());
         // Removed members go with the comma after them; those after the last kept one with the comma before.
         size_t lastKept = array->size();
         for (size_t m = 0; m < array->size(); ++m)

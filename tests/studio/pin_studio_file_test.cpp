@@ -75,9 +75,11 @@ TEST(StudioFile, TheStarterTablePassesTheCheckWithTheFrameOfATable)
     EXPECT_EQ(load.Table.GateSlot, 1);
     EXPECT_GE(load.Table.Walls.size(), 3u);
     EXPECT_TRUE(load.Table.Objects.empty());
-    const std::pair<const char *, const char *> names[] = {
-        {"/a/b/spire2.toml", "spire2"}, {"x.toml", "x"}, {"/a/Big Name.toml", "new-table"}, {"/a/.toml", "new-table"},
-        {"/a/plain", "plain"}};
+    const std::pair<const char *, const char *> names[] = {{"/a/b/spire2.toml", "spire2"},
+                                                           {"x.toml", "x"},
+                                                           {"/a/Big Name.toml", "new-table"},
+                                                           {"/a/.toml", "new-table"},
+                                                           {"/a/plain", "plain"}};
     for (const auto &[path, name] : names)
         EXPECT_EQ(StarterTableName(path), name) << path;
     EXPECT_TRUE(LoadTableText(StarterTableText("Not A Name")).Errors.empty());
@@ -89,9 +91,9 @@ struct THostileCase
     // Puts something in place of the opened file, or around it, before the save.
     std::function<void(const fs::path &folder, const fs::path &path)> Plant;
     TDiskStatus Status;
-    TSaveResult Result;          // the save without overwrite
-    TSaveResult Overwrite;       // the save the user insisted on
-    const char *Message;         // in the refusal of the insisted save, when it fails
+    TSaveResult Result;    // the save without overwrite
+    TSaveResult Overwrite; // the save the user insisted on
+    const char *Message;   // in the refusal of the insisted save, when it fails
 };
 
 const THostileCase kHostile[] = {
@@ -101,18 +103,21 @@ const THostileCase kHostile[] = {
      TDiskStatus::Same, TSaveResult::Saved, TSaveResult::Saved, ""},
     {"a removal", [](const fs::path &, const fs::path &p) { fs::remove(p); }, TDiskStatus::Removed,
      TSaveResult::ChangedOnDisk, TSaveResult::Saved, ""},
-    {"a planted link", [](const fs::path &folder, const fs::path &p) {
+    {"a planted link",
+     [](const fs::path &folder, const fs::path &p) {
          WriteFileText(folder / "victim", kOther);
          fs::remove(p);
          fs::create_symlink(folder / "victim", p);
      },
      TDiskStatus::Changed, TSaveResult::ChangedOnDisk, TSaveResult::Failed, "symbolic link"},
-    {"a planted FIFO", [](const fs::path &, const fs::path &p) {
+    {"a planted FIFO",
+     [](const fs::path &, const fs::path &p) {
          fs::remove(p);
          ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
      },
      TDiskStatus::Changed, TSaveResult::ChangedOnDisk, TSaveResult::Failed, "not a regular file"},
-    {"a planted folder", [](const fs::path &, const fs::path &p) {
+    {"a planted folder",
+     [](const fs::path &, const fs::path &p) {
          fs::remove(p);
          fs::create_directory(p);
      },
@@ -142,7 +147,7 @@ TEST(StudioFile, NeverOverwritesAnotherProgramsChangeNorFollowsWhatIsPlanted)
             if (insisted == TSaveResult::Failed)
             {
                 EXPECT_THAT(file.Message(), testing::AllOf(testing::HasSubstr(c.Message),
-                                                          testing::HasSubstr("kept in the studio")));
+                                                           testing::HasSubstr("kept in the studio")));
             }
         }
         // A link's target is never written through.
@@ -160,8 +165,8 @@ TEST(StudioFile, OpensNoFifoFolderOrDeviceAndSavesNoLinkItWasOpenedThrough)
     TIniTestFolder folder;
     ASSERT_EQ(mkfifo((folder.Path / "fifo.toml").c_str(), 0644), 0);
     fs::create_directory(folder.Path / "folder.toml");
-    for (const std::string &path : {(folder.Path / "fifo.toml").string(), (folder.Path / "folder.toml").string(),
-                                   std::string("/dev/zero")})
+    for (const std::string &path : {(folder.Path / "fifo.toml").string(),
+                                    (folder.Path / "folder.toml").string(), std::string("/dev/zero")})
     {
         SCOPED_TRACE(path);
         TStudioFile file;

@@ -145,7 +145,8 @@ std::vector<std::string> ChangedLines(const std::string &before, const std::stri
     while (head < a.size() && head < b.size() && a[head] == b[head])
         ++head;
     size_t tail = 0;
-    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+    while (tail < a.size() - head && tail < b.size() - head &&
+           a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
         ++tail;
     for (size_t i = head; i < a.size() - tail; ++i)
         changed.push_back("-" + a[i]);
@@ -162,8 +163,8 @@ TEST(StudioTable, ListsTheItemsInTheOrderOfTheFileAndTabsThroughThem)
     std::vector<std::string> keys;
     for (const TSourceItem &item : table.Items())
         keys.push_back(item.Key);
-    EXPECT_THAT(keys, testing::ElementsAre("ball", "flippers", "flippers", "walls", "walls", "cylinders", "huinya",
-                                           "holes", "kickers", "speeders", "triggers"));
+    EXPECT_THAT(keys, testing::ElementsAre("ball", "flippers", "flippers", "walls", "walls", "cylinders",
+                                           "huinya", "holes", "kickers", "speeders", "triggers"));
     // The loader's objects are in the same order, so each item reads its own description.
     EXPECT_EQ(ObjectOf(table, ItemOf(table, "holes")).Index, 6);
     EXPECT_EQ(ObjectOf(table, ItemOf(table, "triggers")).Index, 24);
@@ -192,31 +193,61 @@ struct TEditCase
 };
 
 const TEditCase kEdits[] = {
-    {"arrow keys move one grid step from where the item stands", "cylinders", 0,
+    {"arrow keys move one grid step from where the item stands",
+     "cylinders",
+     0,
      [](TStudioTable &t, size_t) { return t.Nudge(4, 0) && t.Nudge(0, -1); },
      {"-x = -4", "-y = 6", "+x = -2", "+y = 5.5"}},
-    {"a move by a vector keeps the hand-written comment and the number it did not change", "walls", 1,
-     [](TStudioTable &t, size_t) { return t.MoveBy(b2Vec2(0, 1.25f)); }, {"-y = 0", "+y = 1.25"}},
-    {"a move of the ball's start", "ball", 0, [](TStudioTable &t, size_t) { return t.MoveBy(b2Vec2(0.5f, 0)); },
+    {"a move by a vector keeps the hand-written comment and the number it did not change",
+     "walls",
+     1,
+     [](TStudioTable &t, size_t) { return t.MoveBy(b2Vec2(0, 1.25f)); },
+     {"-y = 0", "+y = 1.25"}},
+    {"a move of the ball's start",
+     "ball",
+     0,
+     [](TStudioTable &t, size_t) { return t.MoveBy(b2Vec2(0.5f, 0)); },
      {"-x = 5", "+x = 5.5"}},
-    {"a turn of a hole's kick", "holes", 0, [](TStudioTable &t, size_t) { return t.RotateBy(15); },
+    {"a turn of a hole's kick",
+     "holes",
+     0,
+     [](TStudioTable &t, size_t) { return t.RotateBy(15); },
      {"-kick_angle = 38", "+kick_angle = 53"}},
-    {"a turn past 360 degrees wraps", "kickers", 0, [](TStudioTable &t, size_t) { return t.RotateBy(-330); },
+    {"a turn past 360 degrees wraps",
+     "kickers",
+     0,
+     [](TStudioTable &t, size_t) { return t.RotateBy(-330); },
      {"-angle = -38", "+angle = -8"}},
-    {"a radius", "cylinders", 0, [](TStudioTable &t, size_t i) { return t.SetNumber(i, "radius", 2.5); },
+    {"a radius",
+     "cylinders",
+     0,
+     [](TStudioTable &t, size_t i) { return t.SetNumber(i, "radius", 2.5); },
      {"-radius = 2.1", "+radius = 2.5"}},
-    {"half-extents", "kickers", 0,
+    {"half-extents",
+     "kickers",
+     0,
      [](TStudioTable &t, size_t i) { return t.SetNumber(i, "hx", 4) && t.SetNumber(i, "hy", 0.25); },
      {"-hx = 3", "-hy = 0.9", "+hx = 4", "+hy = 0.25"}},
-    {"a wall's angle", "walls", 0, [](TStudioTable &t, size_t i) { return t.SetNumber(i, "angle", -12.5); },
+    {"a wall's angle",
+     "walls",
+     0,
+     [](TStudioTable &t, size_t i) { return t.SetNumber(i, "angle", -12.5); },
      {"-angle = 0", "+angle = -12.5"}},
-    {"a huinya's corner changes only its own numbers", "huinya", 0,
+    {"a huinya's corner changes only its own numbers",
+     "huinya",
+     0,
      [](TStudioTable &t, size_t i) { return t.SetCorner(i, 1, b2Vec2(0, 10)); },
      {"-corners = [[6, 0], [0, 12], [0, 4]]", "+corners = [[6, 0], [0, 10], [0, 4]]"}},
-    {"a missing optional key is added under the block", "triggers", 0,
-     [](TStudioTable &t, size_t i) { return t.SetFlag(i, "bonus", true); }, {"+bonus = true"}},
-    {"an unchanged value is left as written", "walls", 1,
-     [](TStudioTable &t, size_t i) { return !t.SetNumber(i, "x", -10) || t.Text() == kSmallTable; }, {}},
+    {"a missing optional key is added under the block",
+     "triggers",
+     0,
+     [](TStudioTable &t, size_t i) { return t.SetFlag(i, "bonus", true); },
+     {"+bonus = true"}},
+    {"an unchanged value is left as written",
+     "walls",
+     1,
+     [](TStudioTable &t, size_t i) { return !t.SetNumber(i, "x", -10) || t.Text() == kSmallTable; },
+     {}},
 };
 
 class StudioEdit : public testing::TestWithParam<TEditCase>
@@ -289,9 +320,9 @@ struct TAddCase
 
 TEST(StudioTable, AddsEachKindWithAFreshNumberAfterTheLastBlockOfItsKind)
 {
-    const TAddCase cases[] = {{TAddKind::Wall, "walls"},       {TAddKind::Cylinder, "cylinders"},
-                              {TAddKind::Hole, "holes"},       {TAddKind::Trigger, "triggers"},
-                              {TAddKind::Huinya, "huinya"},    {TAddKind::Kicker, "kickers"},
+    const TAddCase cases[] = {{TAddKind::Wall, "walls"},      {TAddKind::Cylinder, "cylinders"},
+                              {TAddKind::Hole, "holes"},      {TAddKind::Trigger, "triggers"},
+                              {TAddKind::Huinya, "huinya"},   {TAddKind::Kicker, "kickers"},
                               {TAddKind::Speeder, "speeders"}};
     for (const TAddCase &c : cases)
     {
@@ -321,8 +352,9 @@ TEST(StudioTable, AddsEachKindWithAFreshNumberAfterTheLastBlockOfItsKind)
         for (const std::string &line : diff)
             EXPECT_EQ(line[0], '+') << line;
         EXPECT_THAT(diff, testing::Contains(std::string("+[[") + c.Key + "]]"));
-        const size_t header = table.Text().find(std::string("[[") + c.Key + "]]\n" +
-                                                (added.Kind == TItemKind::Wall ? "slot = 0\n" : "index = 1\n"));
+        const size_t header =
+            table.Text().find(std::string("[[") + c.Key + "]]\n" +
+                              (added.Kind == TItemKind::Wall ? "slot = 0\n" : "index = 1\n"));
         ASSERT_NE(header, std::string::npos);
         const size_t next = table.Text().find("\n[[", header);
         EXPECT_NE(table.Text().substr(next + 3, std::string(c.Key).size()), c.Key);
@@ -408,9 +440,9 @@ TEST(StudioTable, MirrorsAsATableMakerDoesByHand)
                                                  "kick_from = 2\nkick_to = 0\nstrip_angle = 63\n"));
     const b2Vec2 *c = huinya.Corners;
     EXPECT_GT(b2Cross(c[1] - c[0], c[2] - c[0]), 0) << "counter-clockwise";
-    EXPECT_EQ(ObjectOf(table, table.Selection()[1]).Angle, 142);   // a hole's kick, a direction
-    EXPECT_EQ(ObjectOf(table, table.Selection()[2]).Angle, 38);    // a kicker, a box
-    EXPECT_EQ(ObjectOf(table, table.Selection()[3]).Angle, 100);   // a speeder's push, a direction
+    EXPECT_EQ(ObjectOf(table, table.Selection()[1]).Angle, 142); // a hole's kick, a direction
+    EXPECT_EQ(ObjectOf(table, table.Selection()[2]).Angle, 38);  // a kicker, a box
+    EXPECT_EQ(ObjectOf(table, table.Selection()[3]).Angle, 100); // a speeder's push, a direction
     const TWallDesc &wall = table.Load().Table.Walls[table.Items()[table.Selection()[4]].Entry];
     EXPECT_EQ(wall.X, 10);
     EXPECT_EQ(wall.Angle, -30);

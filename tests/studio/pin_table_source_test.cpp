@@ -13,8 +13,10 @@ namespace
 TEST(TableSource, WritesNumbersInTheirShortestFormThatReadsBack)
 {
     const std::pair<float, const char *> floats[] = {
-        {0.1f, "0.1"}, {-17.9f, "-17.9"}, {5, "5"}, {-0.0f, "0"}, {0.5f, "0.5"}, {1e-4f, "0.0001"},
-        {1000, "1000"}, {-63.43f, "-63.43"}, {16777216.0f, "16777216"}, {1e-7f, "1e-07"}, {3e20f, "3e+20"}};
+        {0.1f, "0.1"},    {-17.9f, "-17.9"},   {5, "5"},
+        {-0.0f, "0"},     {0.5f, "0.5"},       {1e-4f, "0.0001"},
+        {1000, "1000"},   {-63.43f, "-63.43"}, {16777216.0f, "16777216"},
+        {1e-7f, "1e-07"}, {3e20f, "3e+20"}};
     for (const auto &[value, text] : floats)
         EXPECT_EQ(FloatText(value), text);
     EXPECT_EQ(DoubleText(2.1), "2.1");

@@ -164,9 +164,9 @@ TEST(StudioSaving, AddedAndDeletedItemsPassTheCheckAndKeepEveryOtherLine)
 // The play state of a scripted game: the simulator's report up to its last play statistic.
 std::string PlayState(const std::string &table, const char *seed, const char *input)
 {
-    const TCommandResult run = RunCommand(BuiltProgram("pinclimb-sim") + " --table " + table + " --seed " +
-                                          seed + " --updates 16000 --json - --input " + PINCLIMB_SOURCE_DIR +
-                                          input);
+    const TCommandResult run =
+        RunCommand(BuiltProgram("pinclimb-sim") + " --table " + table + " --seed " + seed +
+                   " --updates 16000 --json - --input " + PINCLIMB_SOURCE_DIR + input);
     EXPECT_EQ(run.ExitStatus, 0);
     EXPECT_THAT(run.Out, testing::Not(testing::HasSubstr("\"upper_reached\":0")));
     const size_t last = run.Out.find("\"upper_reached\":");

@@ -10,6 +10,9 @@
 
 namespace
 {
+constexpr const char *kNotEditable = "the studio cannot edit this file: it is not a TOML document the loader "
+                                     "lists in full (see its errors); fix it and reload it";
+
 const char *AddKey(TAddKind kind)
 {
     switch (kind)
@@ -78,6 +81,16 @@ std::unique_ptr<TStudioTable::TParsed> TStudioTable::Parse(std::string text)
     parsed->Text = std::move(text);
     parsed->Load = LoadTableText(parsed->Text);
     parsed->Editable = parsed->Source.Parse(parsed->Text);
+    // Each item reads its own entry of the description: a file the loader does not list in full (over 100
+    // objects) is not edited.
+    size_t walls = 0, objects = 0;
+    for (const TSourceItem &item : parsed->Source.Items())
+    {
+        walls += item.Kind == TItemKind::Wall;
+        objects += item.Kind == TItemKind::Object;
+    }
+    if (walls != parsed->Load.Table.Walls.size() || objects != parsed->Load.Table.Objects.size())
+        parsed->Editable = false;
     return parsed;
 }
 
@@ -312,7 +325,7 @@ TStudioTable::TTarget TStudioTable::InsertBlock(
 bool TStudioTable::Commit(TChange &change)
 {
     if (!Editable())
-        return Refuse("the file is not a TOML document; fix its syntax and reload it");
+        return Refuse(kNotEditable);
     if (change.Edits.empty())
         return Refuse("nothing to change");
     std::unique_ptr<TParsed> next = Parse(ApplyEdits(Text(), change.Edits));
@@ -392,7 +405,7 @@ bool TStudioTable::Commit(TChange &change)
         }
     if (!GestureStart)
     {
-        UndoSteps.push_back({Text(), SelectionValue});
+        PushUndo({Text(), SelectionValue});
         RedoSteps.clear();
     }
     Current = std::move(next);
@@ -403,6 +416,8 @@ bool TStudioTable::Commit(TChange &change)
 
 bool TStudioTable::MoveBy(b2Vec2 offset)
 {
+    if (!Editable())
+        return Refuse(kNotEditable);
     TChange change;
     if (SelectionValue.empty())
         return Refuse("nothing is selected");
@@ -420,6 +435,8 @@ bool TStudioTable::Nudge(int stepsX, int stepsY)
 
 bool TStudioTable::RotateBy(double degrees)
 {
+    if (!Editable())
+        return Refuse(kNotEditable);
     if (!std::isfinite(degrees))
         return Refuse("a turn must be by a finite angle");
     TChange change;
@@ -470,6 +487,8 @@ bool TStudioTable::RotateBy(double degrees)
 
 bool TStudioTable::SetNumber(size_t item, std::string_view key, double value)
 {
+    if (!Editable())
+        return Refuse(kNotEditable);
     if (item >= Items().size())
         return Refuse("no such item");
     TChange change;
@@ -483,6 +502,8 @@ bool TStudioTable::SetNumber(size_t item, std::string_view key, double value)
 
 bool TStudioTable::SetFlag(size_t item, std::string_view key, bool value)
 {
+    if (!Editable())
+        return Refuse(kNotEditable);
     if (item >= Items().size())
         return Refuse("no such item");
     const TSourceItem &source = Items()[item];
@@ -505,6 +526,8 @@ bool TStudioTable::SetFlag(size_t item, std::string_view key, bool value)
 
 bool TStudioTable::SetCorner(size_t item, int corner, b2Vec2 at)
 {
+    if (!Editable())
+        return Refuse(kNotEditable);
     if (item >= Items().size() || corner < 0 || corner > 2)
         return Refuse("no such corner");
     const TSourceItem &source = Items()[item];
@@ -538,6 +561,8 @@ int32_t Fresh(const std::set<int32_t> &used, int32_t count)
 
 bool TStudioTable::Add(TAddKind kind, b2Vec2 at)
 {
+    if (!Editable())
+        return Refuse(kNotEditable);
     if (!std::isfinite(at.x) || !std::isfinite(at.y))
         return Refuse("a new item needs a finite place");
     const TTableDesc &table = Load().Table;
@@ -616,6 +641,8 @@ bool TStudioTable::Add(TAddKind kind, b2Vec2 at)
 
 bool TStudioTable::DeleteSelection()
 {
+    if (!Editable())
+        return Refuse(kNotEditable);
     const std::vector<size_t> items = Selected(true);
     if (items.empty())
         return Refuse(SelectionValue.empty() ? "nothing is selected"
@@ -647,6 +674,8 @@ bool TStudioTable::DeleteSelection()
 
 bool TStudioTable::CopyItems(bool mirror)
 {
+    if (!Editable())
+        return Refuse(kNotEditable);
     const std::vector<size_t> items = Selected(true);
     if (items.empty())
         return Refuse(SelectionValue.empty() ? "nothing is selected"
@@ -784,6 +813,8 @@ void TStudioTable::EditGroups(TChange &change, const std::vector<std::vector<int
 
 bool TStudioTable::AddGroup(const std::vector<int32_t> &members)
 {
+    if (!Editable())
+        return Refuse(kNotEditable);
     if (Load().Table.Groups.size() >= static_cast<size_t>(kMaxGroups))
         return Refuse("a table holds at most " + std::to_string(kMaxGroups) + " score groups");
     std::string list = "[";
@@ -803,6 +834,8 @@ bool TStudioTable::AddGroup(const std::vector<int32_t> &members)
 
 bool TStudioTable::DeleteGroup(size_t group)
 {
+    if (!Editable())
+        return Refuse(kNotEditable);
     const toml::array *tables = Current->Source.Root().get_as<toml::array>("groups");
     if (tables == nullptr || group >= tables->size() || !tables->get(group)->is_table())
         return Refuse("no such score group");
@@ -823,6 +856,8 @@ bool TStudioTable::DeleteGroup(size_t group)
 
 bool TStudioTable::SetGroupMember(size_t group, int32_t index, bool member)
 {
+    if (!Editable())
+        return Refuse(kNotEditable);
     std::vector<std::vector<int32_t>> groups = Load().Table.Groups;
     if (group >= groups.size())
         return Refuse("no such score group");
@@ -852,6 +887,8 @@ void TStudioTable::BeginGesture()
 
 bool TStudioTable::MoveFromGestureStart(b2Vec2 offset, bool free)
 {
+    if (!Editable())
+        return Refuse(kNotEditable);
     if (!GestureStart)
         return Refuse("no gesture has begun");
     if (!std::isfinite(offset.x) || !std::isfinite(offset.y))
@@ -884,10 +921,23 @@ void TStudioTable::EndGesture()
 {
     if (GestureStart && GestureStart->Text != Text())
     {
-        UndoSteps.push_back(*GestureStart);
+        PushUndo(std::move(*GestureStart));
         RedoSteps.clear();
     }
     GestureStart.reset();
+}
+
+void TStudioTable::PushUndo(TStep step)
+{
+    UndoSteps.push_back(std::move(step));
+    // The oldest steps go once the history holds more text than kMaxHistoryBytes.
+    size_t bytes = 0;
+    for (const TStep &kept : UndoSteps)
+        bytes += kept.Text.size();
+    size_t drop = 0;
+    while (drop + 1 < UndoSteps.size() && bytes > kMaxHistoryBytes)
+        bytes -= UndoSteps[drop++].Text.size();
+    UndoSteps.erase(UndoSteps.begin(), UndoSteps.begin() + static_cast<std::ptrdiff_t>(drop));
 }
 
 bool TStudioTable::CanUndo() const
@@ -915,7 +965,7 @@ bool TStudioTable::Redo()
 {
     if (RedoSteps.empty() || GestureStart)
         return false;
-    UndoSteps.push_back({Text(), SelectionValue});
+    PushUndo({Text(), SelectionValue});
     TStep step = std::move(RedoSteps.back());
     RedoSteps.pop_back();
     SetText(std::move(step.Text), std::move(step.Selection));

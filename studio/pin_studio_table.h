@@ -27,6 +27,10 @@ enum class TAddKind : uint8_t
     Speeder
 };
 
+// The undo history keeps at most this much text (a step holds the whole text before it): thousands of steps
+// of a usual table, a few dozen of the largest file the loader reads.
+constexpr size_t kMaxHistoryBytes = 64 << 20;
+
 class TStudioTable
 {
   public:
@@ -163,6 +167,7 @@ class TStudioTable
     };
 
     bool Refuse(std::string message);
+    void PushUndo(TStep step);
     bool Commit(TChange &change);
     void SetText(std::string text, std::vector<size_t> selection);
     // The selected walls and objects, or every selected item with a position.

@@ -534,3 +534,89 @@ TEST(StudioTable, AFileThatIsNotTomlIsNotEdited)
     EXPECT_FALSE(table.Add(TAddKind::Cylinder, b2Vec2(0, 0)));
 }
 } // namespace
+
+namespace
+{
+// Files the studio did not write: every edit either works and reads back, or is refused; none crashes.
+struct THostileText
+{
+    const char *Name;
+    std::string Text;
+    bool Editable;
+};
+
+TEST(StudioTable, EditsOrRefusesWhatAHandWrittenFileHolds)
+{
+    std::string crowded = kSmallTable;
+    for (int i = 30; i < 130; ++i)
+        crowded += "\n[[triggers]]\nindex = " + std::to_string(i) + "\nx = 0\ny = 0\nradius = 1\n";
+    const std::string base = kSmallTable;
+    const THostileText texts[] = {
+        {"an inline ball and inline cylinders",
+         [&] {
+             std::string t = base;
+             t.replace(t.find("[ball]\nx = 5\ny = -23\n"), 21, "ball = { x = 5, y = -23 }\n");
+             return t + "\ncylinders = [{ index = 40, x = 1, y = 1, radius = 1 }]\n";
+         }(),
+         true},
+        {"a dotted ball",
+         [&] {
+             std::string t = base;
+             t.replace(t.find("[ball]\nx = 5\ny = -23\n"), 21, "");
+             return "ball.x = 5\nball.y = -23\n" + t;
+         }(),
+         true},
+        {"two objects with one index", base + "\n[[cylinders]]\nindex = 3\nx = 9\ny = 9\nradius = 1\n", true},
+        {"a cylinder without x", base + "\n[[cylinders]]\nindex = 41\ny = 9\nradius = 1\n", true},
+        {"more objects than a table holds", crowded, false},
+        {"a file over 1 MB", base + "#" + std::string(kMaxTableFileBytes, 'x') + "\n", false},
+        {"broken syntax", "format = 1\n[[walls]\n", false},
+    };
+    for (const THostileText &c : texts)
+    {
+        SCOPED_TRACE(c.Name);
+        TStudioTable table(c.Text);
+        EXPECT_EQ(table.Editable(), c.Editable);
+        for (size_t item = 0; item < table.Items().size(); ++item)
+        {
+            table.Select(item);
+            const std::string before = table.Text();
+            const std::function<bool()> edits[] = {
+                [&] { return table.Nudge(1, 1); },
+                [&] { return table.RotateBy(10); },
+                [&] { return table.SetNumber(item, "radius", 1.25); },
+                [&] { return table.SetNumber(item, "x", 2); },
+                [&] { return table.SetCorner(item, 0, b2Vec2(1, 0)); },
+                [&] { return table.DuplicateSelection(); },
+                [&] { return table.MirrorSelection(); },
+                [&] { return table.DeleteSelection(); },
+            };
+            for (const auto &edit : edits)
+            {
+                if (edit())
+                {
+                    EXPECT_NE(table.Text(), before);
+                    ASSERT_TRUE(table.Undo());
+                }
+                else
+                    EXPECT_FALSE(table.LastError().empty());
+                EXPECT_EQ(table.Text(), before);
+                table.Select(item);
+            }
+        }
+        EXPECT_EQ(table.Text(), c.Text);
+    }
+}
+
+TEST(StudioTable, RefusesADegenerateSlingshot)
+{
+    TStudioTable table(kSmallTable);
+    const size_t item = ItemOf(table, "huinya");
+    // On the line between the other two corners, and on top of one of them.
+    EXPECT_FALSE(table.SetCorner(item, 2, b2Vec2(3, 6)));
+    EXPECT_THAT(table.LastError(), testing::HasSubstr("counter-clockwise"));
+    EXPECT_FALSE(table.SetCorner(item, 2, b2Vec2(6, 0)));
+    EXPECT_THAT(table.LastError(), testing::HasSubstr("apart"));
+    EXPECT_EQ(table.Text(), kSmallTable);
+}
+} // namespace

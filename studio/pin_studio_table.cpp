@@ -362,6 +362,15 @@ bool TStudioTable::Commit(TChange &change)
     }
     if (change.Groups && next->Load.Table.Groups != *change.Groups)
         return Refuse("the score groups did not read back as edited");
+    if (change.Frame)
+    {
+        if (change.Frame->first(next->Load.Table) != change.Frame->second)
+        {
+            for (const TTableError &error : next->Load.Errors)
+                return Refuse(error.Message);
+            return Refuse("the table's frame did not read back as edited");
+        }
+    }
     // A value the checker refuses is refused here with its message: a fault on a line the edit wrote that
     // the table did not have before.
     std::set<std::string> oldFaults;
@@ -392,7 +401,7 @@ bool TStudioTable::Commit(TChange &change)
         }
     }
     for (const TTableError &error : next->Load.Errors)
-        if (written.count(error.Line) != 0 && oldFaults.count(error.Message) == 0)
+        if ((change.NoNewFault || written.count(error.Line) != 0) && oldFaults.count(error.Message) == 0)
             return Refuse(error.Message);
 
     std::vector<size_t> selection;
@@ -521,6 +530,52 @@ bool TStudioTable::SetFlag(size_t item, std::string_view key, bool value)
     change.Edits.push_back(*edit);
     change.Expects.push_back({{source.Begin, std::nullopt}, std::string(key), -1, value ? 1.0 : 0.0});
     change.Selected.push_back({source.Begin, std::nullopt});
+    return Commit(change);
+}
+
+bool TStudioTable::SetFrameNumber(std::string_view section, std::string_view key, double value)
+{
+    if (!Editable())
+        return Refuse(kNotEditable);
+    using TField = float (*)(const TTableDesc &);
+    const struct
+    {
+        std::string_view Section, Key;
+        TField Field;
+    } fields[] = {
+        {"bounds", "left", [](const TTableDesc &t) { return t.Left; }},
+        {"bounds", "right", [](const TTableDesc &t) { return t.Right; }},
+        {"bounds", "bottom", [](const TTableDesc &t) { return t.Bottom; }},
+        {"bounds", "top", [](const TTableDesc &t) { return t.Top; }},
+        {"lower", "top", [](const TTableDesc &t) { return t.Lower.Edge; }},
+        {"lower", "view", [](const TTableDesc &t) { return t.Lower.View; }},
+        {"upper", "bottom", [](const TTableDesc &t) { return t.Upper.Edge; }},
+        {"upper", "view", [](const TTableDesc &t) { return t.Upper.View; }},
+    };
+    TField field = nullptr;
+    for (const auto &f : fields)
+        if (f.Section == section && f.Key == key)
+            field = f.Field;
+    if (field == nullptr)
+        return Refuse("the table's frame has no number " + std::string(section) + "." + std::string(key));
+    if (!std::isfinite(value))
+        return Refuse("`" + std::string(key) + "` must be a finite number");
+    const float wanted = static_cast<float>(value);
+    const toml::table *part = Current->Source.Root().get_as<toml::table>(section);
+    if (part == nullptr)
+        return Refuse("the file has no [" + std::string(section) + "]");
+    if (field(Load().Table) == wanted && part->get(key) != nullptr)
+        return true;
+    const std::optional<TTextEdit> edit = Current->Source.SetKey(*part, key, FloatText(wanted));
+    if (!edit)
+        return Refuse(std::string(section) + ": `" + std::string(key) +
+                      "` cannot be added to a table without a header");
+    TChange change;
+    change.Edits.push_back(*edit);
+    change.Frame = {field, wanted};
+    change.NoNewFault = true;
+    for (size_t i : SelectionValue)
+        change.Selected.push_back({Items()[i].Begin, std::nullopt});
     return Commit(change);
 }
 

@@ -90,6 +90,9 @@ class TStudioTable
     // "strip_angle", "points", "index", "slot", "kick_from", "kick_to".
     bool SetNumber(size_t item, std::string_view key, double value);
     bool SetFlag(size_t item, std::string_view key, bool value);
+    // A number of the table's frame: "bounds" left, right, bottom, top; "lower" top, view; "upper" bottom,
+    // view.
+    bool SetFrameNumber(std::string_view section, std::string_view key, double value);
     // A huinya's corner, relative to its position.
     bool SetCorner(size_t item, int corner, b2Vec2 at);
     // Adds an object or a wall of a small default size at a place, with a fresh index or slot, after the last
@@ -164,6 +167,11 @@ class TStudioTable
         std::vector<TTarget> Selected; // the selection after the edit
         int ItemDelta = 0;
         std::optional<std::vector<std::vector<int32_t>>> Groups; // the groups expected after the edit
+        // A number of the frame expected: its field, read from a description, and its value.
+        std::optional<std::pair<float (*)(const TTableDesc &), float>> Frame;
+        // Refused on any fault the table did not have, wherever the checker reports it (the frame's checks
+        // report on the other edge, or on the items outside new bounds).
+        bool NoNewFault = false;
     };
 
     bool Refuse(std::string message);

@@ -228,3 +228,24 @@ TEST(StudioFile, AReadOnlyFileOrFolderIsRefusedWithAClearMessage)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(StudioFile, AReloadAfterAnotherProgramsChangeTakesItsText)
+{
+    TIniTestFolder folder;
+    const fs::path path = folder.Path / "t.toml";
+    WriteFileText(path, kOpened);
+    TStudioFile file;
+    ASSERT_TRUE(file.Open(path.string()));
+    WriteFileText(path, kOther);
+    ASSERT_EQ(file.Status(), TDiskStatus::Changed);
+    // Asked again, the answer stays until the user chooses.
+    EXPECT_EQ(file.Status(), TDiskStatus::Changed);
+    ASSERT_TRUE(file.Open(path.string())) << file.Message();
+    EXPECT_EQ(file.Text(), kOther);
+    EXPECT_EQ(file.Status(), TDiskStatus::Same);
+    ASSERT_EQ(file.Save(kEdited), TSaveResult::Saved) << file.Message();
+    EXPECT_EQ(ReadWholeFile(path), kEdited);
+}
+} // namespace

@@ -620,3 +620,28 @@ TEST(StudioTable, RefusesADegenerateSlingshot)
     EXPECT_EQ(table.Text(), kSmallTable);
 }
 } // namespace
+
+namespace
+{
+TEST(StudioTable, EditsTheTablesFrame)
+{
+    TStudioTable table(kSmallTable);
+    ASSERT_TRUE(table.SetFrameNumber("bounds", "left", -21.5)) << table.LastError();
+    ASSERT_TRUE(table.SetFrameNumber("upper", "view", -48)) << table.LastError();
+    EXPECT_EQ(table.Load().Table.Left, -21.5f);
+    EXPECT_EQ(table.Load().Table.Upper.View, -48);
+    std::string expected = kSmallTable;
+    expected.replace(expected.find("left = -20"), 10, "left = -21.5");
+    expected.replace(expected.find("view = -50"), 10, "view = -48");
+    EXPECT_EQ(table.Text(), expected);
+    // The checker's own refusals: the lower part's top below the upper part's bottom, a left edge past the
+    // right one, and a key the frame does not have.
+    EXPECT_FALSE(table.SetFrameNumber("lower", "top", 10));
+    EXPECT_THAT(table.LastError(), testing::HasSubstr("at most the lower part's `top`"));
+    EXPECT_FALSE(table.SetFrameNumber("bounds", "left", 30));
+    EXPECT_FALSE(table.SetFrameNumber("bounds", "middle", 0));
+    ASSERT_TRUE(table.Undo());
+    ASSERT_TRUE(table.Undo());
+    EXPECT_EQ(table.Text(), kSmallTable);
+}
+} // namespace

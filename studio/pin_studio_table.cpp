@@ -330,7 +330,8 @@ bool TStudioTable::Commit(TChange &change)
         return Refuse("nothing to change");
     std::unique_ptr<TParsed> next = Parse(ApplyEdits(Text(), change.Edits));
     if (!next->Editable)
-        return Refuse("the edit would break the file's syntax");
+        return Refuse("the edit would leave a file the studio cannot edit" +
+                      (next->Load.Errors.empty() ? std::string() : ": " + next->Load.Errors[0].Message));
     const auto resolve = [&](const TTarget &target) -> const TSourceItem * {
         size_t at = MapOffset(change.Edits, target.At);
         if (target.Within)
@@ -393,8 +394,10 @@ bool TStudioTable::Commit(TChange &change)
             const size_t end = begin + edit.Text.size();
             const int first =
                 1 + static_cast<int>(std::count(next->Text.begin(), next->Text.begin() + begin, '\n'));
+            // An insertion of whole lines ends with the line break of its last line.
+            const size_t lastByte = end > begin && next->Text[end - 1] == '\n' ? end - 1 : end;
             const int last = first + static_cast<int>(std::count(next->Text.begin() + begin,
-                                                                 next->Text.begin() + end, '\n'));
+                                                                 next->Text.begin() + lastByte, '\n'));
             for (int line = first; line <= last; ++line)
                 written.insert(line);
             shift += static_cast<long long>(edit.Text.size()) - static_cast<long long>(edit.End - edit.Begin);
@@ -449,6 +452,7 @@ bool TStudioTable::RotateBy(double degrees)
     if (!std::isfinite(degrees))
         return Refuse("a turn must be by a finite angle");
     TChange change;
+    bool turned = false;
     for (size_t i : SelectionValue)
     {
         const TSourceItem &item = Items()[i];
@@ -485,10 +489,12 @@ bool TStudioTable::RotateBy(double degrees)
         }
         else
             continue;
-        change.Selected.push_back({item.Begin, std::nullopt});
+        turned = true;
     }
-    if (change.Selected.empty())
+    if (!turned)
         return Refuse("nothing selected turns: walls, holes, huinya, kickers and speeders do");
+    for (size_t i : SelectionValue)
+        change.Selected.push_back({Items()[i].Begin, std::nullopt});
     if (change.Edits.empty())
         return true;
     return Commit(change);

@@ -539,6 +539,22 @@ bool TStudioTable::SetFlag(size_t item, std::string_view key, bool value)
     return Commit(change);
 }
 
+bool TStudioTable::SetKickEdge(size_t item, int from, int to)
+{
+    if (!Editable())
+        return Refuse(kNotEditable);
+    if (item >= Items().size())
+        return Refuse("no such item");
+    const TSourceItem &source = Items()[item];
+    TChange change;
+    if (!WriteNumber(change, source, "kick_from", from) || !WriteNumber(change, source, "kick_to", to))
+        return false;
+    change.Selected.push_back({source.Begin, std::nullopt});
+    if (change.Edits.empty())
+        return true;
+    return Commit(change);
+}
+
 bool TStudioTable::SetFrameNumber(std::string_view section, std::string_view key, double value)
 {
     if (!Editable())

@@ -95,6 +95,8 @@ class TStudioTable
     bool SetFrameNumber(std::string_view section, std::string_view key, double value);
     // A huinya's corner, relative to its position.
     bool SetCorner(size_t item, int corner, b2Vec2 at);
+    // A huinya's kicking edge: both of its corners in one step.
+    bool SetKickEdge(size_t item, int from, int to);
     // Adds an object or a wall of a small default size at a place, with a fresh index or slot, after the last
     // block of its kind; it becomes the selection.
     bool Add(TAddKind kind, b2Vec2 at);

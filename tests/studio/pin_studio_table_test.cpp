@@ -238,6 +238,11 @@ const TEditCase kEdits[] = {
      0,
      [](TStudioTable &t, size_t i) { return t.SetCorner(i, 1, b2Vec2(0, 10)); },
      {"-corners = [[6, 0], [0, 12], [0, 4]]", "+corners = [[6, 0], [0, 10], [0, 4]]"}},
+    {"a huinya's kicking edge in one step",
+     "huinya",
+     0,
+     [](TStudioTable &t, size_t i) { return t.SetKickEdge(i, 0, 2); },
+     {"-kick_from = 1", "-kick_to = 0", "+kick_from = 0", "+kick_to = 2"}},
     {"a missing optional key is added under the block",
      "triggers",
      0,
@@ -617,6 +622,11 @@ TEST(StudioTable, RefusesADegenerateSlingshot)
     EXPECT_THAT(table.LastError(), testing::HasSubstr("counter-clockwise"));
     EXPECT_FALSE(table.SetCorner(item, 2, b2Vec2(6, 0)));
     EXPECT_THAT(table.LastError(), testing::HasSubstr("apart"));
+    // A kicking edge needs two corners, each of the three.
+    EXPECT_FALSE(table.SetKickEdge(item, 1, 1));
+    EXPECT_THAT(table.LastError(), testing::HasSubstr("two different corners"));
+    EXPECT_FALSE(table.SetKickEdge(item, 0, 3));
+    EXPECT_FALSE(table.SetKickEdge(ItemOf(table, "cylinders"), 0, 1));
     EXPECT_EQ(table.Text(), kSmallTable);
 }
 } // namespace

@@ -107,6 +107,8 @@ TSaveResult TStudioFile::Save(const std::string &text, bool overwrite)
             return fail(std::string("its folder cannot be written (") + std::strerror(error) + ")");
         if (error == EEXIST)
             return fail("another program created it meanwhile");
+        if (error == ENOENT || error == ENOTDIR)
+            return fail("its folder does not exist");
         return fail(std::strerror(error));
     }
     // What is on disk now is what the studio wrote; read back to be sure.

@@ -67,6 +67,15 @@ TEST(StudioFile, ANewPathIsCreatedAtTheFirstSaveFromTheStarterTable)
     EXPECT_EQ(check.ExitStatus, 0) << check.Out;
 }
 
+TEST(StudioFile, ANewPathInAFolderThatIsGoneIsRefusedWithAClearMessage)
+{
+    TIniTestFolder folder;
+    TStudioFile file;
+    ASSERT_TRUE(file.Open((folder.Path / "gone" / "t.toml").string())) << file.Message();
+    EXPECT_EQ(file.Save(kEdited), TSaveResult::Failed);
+    EXPECT_THAT(file.Message(), testing::HasSubstr("its folder does not exist"));
+}
+
 TEST(StudioFile, TheStarterTablePassesTheCheckWithTheFrameOfATable)
 {
     const TTableLoad load = LoadTableText(StarterTableText("my-first"));

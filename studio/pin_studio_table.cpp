@@ -13,66 +13,6 @@ namespace
 constexpr const char *kNotEditable = "the studio cannot edit this file: it is not a TOML document the loader "
                                      "lists in full (see its errors); fix it and reload it";
 
-const char *AddKey(TAddKind kind)
-{
-    switch (kind)
-    {
-    case TAddKind::Wall:
-        return "walls";
-    case TAddKind::Cylinder:
-        return "cylinders";
-    case TAddKind::Hole:
-        return "holes";
-    case TAddKind::Trigger:
-        return "triggers";
-    case TAddKind::Huinya:
-        return "huinya";
-    case TAddKind::Kicker:
-        return "kickers";
-    case TAddKind::Speeder:
-        break;
-    }
-    return "speeders";
-}
-
-bool IsBlankLine(const std::string &text, size_t begin, size_t end)
-{
-    for (size_t i = begin; i < end; ++i)
-        if (text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n')
-            return false;
-    return true;
-}
-
-// The line of text that starts at begin: its end, after its line break.
-size_t LineEnd(const std::string &text, size_t begin)
-{
-    const size_t lineBreak = text.find('\n', begin);
-    return lineBreak == std::string::npos ? text.size() : lineBreak + 1;
-}
-
-// The lines a deleted block leaves: its own, and the blank line that parted it from the next (or, at the end
-// of the file, from the one before), so the spacing around it stays.
-void WidenDeletion(const std::string &text, size_t &begin, size_t &end)
-{
-    const size_t previousBreak = begin < 2 ? std::string::npos : text.rfind('\n', begin - 2);
-    const size_t previousStart = previousBreak == std::string::npos ? 0 : previousBreak + 1;
-    const bool blankBefore = begin == 0 || IsBlankLine(text, previousStart, begin);
-    if (end < text.size() && blankBefore && IsBlankLine(text, end, LineEnd(text, end)))
-        end = LineEnd(text, end);
-    else if (end == text.size() && begin > 0 && blankBefore)
-        begin = previousStart;
-}
-
-// The values of the integer members of an array node.
-std::vector<int32_t> Members(const toml::array *array)
-{
-    std::vector<int32_t> members;
-    if (array != nullptr)
-        for (const toml::node &node : *array)
-            if (node.is_integer())
-                members.push_back(static_cast<int32_t>(node.as_integer()->get()));
-    return members;
-}
 } // namespace
 
 std::unique_ptr<TStudioTable::TParsed> TStudioTable::Parse(std::string text)
@@ -645,74 +585,33 @@ bool TStudioTable::Add(TAddKind kind, b2Vec2 at)
     const TTableDesc &table = Load().Table;
     TChange change;
     TValues values;
+    std::string key = "walls";
+    TObjectDesc o;
     if (kind == TAddKind::Wall)
     {
         std::set<int32_t> slots;
         for (const TWallDesc &w : table.Walls)
             slots.insert(w.Slot);
-        TWallDesc wall;
-        wall.Slot = Fresh(slots, kMaxWalls);
-        if (wall.Slot < 0 || table.Walls.size() >= static_cast<size_t>(kMaxWalls))
+        const int32_t slot = Fresh(slots, kMaxWalls);
+        if (slot < 0 || table.Walls.size() >= static_cast<size_t>(kMaxWalls))
             return Refuse("a table holds at most " + std::to_string(kMaxWalls) + " walls");
-        wall.X = at.x;
-        wall.Y = at.y;
-        wall.Hx = 3;
-        wall.Hy = 0.5f;
-        values = WallValues(wall);
+        values = WallValues(NewWall(slot, at));
     }
     else
     {
         std::set<int32_t> indices;
         for (const TObjectDesc &o : table.Objects)
             indices.insert(o.Index);
-        TObjectDesc o;
-        o.Index = Fresh(indices, kMapObjectSlots);
-        if (o.Index < 0 || table.Objects.size() >= static_cast<size_t>(kMapObjectSlots))
+        const int32_t index = Fresh(indices, kMapObjectSlots);
+        if (index < 0 || table.Objects.size() >= static_cast<size_t>(kMapObjectSlots))
             return Refuse("a table holds at most " + std::to_string(kMapObjectSlots) + " objects");
-        o.X = at.x;
-        o.Y = at.y;
-        switch (kind)
-        {
-        case TAddKind::Cylinder:
-            o = {KindCylinder, o.Index, o.X, o.Y, 1.5};
-            o.Points = 100;
-            break;
-        case TAddKind::Hole:
-            o = {KindHole, o.Index, o.X, o.Y, 1.5, 90};
-            o.Points = 500;
-            break;
-        case TAddKind::Trigger:
-            o = {KindTrigger, o.Index, o.X, o.Y, 1};
-            o.Points = 100;
-            break;
-        case TAddKind::Huinya:
-            // The shape of the built-in table's slingshots, half the size; the strip along its long edge.
-            o.Kind = KindHuinya;
-            o.Corners[0].Set(3, 0);
-            o.Corners[1].Set(0, 6);
-            o.Corners[2].Set(0, 2);
-            o.KickFrom = 1;
-            o.KickTo = 0;
-            o.Angle = -63.43;
-            o.Points = 50;
-            break;
-        case TAddKind::Kicker:
-            o.Kind = KindKicker;
-            o.Hx = 3;
-            o.Hy = 0.5f;
-            o.Points = 20;
-            break;
-        case TAddKind::Speeder:
-        case TAddKind::Wall:
-            o.Kind = KindSpeeder;
-            o.Hx = 2;
-            o.Hy = 2;
-            o.Angle = 90;
-            break;
-        }
+        // In the order of TAddKind, after the wall.
+        const uint8_t kinds[] = {KindCylinder, KindHole, KindTrigger, KindHuinya, KindKicker, KindSpeeder};
+        o = NewObject(kinds[static_cast<int>(kind) - static_cast<int>(TAddKind::Cylinder)], index, at);
         values = ObjectValues(o);
+        key = ObjectKey(o.Kind);
     }
-    change.Selected.push_back(InsertBlock(change, AddKey(kind), values));
+    change.Selected.push_back(InsertBlock(change, key, values));
     return Commit(change);
 }
 
@@ -724,17 +623,15 @@ bool TStudioTable::DeleteSelection()
     if (items.empty())
         return Refuse(SelectionValue.empty() ? "nothing is selected"
                                              : "the ball's start and the flippers cannot be deleted");
-    const std::string &text = Text();
     TChange change;
     std::set<int32_t> gone;
     for (size_t i : items)
     {
         const TSourceItem &item = Items()[i];
-        size_t begin = 0, end = 0;
-        if (!Current->Source.BlockLines(*item.Table, begin, end))
+        const std::optional<TTextEdit> edit = Current->Source.DeleteBlock(*item.Table);
+        if (!edit)
             return Refuse(item.Key + ": a table without a header cannot be deleted here");
-        WidenDeletion(text, begin, end);
-        change.Edits.push_back({begin, end, ""});
+        change.Edits.push_back(*edit);
         --change.ItemDelta;
         if (item.Kind == TItemKind::Object)
             gone.insert(Load().Table.Objects[item.Entry].Index);
@@ -827,63 +724,13 @@ bool TStudioTable::MirrorSelection()
 
 void TStudioTable::EditGroups(TChange &change, const std::vector<std::vector<int32_t>> &groups) const
 {
-    const std::string &text = Text();
     const toml::array *tables = Current->Source.Root().get_as<toml::array>("groups");
     for (size_t g = 0; tables != nullptr && g < groups.size() && g < tables->size(); ++g)
     {
         const toml::table *group = tables->get(g)->as_table();
-        const toml::array *array = group != nullptr ? group->get_as<toml::array>("members") : nullptr;
-        if (array == nullptr)
-            continue;
-        const std::vector<int32_t> &wanted = groups[g];
-        std::vector<bool> keep;
-        for (const toml::node &node : *array)
-            keep.push_back(!node.is_integer() ||
-                           std::find(wanted.begin(), wanted.end(), node.as_integer()->get()) != wanted.end());
-        // Removed members go with the comma after them; those after the last kept one with the comma before.
-        size_t lastKept = array->size();
-        for (size_t m = 0; m < array->size(); ++m)
-            if (keep[m])
-                lastKept = m;
-        for (size_t m = 0; m < array->size(); ++m)
-        {
-            if (keep[m] || (lastKept != array->size() && m > lastKept))
-                continue;
-            const size_t begin = Current->Source.Offset(array->get(m)->source().begin);
-            size_t end = Current->Source.Offset(array->get(m)->source().end);
-            if (lastKept == array->size())
-            {
-                // None stays: the members between the brackets go.
-                end = Current->Source.Offset(array->get(array->size() - 1)->source().end);
-                change.Edits.push_back({begin, end, ""});
-                break;
-            }
-            while (end < text.size() && (text[end] == ' ' || text[end] == '\t'))
-                ++end;
-            if (end < text.size() && text[end] == ',')
-                ++end;
-            while (end < text.size() && (text[end] == ' ' || text[end] == '\t'))
-                ++end;
-            change.Edits.push_back({begin, end, ""});
-        }
-        if (lastKept != array->size() && lastKept + 1 < array->size())
-            change.Edits.push_back({Current->Source.Offset(array->get(lastKept)->source().end),
-                                    Current->Source.Offset(array->get(array->size() - 1)->source().end), ""});
-        std::vector<int32_t> have = Members(array);
-        std::string added;
-        for (int32_t index : wanted)
-            if (std::find(have.begin(), have.end(), index) == have.end())
-            {
-                added += (added.empty() && lastKept == array->size() ? "" : ", ") + std::to_string(index);
-                have.push_back(index);
-            }
-        if (!added.empty())
-        {
-            const size_t at = lastKept != array->size()
-                                  ? Current->Source.Offset(array->get(lastKept)->source().end)
-                                  : Current->Source.Offset(array->source().begin) + 1;
-            Insert(change, at, added);
-        }
+        if (const toml::array *array = group != nullptr ? group->get_as<toml::array>("members") : nullptr)
+            for (TTextEdit &edit : Current->Source.SetMembers(*array, groups[g]))
+                change.Edits.push_back(std::move(edit));
     }
     change.Groups = groups;
 }
@@ -916,12 +763,11 @@ bool TStudioTable::DeleteGroup(size_t group)
     const toml::array *tables = Current->Source.Root().get_as<toml::array>("groups");
     if (tables == nullptr || group >= tables->size() || !tables->get(group)->is_table())
         return Refuse("no such score group");
-    size_t begin = 0, end = 0;
-    if (!Current->Source.BlockLines(*tables->get(group)->as_table(), begin, end))
+    const std::optional<TTextEdit> edit = Current->Source.DeleteBlock(*tables->get(group)->as_table());
+    if (!edit)
         return Refuse("a score group without a header cannot be deleted here");
-    WidenDeletion(Text(), begin, end);
     TChange change;
-    change.Edits.push_back({begin, end, ""});
+    change.Edits.push_back(*edit);
     std::vector<std::vector<int32_t>> groups = Load().Table.Groups;
     if (group < groups.size())
         groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(group));

@@ -32,6 +32,44 @@ toml::source_position LastEnd(const toml::node &node)
             later(value);
     return end;
 }
+bool IsBlankLine(const std::string &text, size_t begin, size_t end)
+{
+    for (size_t i = begin; i < end; ++i)
+        if (text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n')
+            return false;
+    return true;
+}
+
+// The line of text that starts at begin: its end, after its line break.
+size_t LineEnd(const std::string &text, size_t begin)
+{
+    const size_t lineBreak = text.find('\n', begin);
+    return lineBreak == std::string::npos ? text.size() : lineBreak + 1;
+}
+
+// The lines a deleted block leaves: its own, and the blank line that parted it from the next (or, at the end
+// of the file, from the one before), so the spacing around it stays.
+void WidenDeletion(const std::string &text, size_t &begin, size_t &end)
+{
+    const size_t previousBreak = begin < 2 ? std::string::npos : text.rfind('\n', begin - 2);
+    const size_t previousStart = previousBreak == std::string::npos ? 0 : previousBreak + 1;
+    const bool blankBefore = begin == 0 || IsBlankLine(text, previousStart, begin);
+    if (end < text.size() && blankBefore && IsBlankLine(text, end, LineEnd(text, end)))
+        end = LineEnd(text, end);
+    else if (end == text.size() && begin > 0 && blankBefore)
+        begin = previousStart;
+}
+
+// The values of the integer members of an array node.
+std::vector<int32_t> Members(const toml::array *array)
+{
+    std::vector<int32_t> members;
+    if (array != nullptr)
+        for (const toml::node &node : *array)
+            if (node.is_integer())
+                members.push_back(static_cast<int32_t>(node.as_integer()->get()));
+    return members;
+}
 } // namespace
 
 std::string ApplyEdits(const std::string &text, std::vector<TTextEdit> edits)
@@ -181,6 +219,69 @@ std::optional<TTextEdit> TTableSource::SetKey(const toml::table &table, std::str
     if (end == Text->size() && end > 0 && (*Text)[end - 1] != '\n')
         line = LineBreak() + line;
     return TTextEdit{end, end, line};
+}
+
+std::optional<TTextEdit> TTableSource::DeleteBlock(const toml::table &table) const
+{
+    size_t begin = 0, end = 0;
+    if (!BlockLines(table, begin, end))
+        return std::nullopt;
+    WidenDeletion(*Text, begin, end);
+    return TTextEdit{begin, end, ""};
+}
+
+std::vector<TTextEdit> TTableSource::SetMembers(const toml::array &array,
+                                                const std::vector<int32_t> &wanted) const
+{
+    const std::string &text = *Text;
+    std::vector<TTextEdit> edits;
+    std::vector<bool> keep;
+    for (const toml::node &node : array)
+        keep.push_back(!node.is_integer() ||
+                       std::find(wanted.begin(), wanted.end(), node.as_integer()->get()) != wanted.end());
+    // Removed members go with the comma after them; those after the last kept one with the comma before.
+    size_t lastKept = array.size();
+    for (size_t m = 0; m < array.size(); ++m)
+        if (keep[m])
+            lastKept = m;
+    for (size_t m = 0; m < array.size(); ++m)
+    {
+        if (keep[m] || (lastKept != array.size() && m > lastKept))
+            continue;
+        const size_t begin = Offset(array.get(m)->source().begin);
+        size_t end = Offset(array.get(m)->source().end);
+        if (lastKept == array.size())
+        {
+            // None stays: the members between the brackets go.
+            edits.push_back({begin, Offset(array.get(array.size() - 1)->source().end), ""});
+            break;
+        }
+        while (end < text.size() && (text[end] == ' ' || text[end] == '\t'))
+            ++end;
+        if (end < text.size() && text[end] == ',')
+            ++end;
+        while (end < text.size() && (text[end] == ' ' || text[end] == '\t'))
+            ++end;
+        edits.push_back({begin, end, ""});
+    }
+    if (lastKept != array.size() && lastKept + 1 < array.size())
+        edits.push_back({Offset(array.get(lastKept)->source().end),
+                         Offset(array.get(array.size() - 1)->source().end), ""});
+    std::vector<int32_t> have = Members(&array);
+    std::string added;
+    for (int32_t index : wanted)
+        if (std::find(have.begin(), have.end(), index) == have.end())
+        {
+            added += (added.empty() && lastKept == array.size() ? "" : ", ") + std::to_string(index);
+            have.push_back(index);
+        }
+    if (!added.empty())
+    {
+        const size_t at = lastKept != array.size() ? Offset(array.get(lastKept)->source().end)
+                                                   : Offset(array.source().begin) + 1;
+        edits.push_back({at, at, added});
+    }
+    return edits;
 }
 
 std::string TTableSource::LineBreak() const

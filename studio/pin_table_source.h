@@ -68,6 +68,13 @@ class TTableSource
     // An edit that sets key to text in an item's table: in place when the key is there, as a new line after
     // the table's last line otherwise. Empty when the table has no header to add a line under.
     std::optional<TTextEdit> SetKey(const toml::table &table, std::string_view key, std::string text) const;
+    // An edit that removes a table written under its own header: its lines, and the blank line that parted it
+    // from the next (or, at the end of the file, from the one before), so the spacing around it stays. Empty
+    // for a table without a header.
+    std::optional<TTextEdit> DeleteBlock(const toml::table &table) const;
+    // The edits that make an array of integers hold wanted: members that go are cut out with their commas,
+    // new ones are appended after the last that stays; the rest of the array stays as written.
+    std::vector<TTextEdit> SetMembers(const toml::array &array, const std::vector<int32_t> &wanted) const;
     // The line break the file uses.
     std::string LineBreak() const;
     size_t TextSize() const

@@ -228,3 +228,60 @@ TObjectDesc MirroredObject(TObjectDesc o, float centre)
     }
     return o;
 }
+
+TWallDesc NewWall(int32_t slot, b2Vec2 at)
+{
+    TWallDesc wall;
+    wall.Slot = slot;
+    wall.X = at.x;
+    wall.Y = at.y;
+    wall.Hx = 3;
+    wall.Hy = 0.5f;
+    return wall;
+}
+
+TObjectDesc NewObject(uint8_t kind, int32_t index, b2Vec2 at)
+{
+    TObjectDesc o;
+    o.Kind = kind;
+    o.Index = index;
+    o.X = at.x;
+    o.Y = at.y;
+    switch (kind)
+    {
+    case KindCylinder:
+        o.Radius = 1.5;
+        o.Points = 100;
+        break;
+    case KindHole:
+        o.Radius = 1.5;
+        o.Angle = 90;
+        o.Points = 500;
+        break;
+    case KindTrigger:
+        o.Radius = 1;
+        o.Points = 100;
+        break;
+    case KindHuinya:
+        o.Corners[0].Set(3, 0);
+        o.Corners[1].Set(0, 6);
+        o.Corners[2].Set(0, 2);
+        o.KickFrom = 1;
+        o.KickTo = 0;
+        o.Angle = -63.43;
+        o.Points = 50;
+        break;
+    case KindKicker:
+        o.Hx = 3;
+        o.Hy = 0.5f;
+        o.Points = 20;
+        break;
+    default:
+        o.Kind = KindSpeeder;
+        o.Hx = 2;
+        o.Hy = 2;
+        o.Angle = 90;
+        break;
+    }
+    return o;
+}

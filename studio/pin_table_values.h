@@ -39,6 +39,10 @@ std::string CornersText(const b2Vec2 corners[3]);
 using TValues = std::vector<std::pair<std::string, std::string>>;
 TValues WallValues(const TWallDesc &wall);
 TValues ObjectValues(const TObjectDesc &object);
+// What the palette adds: a wall of 6 by 1, or an object of each kind at a small default size (a huinya of
+// half the built-in table's slingshot, its strip along the long edge), at a place with a number.
+TWallDesc NewWall(int32_t slot, b2Vec2 at);
+TObjectDesc NewObject(uint8_t kind, int32_t index, b2Vec2 at);
 // The file's key of an object kind: "cylinders", "huinya", ...
 const char *ObjectKey(uint8_t kind);
 // An object mirrored across x = centre as a table maker mirrors by hand: a huinya's corners mirrored lie

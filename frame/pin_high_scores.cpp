@@ -3,7 +3,6 @@
 #include "engine/eng_log.h"
 #include "frame/ini_file.h"
 #include "frame/ini_params.h"
-#include "frame/pin_game.h"
 #include "table/pin_table_file.h"
 
 #include <algorithm>

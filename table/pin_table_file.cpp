@@ -800,3 +800,23 @@ void SetCurrentTable(const TTableDesc &table)
 {
     ChosenTable() = table;
 }
+
+namespace
+{
+// False only while the built-in table itself plays (SetTableInPlay).
+bool TableInPlayFromFile = false;
+} // namespace
+
+void SetTableInPlay(const TTableDesc &table, bool fromFile)
+{
+    SetCurrentTable(table);
+    TableInPlayFromFile = fromFile;
+}
+
+std::string ScoresTableName()
+{
+    const std::string &name = CurrentTable().Name;
+    // Not a table name (it has a '.'), so it is no other table's either.
+    return TableInPlayFromFile && name == kBuiltInTableName ? name + ".file" : name;
+}
+

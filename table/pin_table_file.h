@@ -108,3 +108,9 @@ const TTableDesc &BuiltInTable();
 // The table that CreateMap builds and the play rules read; the built-in one until another is chosen.
 const TTableDesc &CurrentTable();
 void SetCurrentTable(const TTableDesc &table);
+// The table in play from now on; fromFile is false only for the built-in table itself (not a file of its
+// name).
+void SetTableInPlay(const TTableDesc &table, bool fromFile);
+// The name the table in play keeps its best score and its high scores under: its own, except that a table
+// read from a file and named after the built-in table keeps them apart from the built-in table's.
+std::string ScoresTableName();

@@ -819,4 +819,3 @@ std::string ScoresTableName()
     // Not a table name (it has a '.'), so it is no other table's either.
     return TableInPlayFromFile && name == kBuiltInTableName ? name + ".file" : name;
 }
-

@@ -6,6 +6,7 @@
 #include "physics/eng_box2d.h"
 #include "table/pin_ball.h"
 #include "table/pin_table_file.h"
+#include "table/pin_table_warnings.h"
 #include "tools/sim_autoplay.h"
 #include "tools/sim_session.h"
 
@@ -185,6 +186,47 @@ void BM_LoadTable(benchmark::State &state)
                    ", " + std::to_string(text.size()) + " bytes, " + std::to_string(errors) + " errors");
 }
 BENCHMARK(BM_LoadTable)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The warnings of --check on a table that loaded: the built-in table, the largest grid table above, and the
+// costliest layout the format allows: bounds of 2,000 by 2,000 units with 100 walls of 200 by 200 units
+// and 100 cylinders of the largest radius, all crossing one another.
+void BM_TableWarnings(benchmark::State &state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    std::string text = kind == 0 ? std::string(BuiltInTableText()) : GridTable(100, 100);
+    if (kind == 2)
+    {
+        text =
+            "format = 1\nname = \"huge\"\n[bounds]\nleft = -1000\nright = 1000\nbottom = -1000\ntop = 1000\n"
+            "[lower]\ntop = 35\nview = 0\n[upper]\nbottom = 30\nview = -60\n[ball]\nx = 5\ny = -23\n"
+            "[[flippers]]\nx = 0\ny = -23\n[[flippers]]\nx = 0\ny = 40\n";
+        for (int i = 0; i < 100; ++i)
+            text += "[[walls]]\nslot = " + std::to_string(i) + (i == 0 ? "\ngate = true" : "") +
+                    "\nx = " + std::to_string(-900 + 18 * i) + "\ny = " + std::to_string(100 + 8 * i) +
+                    "\nangle = " + std::to_string(i % 90) + "\nhx = 100\nhy = 100\n";
+        for (int i = 0; i < 100; ++i)
+            text += "[[cylinders]]\nindex = " + std::to_string(i) + "\nx = " + std::to_string(-900 + 18 * i) +
+                    "\ny = " + std::to_string(900 - 8 * i) + "\nradius = 20\n";
+    }
+    const TTableLoad load = LoadTableText(text);
+    if (!load.Errors.empty())
+    {
+        state.SkipWithError(load.Errors.front().Message.c_str());
+        return;
+    }
+    size_t warnings = 0;
+    for (auto _ : state)
+    {
+        const std::vector<TTableError> found = TableWarnings(load.Table, text);
+        warnings = found.size();
+        benchmark::DoNotOptimize(found.data());
+    }
+    state.SetLabel(std::string(kind == 0   ? "built-in"
+                               : kind == 1 ? "100+100+100"
+                                           : "2000 x 2000, crossing") +
+                   ", " + std::to_string(warnings) + " warnings");
+}
+BENCHMARK(BM_TableWarnings)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv)

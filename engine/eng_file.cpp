@@ -1,6 +1,7 @@
 #include "engine/eng_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -216,4 +217,53 @@ int OpenOutputFile(const std::string &path, std::string &error)
     }
     RestoreBlocking(fd);
     return fd;
+}
+
+namespace
+{
+void SyncFolder(const std::string &folder)
+{
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
+} // namespace
+
+bool ReplaceFileContents(const std::string &target, const char *data, std::size_t size, bool exists,
+                         unsigned existingMode, bool createOnly)
+{
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    static unsigned counter = 0;
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
+    {
+        temp = target + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        // A new file gets the usual mode (0666 less the umask); a rewritten one keeps its own.
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    if (exists)
+        fchmod(fd, existingMode & 07777);
+    bool ok = WriteAllToFile(fd, data, size) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (createOnly)
+        ok = ok && renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
+    else
+        ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok)
+    {
+        const int error = errno;
+        unlink(temp.c_str());
+        errno = error;
+        return false;
+    }
+    SyncFolder(folder);
+    return true;
 }

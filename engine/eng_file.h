@@ -34,6 +34,15 @@ int CreateNewFile(const std::string &path, std::string &error, unsigned mode = 0
 // them).
 bool WriteAllToFile(int fd, const char *data, std::size_t size);
 
+// Replaces target with a file holding text, atomically: a temporary file beside it ("<target>.tmp-<pid>-<n>")
+// is written and synced, then renamed over target, so a reader or a crash sees either the old file or the
+// new one, never a part. target itself is replaced, never followed: a symbolic link in its place is replaced
+// by the file. An existing file keeps its permissions (existingMode, from its stat); a new one gets 0666
+// less the umask. With createOnly an entry that appears at target meanwhile is never replaced (EEXIST).
+// False with errno set on any failure, the temporary file removed.
+bool ReplaceFileContents(const std::string &target, const char *data, std::size_t size, bool exists,
+                         unsigned existingMode, bool createOnly = false);
+
 // Opens path for reading and writing, creating it when missing, without truncating it: for lock files. As
 // with CreateRegularFile a final symbolic link is not followed and only a regular file is accepted.
 int OpenLockFile(const std::string &path, std::string &error, unsigned mode = 0666);

@@ -128,14 +128,6 @@ void RemoveStaleTemporaries(const std::string &target)
     closedir(dir);
 }
 
-void SyncFolder(const std::string &folder)
-{
-    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    fsync(fd);
-    close(fd);
-}
 } // namespace
 
 TIniFile::TIniFile(std::string fileName) : FileNameValue(std::move(fileName))
@@ -394,33 +386,5 @@ bool TIniFile::Save(const std::string &text) const
             return false;
     }
 
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    static unsigned counter = 0;
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
-    {
-        temp = target + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        // A new file gets the usual mode (0666 less the umask); a rewritten one keeps its own.
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-    if (exists)
-        fchmod(fd, st.st_mode & 07777);
-    bool ok = WriteAllToFile(fd, text.data(), text.size()) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
-    {
-        const int error = errno;
-        unlink(temp.c_str());
-        errno = error;
-        return false;
-    }
-    SyncFolder(folder);
-    return true;
+    return ReplaceFileContents(target, text.data(), text.size(), exists, exists ? st.st_mode : 0);
 }

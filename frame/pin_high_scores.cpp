@@ -164,13 +164,13 @@ void LoadHighScores()
     if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
         LogLine("high scores: " + path + " is a symbolic link; it is read and written through it");
     const TIniFile file(path);
-    HighScores = ReadHighScores(file, CurrentTable().Name);
+    HighScores = ReadHighScores(file, ScoresTableName());
 }
 
 void SaveHighScore(const THighScore &entry)
 {
     InsertHighScore(HighScores, entry);
-    if (MergeSettingSection(ScoresSettingsFile, CurrentTable().Name, FormatHighScore(entry), MergeHighScore))
+    if (MergeSettingSection(ScoresSettingsFile, ScoresTableName(), FormatHighScore(entry), MergeHighScore))
         return;
     const std::string message = UnableToWriteMessage(SettingsPath(ScoresSettingsFile));
     LogLine(message);

@@ -70,6 +70,9 @@ struct TTableLoad
     TTableDesc Table;
     // Every fault found, in the order of the file; empty when the table is valid.
     std::vector<TTableError> Errors;
+    // Faults that --check refuses a table for though it plays: a file other than the built-in table's own
+    // that takes the built-in table's name (it would play with that table's best score and write it).
+    std::vector<TTableError> CheckErrors;
 };
 
 // A table's name: 1 to 40 characters of a-z, 0-9, - and _ (it names the table's best score and its file).
@@ -105,3 +108,9 @@ const TTableDesc &BuiltInTable();
 // The table that CreateMap builds and the play rules read; the built-in one until another is chosen.
 const TTableDesc &CurrentTable();
 void SetCurrentTable(const TTableDesc &table);
+// The table in play from now on; fromFile is false only for the built-in table itself (not a file of its
+// name).
+void SetTableInPlay(const TTableDesc &table, bool fromFile);
+// The name the table in play keeps its best score and its high scores under: its own, except that a table
+// read from a file and named after the built-in table keeps them apart from the built-in table's.
+std::string ScoresTableName();

@@ -16,6 +16,7 @@
 #include "table/pin_ball.h"
 #include "table/pin_contact_listener.h"
 #include "table/pin_table_file.h"
+#include "table/pin_table_warnings.h"
 #include "tools/sim_autoplay.h"
 #include "tools/sim_cleanup.h"
 #include "tools/sim_heatmap.h"
@@ -67,6 +68,7 @@ struct TSimOptions
     bool Bench = false;
     std::string Table;
     bool Check = false;
+    bool Strict = false;
     bool ListTables = false;
     bool SpeedLimit = false;
     std::string ReportFile;
@@ -196,9 +198,13 @@ TSimOptions ParseOptions(int argc, char **argv)
                        "Play this table instead of the built-in one: a name looked up in the tables folders "
                        "(as the game does), or a file's path (with a / or ending in .toml)")
             ->type_name("NAME|PATH");
-    app.add_flag("--check", options.Check,
-                 "With --table: check the table file, print every error as PATH:LINE:COLUMN: error: MESSAGE "
-                 "and exit (0 valid, 1 invalid, 2 unreadable)");
+    app.add_flag(
+        "--check", options.Check,
+        "With --table: check the table file, print every error as PATH:LINE:COLUMN: error: MESSAGE "
+        "and every warning about its layout as PATH:LINE:COLUMN: warning: MESSAGE, and exit (0 valid, "
+        "1 invalid, 2 unreadable; warnings do not change it but with --strict)");
+    app.add_flag("--strict", options.Strict,
+                 "With --check: count the table's warnings as errors (exit status 1 when it has any)");
     app.add_flag("--list-tables", options.ListTables,
                  "Print the tables found (name, title, file or built-in), one per line, and exit");
     app.add_flag("--bench", options.Bench,
@@ -505,7 +511,21 @@ std::vector<std::string> GameTableFolders()
 
 // Loads the table of --table (a name or a path); prints its faults to stderr. Returns 0 when it loads, else
 // --check's status.
-int LoadChosenTable(const std::string &argument, bool summary)
+// The warnings of a valid table on stderr; their number.
+size_t PrintTableWarnings(const TTableChoice &choice)
+{
+    std::string text, error;
+    if (choice.Path == "built-in")
+        text = BuiltInTableText();
+    else if (!ReadRegularFile(choice.Path, kMaxTableFileBytes, text, error))
+        text.clear();
+    const std::vector<TTableError> warnings = TableWarnings(choice.Table, text);
+    for (const TTableError &warning : warnings)
+        std::fprintf(stderr, "%s\n", FormatTableWarning(choice.Path, warning).c_str());
+    return warnings.size();
+}
+
+int LoadChosenTable(const std::string &argument, bool summary, bool strict)
 {
     const TTableChoice choice = ChooseTable(argument, GameTableFolders());
     if (!choice.Unreadable.empty())
@@ -517,11 +537,22 @@ int LoadChosenTable(const std::string &argument, bool summary)
         std::fprintf(stderr, "%s\n", error.c_str());
     if (!choice.Errors.empty())
         return 1;
+    // --check (summary) also refuses what plays but should not be shipped, such as the built-in table's name;
+    // like a table that does not load, a refused one gets no warnings.
+    if (summary && !choice.CheckErrors.empty())
+    {
+        for (const std::string &error : choice.CheckErrors)
+            std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    if (summary && PrintTableWarnings(choice) > 0 && strict)
+        return 1;
     if (summary)
         std::printf("%s: valid table `%s`: %zu walls, %zu objects, %zu score groups\n",
                     EscapeText(choice.Path).c_str(), choice.Table.Name.c_str(), choice.Table.Walls.size(),
                     choice.Table.Objects.size(), choice.Table.Groups.size());
-    SetCurrentTable(choice.Table);
+    // A file of the built-in table's name keeps its scores apart from the built-in table's, as in the game.
+    SetTableInPlay(choice.Table, choice.Path != "built-in");
     return 0;
 }
 // The games of --report and --heatmap, on --jobs processes, and their outputs.
@@ -580,9 +611,11 @@ int main(int argc, char **argv)
     }
     if (options.Check && options.Table.empty())
         UsageError("--check needs --table NAME|PATH");
+    if (options.Strict && !options.Check)
+        UsageError("--strict needs --check");
     if (!options.Table.empty())
     {
-        const int status = LoadChosenTable(options.Table, options.Check);
+        const int status = LoadChosenTable(options.Table, options.Check, options.Strict);
         if (options.Check || status != 0)
             return status;
     }

@@ -150,11 +150,7 @@ TEST_F(ProgramRun, PlantedLogAndTextureFilesNeitherRedirectNorHoldUpTheGame)
         fs::create_directories(texture.parent_path());
         std::ofstream(victim) << "keep me\n";
         c.Plant();
-        // The game is ended while it may still be starting, where LeakSanitizer's stop of its threads at exit
-        // has crashed inside LeakSanitizer itself ("Tracer caught signal 11", in full sanitizer runs, never
-        // in this test alone). This test is about planted files; the other runs of the game check its leaks.
-        TChild game({Program().string()},
-                    Start({"SDL_VIDEODRIVER=offscreen", "LSAN_OPTIONS=detect_leaks=0"}));
+        TChild game({Program().string()}, Start({"SDL_VIDEODRIVER=offscreen"}));
         // With a log, until the first frame is shown; without, until the settings are written.
         const auto started = [&] {
             return c.Logged != nullptr

@@ -13,11 +13,11 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// Lowest first. The tools, the benchmarks and the fuzz drivers stand above the game; the benchmarks and the
-// fuzz drivers may use the tools.
+// Lowest first. The studio, the tools, the benchmarks and the fuzz drivers stand above the game; the
+// benchmarks and the fuzz drivers may use the tools.
 const std::map<std::string, int> kLayers = {
-    {"engine", 0}, {"presentation", 1}, {"physics", 2}, {"table", 3},
-    {"frame", 4},  {"tools", 5},        {"bench", 6},   {"fuzz", 6},
+    {"engine", 0}, {"presentation", 1}, {"physics", 2}, {"table", 3}, {"frame", 4},
+    {"studio", 5}, {"tools", 5},        {"bench", 6},   {"fuzz", 6},
 };
 
 struct TInclude
@@ -77,6 +77,9 @@ TEST(Layers, EveryIncludeLooksDownAndOnlyTheEngineKnowsSdl)
             const auto targetLayer = kLayers.find(target);
             ASSERT_NE(targetLayer, kLayers.end()) << "an include outside the layers";
             EXPECT_LE(targetLayer->second, layer) << folder << " includes the layer above it, " << target;
+            // The studio and the tools stand side by side: neither builds on the other.
+            EXPECT_FALSE(targetLayer->second == layer && target != folder && layer == kLayers.at("studio"))
+                << folder << " includes its neighbour " << target;
         }
     }
     EXPECT_GT(checked, 100);

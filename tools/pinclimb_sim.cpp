@@ -18,6 +18,7 @@
 #include "table/pin_table_file.h"
 #include "table/pin_table_warnings.h"
 #include "tools/sim_autoplay.h"
+#include "tools/sim_balance.h"
 #include "tools/sim_cleanup.h"
 #include "tools/sim_heatmap.h"
 #include "tools/sim_input.h"
@@ -39,6 +40,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -78,12 +80,14 @@ struct TSimOptions
     bool JobsGiven = false;
     std::string SummaryFile; // "-" with --summary: it goes to the standard output
     bool HeatmapOverTable = false;
+    std::string BalanceFile;
+    int ProgressFd = -1; // --progress-fd: "DONE TOTAL" lines for a program that runs this one
 
     // The games are played for the report, the heat map or the summary: each from a fresh start with its
     // own seed.
     bool ReportMode() const
     {
-        return !ReportFile.empty() || !HeatmapFile.empty() || !SummaryFile.empty();
+        return !ReportFile.empty() || !HeatmapFile.empty() || !SummaryFile.empty() || !BalanceFile.empty();
     }
     bool HighScores = false;
 };
@@ -176,6 +180,16 @@ TSimOptions ParseOptions(int argc, char **argv)
                  "With --autoplay --games N (alone or with --report, --heatmap): print each figure the "
                  "shipped tables are balanced to with its value, its target and pass or miss, then the stuck "
                  "places and what the ball touched there, and the objects never hit, as text on stdout");
+    app.add_option("--balance", options.BalanceFile,
+                   "With --autoplay --games N: write the summary's figures, the stuck places, the objects "
+                   "never hit and the heat map's grid as tab-separated lines for a program to read to FILE")
+        ->type_name("FILE");
+    std::string progressFd;
+    CLI::Option *progressFdOption =
+        app.add_option("--progress-fd", progressFd,
+                       "With --report, --heatmap, --summary or --balance: write a line \"DONE TOTAL\" to the "
+                       "open file descriptor N as the games finish (at the start and after each game)")
+            ->type_name("N");
     app.add_flag("--heatmap-over-table", options.HeatmapOverTable,
                  "With --heatmap: draw the heat map over the table as --picture draws it instead of over "
                  "the walls' outlines on black");
@@ -264,6 +278,16 @@ TSimOptions ParseOptions(int argc, char **argv)
                    " needs --autoplay --games N");
     if (options.JobsGiven && !options.ReportMode())
         UsageError("--jobs needs --report, --heatmap or --summary");
+    if (progressFdOption->count() > 0)
+    {
+        const int fd = ParseNumber<int>(progressFd, "--progress-fd");
+        const int flags = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
+        if (flags == -1 || (flags & O_ACCMODE) == O_RDONLY)
+            UsageError("--progress-fd needs a file descriptor open for writing: " + QuoteWord(progressFd));
+        if (!options.ReportMode())
+            UsageError("--progress-fd needs --report, --heatmap, --summary or --balance");
+        options.ProgressFd = fd;
+    }
     if (options.HeatmapOverTable && options.HeatmapFile.empty())
         UsageError("--heatmap-over-table needs --heatmap");
     if (options.ReportMode())
@@ -356,7 +380,7 @@ struct TTempDir
 // The outputs, opened before the run starts.
 struct TSimOutputs
 {
-    TSimOutput Json, Trace, Record, Frame, Report, Heatmap, Picture, Summary;
+    TSimOutput Json, Trace, Record, Frame, Report, Heatmap, Picture, Summary, Balance;
 
     // A path that cannot be opened, or two outputs on one file, end the program at once with status 2.
     void Open(const TSimOptions &options)
@@ -365,7 +389,8 @@ struct TSimOutputs
             {&Json, &options.JsonFile},       {&Trace, &options.TraceFile},
             {&Record, &options.RecordFile},   {&Frame, &options.FrameFile},
             {&Report, &options.ReportFile},   {&Heatmap, &options.HeatmapFile},
-            {&Picture, &options.PictureFile}, {&Summary, &options.SummaryFile}};
+            {&Picture, &options.PictureFile}, {&Summary, &options.SummaryFile},
+            {&Balance, &options.BalanceFile}};
         RefuseSharedFiles(options);
         for (const auto &[output, path] : outputs)
             if (!path->empty() && !output->Open(*path))
@@ -382,7 +407,7 @@ struct TSimOutputs
             {"--record", &options.RecordFile},   {"--frame", &options.FrameFile},
             {"--report", &options.ReportFile},   {"--heatmap", &options.HeatmapFile},
             {"--picture", &options.PictureFile}, {"--log", &options.LogFile},
-            {"--summary", &options.SummaryFile}};
+            {"--summary", &options.SummaryFile}, {"--balance", &options.BalanceFile}};
         struct TFile
         {
             const char *Option;
@@ -433,7 +458,8 @@ struct TSimOutputs
 
     void Discard()
     {
-        for (TSimOutput *output : {&Json, &Trace, &Record, &Frame, &Report, &Heatmap, &Picture, &Summary})
+        for (TSimOutput *output :
+             {&Json, &Trace, &Record, &Frame, &Report, &Heatmap, &Picture, &Summary, &Balance})
             output->Discard();
     }
 
@@ -441,7 +467,8 @@ struct TSimOutputs
     bool Close()
     {
         bool complete = true;
-        for (TSimOutput *output : {&Json, &Trace, &Record, &Frame, &Report, &Heatmap, &Picture, &Summary})
+        for (TSimOutput *output :
+             {&Json, &Trace, &Record, &Frame, &Report, &Heatmap, &Picture, &Summary, &Balance})
             if (!output->Close() && complete)
             {
                 const std::string name =
@@ -564,10 +591,14 @@ int RunReport(const TSimOptions &options, const std::string &dataDir, TSimOutput
     run.Seed = options.Seed;
     run.Games = options.Games;
     run.Jobs = options.Jobs;
-    run.CollectHeat = outputs.Heatmap.IsOpen();
+    run.CollectHeat = outputs.Heatmap.IsOpen() || outputs.Balance.IsOpen();
     run.KeepLastState = outputs.Json.IsOpen();
     TProgressLine progress(ShowsProgress(STDERR_FILENO) ? stderr : nullptr, options.Games);
-    run.Progress = [&progress](int64_t done) { progress.Update(done); };
+    run.Progress = [&progress, &options](int64_t done) {
+        progress.Update(done);
+        if (options.ProgressFd >= 0)
+            WriteProgressLine(options.ProgressFd, done, options.Games);
+    };
     TReportTotals totals;
     std::string error;
     if (!RunReportGames(run, totals, error))
@@ -587,6 +618,8 @@ int RunReport(const TSimOptions &options, const std::string &dataDir, TSimOutput
         outputs.Report.Write(ReportJson(CurrentTable(), options.Seed, totals));
     if (outputs.Summary.IsOpen())
         outputs.Summary.Write(ReportSummary(CurrentTable(), options.Seed, totals));
+    if (outputs.Balance.IsOpen())
+        outputs.Balance.Write(BalanceText(CurrentTable(), totals));
     if (outputs.Heatmap.IsOpen())
     {
         const std::string png =

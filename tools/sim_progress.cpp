@@ -2,6 +2,7 @@
 
 #include "tools/sim_cleanup.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <string>
@@ -58,4 +59,19 @@ void TProgressLine::Update(int64_t done)
 bool ShowsProgress(int fd)
 {
     return isatty(fd) == 1;
+}
+
+void WriteProgressLine(int fd, int64_t done, int64_t total)
+{
+    char line[48];
+    const int n = std::snprintf(line, sizeof line, "%" PRId64 " %" PRId64 "\n", done, total);
+    if (n <= 0)
+        return;
+    // A line this short goes into a pipe whole or not at all.
+    for (;;)
+    {
+        const ssize_t written = write(fd, line, static_cast<size_t>(n));
+        if (written >= 0 || errno != EINTR)
+            return;
+    }
 }

@@ -23,3 +23,7 @@ class TProgressLine
 
 // True when fd is a terminal: progress belongs there, nowhere else.
 bool ShowsProgress(int fd);
+
+// Writes "DONE TOTAL\n" to fd for a program that watches the run (--progress-fd). A full pipe or a reader
+// that is gone loses the line: the run never waits on its watcher.
+void WriteProgressLine(int fd, int64_t done, int64_t total);

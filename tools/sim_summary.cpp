@@ -34,14 +34,7 @@ std::string Row(const char *figure, const std::string &value, const std::string 
     return Format("%-20s %-44s %-15s %s\n", figure, value.c_str(), target.c_str(), pass ? "pass" : "miss");
 }
 
-// The stuck events gathered by place: each joins the first place whose first event lies within a unit.
-struct TStuckPlace
-{
-    double FirstX, FirstY;
-    double SumX = 0, SumY = 0;
-    int64_t Balls = 0;
-    std::vector<std::pair<TElement, int64_t>> Touched; // in the order first touched
-};
+} // namespace
 
 std::vector<TStuckPlace> StuckPlaces(const std::vector<TStuckEvent> &events)
 {
@@ -66,45 +59,51 @@ std::vector<TStuckPlace> StuckPlaces(const std::vector<TStuckEvent> &events)
                 ++seen->second;
         }
     }
-    // Most balls first; of equal counts, the place found first.
     std::stable_sort(places.begin(), places.end(),
                      [](const TStuckPlace &a, const TStuckPlace &b) { return a.Balls > b.Balls; });
     return places;
 }
-} // namespace
+
+std::vector<TSummaryFigure> SummaryFigures(const TTableDesc &table, const TReportTotals &totals)
+{
+    const TReportFigures f = ReportFigures(table, totals);
+    std::vector<TSummaryFigure> figures;
+    figures.push_back(
+        {"stuck_balls", "stuck balls", Format("%" PRId64, f.StuckBalls),
+         kTargetMostStuckBalls == 0 ? std::string("none") : Format("at most %" PRId64, kTargetMostStuckBalls),
+         f.StuckBalls <= kTargetMostStuckBalls});
+    figures.push_back(
+        {"upper_reached", "upper part reached", Format("%.1f %% of games", f.UpperReachedShare * 100),
+         Format("%.0f %% to %.0f %%", kTargetUpperReachedLeast * 100, kTargetUpperReachedMost * 100),
+         f.UpperReachedShare >= kTargetUpperReachedLeast && f.UpperReachedShare <= kTargetUpperReachedMost});
+    figures.push_back(
+        {"least_hit", "least-hit object",
+         f.HasObjects ? Format("%s: hit in %.1f %% of games", Name(f.LeastHit).c_str(), f.LeastHitShare * 100)
+                      : std::string("no objects"),
+         Format("at least %.0f %%", kTargetLeastHitShare * 100),
+         !f.HasObjects || f.LeastHitShare >= kTargetLeastHitShare});
+    static const char *const drains[DrainCount] = {"left", "right", "between", "elsewhere"};
+    figures.push_back({"largest_drain", "largest drain",
+                       f.BallsLost == 0
+                           ? std::string("no ball lost")
+                           : Format("%s: %" PRId64 " of %" PRId64 " lost (%.1f %%)", drains[f.LargestDrain],
+                                    totals.Drains[f.LargestDrain], f.BallsLost, f.LargestDrainShare * 100),
+                       Format("at most %.0f %%", kTargetLargestDrainShare * 100),
+                       f.LargestDrainShare <= kTargetLargestDrainShare});
+    figures.push_back(
+        {"median_game", "median game length", Format("%.1f s", f.MedianGameSeconds),
+         Format("%.0f s to %.0f s", kTargetMedianGameLeast, kTargetMedianGameMost),
+         f.MedianGameSeconds >= kTargetMedianGameLeast && f.MedianGameSeconds <= kTargetMedianGameMost});
+    return figures;
+}
 
 std::string ReportSummary(const TTableDesc &table, uint64_t seed, const TReportTotals &totals)
 {
-    const TReportFigures f = ReportFigures(table, totals);
-    std::string out =
-        Format("%s: %" PRId64 " games from seed %" PRIu64 "\n", table.Name.c_str(), f.Games, seed);
+    std::string out = Format("%s: %" PRId64 " games from seed %" PRIu64 "\n", table.Name.c_str(),
+                             static_cast<int64_t>(totals.Games.size()), seed);
     out += Format("%-20s %-44s %-15s %s\n", "figure", "value", "target", "result");
-
-    out += Row("stuck balls", Format("%" PRId64, f.StuckBalls),
-               kTargetMostStuckBalls == 0 ? std::string("none")
-                                          : Format("at most %" PRId64, kTargetMostStuckBalls),
-               f.StuckBalls <= kTargetMostStuckBalls);
-    out += Row("upper part reached", Format("%.1f %% of games", f.UpperReachedShare * 100),
-               Format("%.0f %% to %.0f %%", kTargetUpperReachedLeast * 100, kTargetUpperReachedMost * 100),
-               f.UpperReachedShare >= kTargetUpperReachedLeast &&
-                   f.UpperReachedShare <= kTargetUpperReachedMost);
-    out += Row("least-hit object",
-               f.HasObjects
-                   ? Format("%s: hit in %.1f %% of games", Name(f.LeastHit).c_str(), f.LeastHitShare * 100)
-                   : std::string("no objects"),
-               Format("at least %.0f %%", kTargetLeastHitShare * 100),
-               !f.HasObjects || f.LeastHitShare >= kTargetLeastHitShare);
-    static const char *const drains[DrainCount] = {"left", "right", "between", "elsewhere"};
-    out +=
-        Row("largest drain",
-            f.BallsLost == 0 ? std::string("no ball lost")
-                             : Format("%s: %" PRId64 " of %" PRId64 " lost (%.1f %%)", drains[f.LargestDrain],
-                                      totals.Drains[f.LargestDrain], f.BallsLost, f.LargestDrainShare * 100),
-            Format("at most %.0f %%", kTargetLargestDrainShare * 100),
-            f.LargestDrainShare <= kTargetLargestDrainShare);
-    out += Row("median game length", Format("%.1f s", f.MedianGameSeconds),
-               Format("%.0f s to %.0f s", kTargetMedianGameLeast, kTargetMedianGameMost),
-               f.MedianGameSeconds >= kTargetMedianGameLeast && f.MedianGameSeconds <= kTargetMedianGameMost);
+    for (const TSummaryFigure &figure : SummaryFigures(table, totals))
+        out += Row(figure.Name, figure.Value, figure.Target, figure.Pass);
 
     const std::vector<TStuckPlace> places = StuckPlaces(totals.Stuck);
     if (places.empty())

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -111,6 +113,8 @@ TBalanceRun::~TBalanceRun()
         Release(child);
     }
     Dying.clear();
+    // The readers of results end by themselves; their futures wait for them.
+    Discarded.clear();
 }
 
 void TBalanceRun::TableChanged(const std::string &text, TClock::time_point now)
@@ -134,6 +138,9 @@ void TBalanceRun::EndCurrent(TClock::time_point now)
 {
     Done = 0;
     ProgressLine.clear();
+    // Results still being read are of a text gone by.
+    if (Reading.valid())
+        Discarded.push_back(std::move(Reading));
     if (Current.Pid <= 0)
         return;
     // SIGTERM lets pinclimb-sim end its game processes and remove their folders.
@@ -160,13 +167,21 @@ void TBalanceRun::Update(TClock::time_point now)
         }
         ++child;
     }
-    if (StateValue == TBalanceState::Running)
+    Discarded.erase(std::remove_if(Discarded.begin(), Discarded.end(),
+                                   [](const std::future<TReading> &f) {
+                                       return f.wait_for(std::chrono::seconds(0)) ==
+                                              std::future_status::ready;
+                                   }),
+                    Discarded.end());
+    if (StateValue == TBalanceState::Running && Current.Pid > 0)
     {
         ReadProgress();
         int status = 0;
         if (Reap(Current, false, &status))
             Finished(status);
     }
+    if (Reading.valid() && Reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        TakeResults();
     if (StateValue == TBalanceState::Resting && now - ChangedAt >= Settings.Rest)
         Start(now);
 }
@@ -199,8 +214,9 @@ void TBalanceRun::Start(TClock::time_point)
     const bool piped = pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) == 0;
     int progressRead = Lifted(pipeFds[0]), progressWrite = Lifted(pipeFds[1]);
     int null = Lifted(open("/dev/null", O_RDWR | O_CLOEXEC));
+    // All but the progress pipe's read end, which the run keeps.
     const auto closeAll = [&] {
-        for (int fd : {errorsFd, progressRead, progressWrite, null})
+        for (int fd : {errorsFd, progressWrite, null})
             if (fd >= 0)
                 close(fd);
     };
@@ -208,6 +224,8 @@ void TBalanceRun::Start(TClock::time_point)
     {
         const std::string why = std::strerror(errno);
         closeAll();
+        if (progressRead >= 0)
+            close(progressRead);
         Release(child);
         return Fail("cannot prepare the balance run in " + root + ": " + why);
     }
@@ -232,41 +250,35 @@ void TBalanceRun::Start(TClock::time_point)
     for (const std::string &arg : args)
         argv.push_back(const_cast<char *>(arg.c_str()));
     argv.push_back(nullptr);
-    const std::string cannotRun = "cannot run " + Settings.Program + ": ";
-
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        // Only async-signal-safe calls from here to exec: the studio may have threads.
-        setpgid(0, 0);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(errorsFd, 2);
-        dup2(progressWrite, 3);
-        close_range(4, ~0u, 0);
-        execv(argv[0], argv.data());
-        const char *why = strerrordesc_np(errno);
-        [[maybe_unused]] ssize_t ignored = write(2, cannotRun.data(), cannotRun.size());
-        ignored = write(2, why, strlen(why));
-        ignored = write(2, "\n", 1);
-        _exit(127);
-    }
-    const int forkErrno = errno;
-    close(progressWrite);
-    progressWrite = -1;
-    for (int fd : {errorsFd, null})
-        close(fd);
-    if (pid < 0)
+    // posix_spawn rather than fork: no copy of a large studio's memory map on the frame loop's time, and
+    // nothing but exec in the child of a program with threads.
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_adddup2(&actions, null, 0);
+    posix_spawn_file_actions_adddup2(&actions, null, 1);
+    posix_spawn_file_actions_adddup2(&actions, errorsFd, 2);
+    posix_spawn_file_actions_adddup2(&actions, progressWrite, 3);
+    // What the studio opened without close-on-exec stays with the studio.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 4);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    pid_t pid = -1;
+    const int spawned =
+        posix_spawn(&pid, Settings.Program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    closeAll();
+    if (spawned != 0)
     {
         close(progressRead);
         Release(child);
-        return Fail(std::string("cannot start the balance run: ") + std::strerror(forkErrno));
+        return Fail("cannot run " + Settings.Program + ": " + std::strerror(spawned));
     }
-    // The child's own call may come after ours: either makes it the leader of its group.
-    setpgid(pid, pid);
     child.Pid = pid;
     child.Progress = progressRead;
     Current = child;
@@ -306,27 +318,42 @@ void TBalanceRun::ReadProgress()
 void TBalanceRun::Finished(int status)
 {
     ReadProgress();
-    TBalanceResults results;
-    std::string error;
+    close(Current.Progress);
+    Current.Progress = -1;
     const bool exited = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    // A status lost to a SIGCHLD set to be ignored still leaves whole results, ended by their last line.
-    if ((exited || status == -1) && ReadBalanceResults(Current.Folder + "/balance.txt", results, error))
-    {
-        ResultsValue = std::move(results);
-        Have = true;
-        ErrorValue.clear();
-        StateValue = TBalanceState::Done;
-        Done = Settings.Games;
-    }
-    else if (exited)
-        Fail("the balance results cannot be read: " + error);
-    else
-    {
-        const std::string line = FirstErrorLine(Current.Folder);
-        Fail("pinclimb-sim " + Describe(status) + (line.empty() ? std::string() : ": " + line));
-    }
-    Release(Current);
+    // The results of a large table take more than a frame to read: they are read beside the frame loop,
+    // which then takes them in Update. A status lost to a SIGCHLD set to be ignored still leaves whole
+    // results, ended by their last line.
+    Reading = std::async(std::launch::async, [folder = Current.Folder, exited, status] {
+        TReading read;
+        std::string error;
+        if ((exited || status == -1) && ReadBalanceResults(folder + "/balance.txt", read.Results, error))
+            read.Ok = true;
+        else if (exited)
+            read.Error = "the balance results cannot be read: " + error;
+        else
+        {
+            const std::string line = FirstErrorLine(folder);
+            read.Error = "pinclimb-sim " + Describe(status) + (line.empty() ? std::string() : ": " + line);
+        }
+        TChild done;
+        done.Folder = folder;
+        Release(done);
+        return read;
+    });
     Current = TChild{};
+}
+
+void TBalanceRun::TakeResults()
+{
+    TReading read = Reading.get();
+    if (!read.Ok)
+        return Fail(read.Error);
+    ResultsValue = std::move(read.Results);
+    Have = true;
+    ErrorValue.clear();
+    StateValue = TBalanceState::Done;
+    Done = Settings.Games;
 }
 
 bool TBalanceRun::Reap(TChild &child, bool wait, int *status)

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -107,11 +108,19 @@ class TBalanceRun
     void Start(TClock::time_point now);
     void ReadProgress();
     void Finished(int status);
+    void TakeResults();
     void EndCurrent(TClock::time_point now);
     void Fail(const std::string &error);
     // Reaps child if it has ended (or waits for it with wait), then removes its folder; true once reaped.
     static bool Reap(TChild &child, bool wait, int *status);
     static void Release(TChild &child);
+
+    struct TReading
+    {
+        bool Ok = false;
+        TBalanceResults Results;
+        std::string Error;
+    };
 
     TBalanceSettings Settings;
     TBalanceState StateValue = TBalanceState::Idle;
@@ -120,6 +129,8 @@ class TBalanceRun
     TClock::time_point ChangedAt;
     TChild Current;
     std::vector<TChild> Dying;
+    std::future<TReading> Reading;                // the results of the run that ended
+    std::vector<std::future<TReading>> Discarded; // of runs whose table has changed since
     int64_t Done = 0;
     std::string ProgressLine; // a partial line read
     TBalanceResults ResultsValue;

@@ -302,6 +302,75 @@ TEST(SimReport, SummaryGivesTheKnownFiguresOfPurposeMadeTablesAndLeavesTheReport
     EXPECT_THAT(alone.Out, testing::StartsWith("one-drain: 3 games from seed 5\n"));
 }
 
+// The balance lines for a program carry what the summary prints for a person, and leave the report as it
+// is.
+TEST(SimReport, BalanceLinesCarryTheSummarysFiguresPlacesAndHeat)
+{
+    struct TCase
+    {
+        const char *Table;
+        std::vector<std::string> Expected; // lines of the balance file, as written
+    };
+    const TCase cases[] = {
+        {"one_drain.toml",
+         {"games\t3", "figure\tstuck_balls\tstuck balls\t0\tnone\tpass",
+          "figure\tupper_reached\tupper part reached\t0.0 % of games\t30 % to 70 %\tmiss",
+          "figure\tlargest_drain\tlargest drain\tleft: 9 of 9 lost (100.0 %)\tat most 60 %\tmiss"}},
+        {"sealed_cylinder.toml", {"never\tcylinder\t7"}},
+        {"pocket.toml",
+         {"figure\tstuck_balls\tstuck balls\t9\tnone\tmiss", "touched\twall\t3\t9", "touched\twall\t5\t6"}},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Table);
+        TTempFolder folder;
+        const std::string plain = (folder.Path() / "plain.json").string();
+        const std::string report = (folder.Path() / "report.json").string();
+        const std::string balance = (folder.Path() / "balance.txt").string();
+        const std::string common =
+            Sim() + " --table " + FixtureTable(c.Table) + " --autoplay --games 3 --seed 5 --jobs 2 --report ";
+        ASSERT_EQ(RunCommand(common + plain).ExitStatus, 0);
+        ASSERT_EQ(RunCommand(common + report + " --balance " + balance).ExitStatus, 0);
+        EXPECT_EQ(ReadWholeFile(plain), ReadWholeFile(report));
+        const std::string text = ReadWholeFile(balance);
+        EXPECT_THAT(text, testing::StartsWith("pinclimb-balance 1\n"));
+        EXPECT_THAT(text, testing::EndsWith("\nend\n"));
+        for (const std::string &line : c.Expected)
+            EXPECT_THAT(text, testing::HasSubstr("\n" + line + "\n")) << text;
+        // The heat map's grid is the one of --heatmap's picture, with the cells the ball went through.
+        EXPECT_THAT(text, testing::ContainsRegex("\nheat\t[0-9]+\t[0-9]+\t[0-9.]+\t[-0-9.]+\t[-0-9.]+\n"));
+        EXPECT_THAT(text, testing::ContainsRegex("\ncell\t[0-9]+\t[1-9][0-9]*\n"));
+    }
+    // The stuck place is where the summary puts it.
+    TTempFolder folder;
+    const std::string balance = (folder.Path() / "balance.txt").string();
+    const TCommandResult run = RunCommand(Sim() + " --table " + FixtureTable("pocket.toml") +
+                                          " --autoplay --games 3 --seed 5 --summary --balance " + balance);
+    ASSERT_EQ(run.ExitStatus, 0);
+    std::smatch place;
+    const std::string text = ReadWholeFile(balance);
+    ASSERT_TRUE(std::regex_search(text, place, std::regex("\nstuck\t9\t([-0-9.e]+)\t([-0-9.e]+)\n")));
+    char row[64];
+    std::snprintf(row, sizeof row, "%7d %8.2f %8.2f", 9, std::stod(place[1]), std::stod(place[2]));
+    EXPECT_THAT(run.Out, testing::HasSubstr(std::string(row) + "  wall 3 (9), wall 5 (6)"));
+}
+
+// --progress-fd: a line "DONE TOTAL" at the start and as each game ends, for a program that watches.
+TEST(SimReport, ProgressLinesGoToTheDescriptorGiven)
+{
+    TTempFolder folder;
+    const std::string lines = (folder.Path() / "progress").string();
+    ASSERT_EQ(RunCommand(Sim() + " --table " + FixtureTable("one_drain.toml") +
+                         " --autoplay --games 4 --seed 5 --jobs 2 --report /dev/null --progress-fd 3 3>" +
+                         lines)
+                  .ExitStatus,
+              0);
+    const std::string text = ReadWholeFile(lines);
+    EXPECT_THAT(text, testing::StartsWith("0 4\n"));
+    EXPECT_THAT(text, testing::EndsWith("\n4 4\n"));
+    EXPECT_THAT(text, testing::MatchesRegex("([0-4] 4\n)+"));
+}
+
 // Progress goes to a terminal only: a log or a pipe gets the run's own lines and nothing else.
 TEST(SimReport, ProgressIsShownOnATerminalAndNowhereElse)
 {
@@ -421,6 +490,13 @@ TEST(SimReport, OptionsThatCannotGoTogetherExitWithStatusTwoAndOneLine)
         "--summary",
         "--autoplay --games 2 --summary --updates 10",
         "--autoplay --games 2 --report - --heatmap-over-table",
+        "--autoplay --balance x.txt",
+        "--autoplay --games 2 --balance - --report -",
+        // The progress needs a run of games and a descriptor open for writing.
+        "--autoplay --games 2 --progress-fd 1",
+        "--autoplay --games 2 --report /dev/null --progress-fd 99",
+        "--autoplay --games 2 --report /dev/null --progress-fd -1",
+        "--autoplay --games 2 --report /dev/null --progress-fd 0 0</dev/null",
     };
     for (const char *args : cases)
     {

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -44,6 +46,32 @@ void UpdateUntilEnded(TBalanceRun &run)
 bool ProcessGone(pid_t pid)
 {
     return kill(pid, 0) == -1 && errno == ESRCH;
+}
+
+// No live process of the group is left. One that outlived its leader is reaped by init once killed, in its
+// own time: until then it is a zombie, which counts as gone.
+bool GroupGone(pid_t group)
+{
+    const auto live = [group] {
+        for (const auto &entry : fs::directory_iterator("/proc"))
+        {
+            std::ifstream in(entry.path() / "stat");
+            std::string stat;
+            if (!std::getline(in, stat) || stat.rfind(')') == std::string::npos)
+                continue;
+            // "PID (NAME) STATE PPID PGRP ...": the name may hold anything but ends at the last ')'.
+            std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+            char state = 0;
+            long parent = 0, pgrp = 0;
+            if (fields >> state >> parent >> pgrp && pgrp == group && state != 'Z' && state != 'X')
+                return true;
+        }
+        return false;
+    };
+    const auto give_up = TClock::now() + std::chrono::seconds(5);
+    while (live() && TClock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return !live();
 }
 
 // Another table that loads: the starter table under another name.
@@ -203,6 +231,47 @@ TEST(BalanceRun, AFailedRunKeepsTheLastResults)
     EXPECT_EQ(run.Results().Games, 4);
 }
 
+// A child that ignores the request to end, and a process it started, are killed once its grace is over:
+// neither a change nor the shutdown waits on them for long.
+TEST(BalanceRun, AChildThatIgnoresTheEndIsKilledWithItsGroup)
+{
+    TIniTestFolder folder;
+    const fs::path stubborn = folder.Path / "stubborn.sh";
+    WriteFileText(stubborn, "#!/bin/sh\ntrap '' TERM\nsleep 30 &\nwait\nwait\n");
+    fs::permissions(stubborn, fs::perms(0700));
+    fs::create_directory(folder.Path / "runs");
+    TBalanceSettings settings;
+    settings.Program = stubborn.string();
+    settings.Rest = std::chrono::milliseconds(0);
+    settings.TempRoot = (folder.Path / "runs").string();
+    pid_t second = -1;
+    {
+        TBalanceRun run(settings);
+        run.TableChanged(kTable, TClock::now());
+        run.Update(TClock::now());
+        const pid_t first = run.Child();
+        ASSERT_GT(first, 0) << run.Error();
+        // Let the script set its trap and start its own child.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        run.TableChanged(kOtherTable, TClock::now());
+        const auto give_up = TClock::now() + std::chrono::seconds(10);
+        while ((run.Ending() > 0 || run.Child() <= 0) && TClock::now() < give_up)
+        {
+            run.Update(TClock::now());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(run.Ending(), 0u);
+        EXPECT_TRUE(ProcessGone(first));
+        EXPECT_TRUE(GroupGone(first)) << "its sleep went with it";
+        second = run.Child();
+        ASSERT_GT(second, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_TRUE(ProcessGone(second));
+    EXPECT_TRUE(GroupGone(second));
+    EXPECT_TRUE(FolderEntries(folder.Path / "runs").empty());
+}
+
 TEST(BalanceRun, ShutdownLeavesNoChildAndNoFolder)
 {
     TIniTestFolder folder;
@@ -221,7 +290,7 @@ TEST(BalanceRun, ShutdownLeavesNoChildAndNoFolder)
     }
     EXPECT_TRUE(ProcessGone(child));
     // Nor its group: the game processes of pinclimb-sim went with it.
-    EXPECT_TRUE(kill(-child, 0) == -1 && errno == ESRCH);
+    EXPECT_TRUE(GroupGone(child));
     EXPECT_TRUE(FolderEntries(folder.Path).empty());
     for (const char *shared : {"/dev/shm", "/tmp"})
         for (const auto &entry : fs::directory_iterator(shared))

@@ -195,9 +195,9 @@ TSimOptions ParseOptions(int argc, char **argv)
                  "the walls' outlines on black");
     CLI::Option *jobsOption =
         app.add_option("--jobs", jobs,
-                       "With --report, --heatmap or --summary: play the games on N processes (default: the "
-                       "number of cores), each taking the next game when it is free; the results do not "
-                       "depend on N")
+                       "With --report, --heatmap, --summary or --balance: play the games on N processes "
+                       "(default: the number of cores), each taking the next game when it is free; the "
+                       "results do not depend on N")
             ->type_name("N");
     app.add_option("--picture", options.PictureFile,
                    "Draw the whole table with every object's index and a grid in world units as a PNG file "
@@ -274,10 +274,11 @@ TSimOptions ParseOptions(int argc, char **argv)
     if (options.ReportMode() && options.Games == 0)
         UsageError(std::string(!options.ReportFile.empty()    ? "--report"
                                : !options.HeatmapFile.empty() ? "--heatmap"
-                                                              : "--summary") +
+                               : !options.SummaryFile.empty() ? "--summary"
+                                                              : "--balance") +
                    " needs --autoplay --games N");
     if (options.JobsGiven && !options.ReportMode())
-        UsageError("--jobs needs --report, --heatmap or --summary");
+        UsageError("--jobs needs --report, --heatmap, --summary or --balance");
     if (progressFdOption->count() > 0)
     {
         const int fd = ParseNumber<int>(progressFd, "--progress-fd");

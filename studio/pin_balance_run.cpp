@@ -14,6 +14,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -113,7 +114,9 @@ TBalanceRun::~TBalanceRun()
         Release(child);
     }
     Dying.clear();
-    // The readers of results end by themselves; their futures wait for them.
+    // The readers of results end by themselves; their futures wait for them (a deferred one is run).
+    for (std::future<TReading> &f : Discarded)
+        f.get();
     Discarded.clear();
 }
 
@@ -167,10 +170,13 @@ void TBalanceRun::Update(TClock::time_point now)
         }
         ++child;
     }
+    // A reader that ran is dropped (one deferred for want of a thread runs now, to remove its folder).
     Discarded.erase(std::remove_if(Discarded.begin(), Discarded.end(),
-                                   [](const std::future<TReading> &f) {
-                                       return f.wait_for(std::chrono::seconds(0)) ==
-                                              std::future_status::ready;
+                                   [](std::future<TReading> &f) {
+                                       if (f.wait_for(std::chrono::seconds(0)) == std::future_status::timeout)
+                                           return false;
+                                       f.get();
+                                       return true;
                                    }),
                     Discarded.end());
     if (StateValue == TBalanceState::Running && Current.Pid > 0)
@@ -180,7 +186,7 @@ void TBalanceRun::Update(TClock::time_point now)
         if (Reap(Current, false, &status))
             Finished(status);
     }
-    if (Reading.valid() && Reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+    if (Reading.valid() && Reading.wait_for(std::chrono::seconds(0)) != std::future_status::timeout)
         TakeResults();
     if (StateValue == TBalanceState::Resting && now - ChangedAt >= Settings.Rest)
         Start(now);
@@ -324,7 +330,7 @@ void TBalanceRun::Finished(int status)
     // The results of a large table take more than a frame to read: they are read beside the frame loop,
     // which then takes them in Update. A status lost to a SIGCHLD set to be ignored still leaves whole
     // results, ended by their last line.
-    Reading = std::async(std::launch::async, [folder = Current.Folder, exited, status] {
+    const auto readResults = [folder = Current.Folder, exited, status] {
         TReading read;
         std::string error;
         if ((exited || status == -1) && ReadBalanceResults(folder + "/balance.txt", read.Results, error))
@@ -340,7 +346,16 @@ void TBalanceRun::Finished(int status)
         done.Folder = folder;
         Release(done);
         return read;
-    });
+    };
+    try
+    {
+        Reading = std::async(std::launch::async, readResults);
+    }
+    catch (const std::system_error &)
+    {
+        // No thread to be had: read them here, this once.
+        Reading = std::async(std::launch::deferred, readResults);
+    }
     Current = TChild{};
 }
 

@@ -89,6 +89,15 @@ class TPlaces
     {
         return Of(Root != nullptr ? Root->get_as<toml::table>(name) : nullptr, key);
     }
+    // The place of each block written under a top-level array-of-tables key.
+    std::vector<TTableError> Blocks(std::string_view key) const
+    {
+        std::vector<TTableError> places;
+        if (const toml::array *array = Root != nullptr ? Root->get_as<toml::array>(key) : nullptr)
+            for (const toml::node &entry : *array)
+                places.push_back(Of(entry.as_table(), {}));
+        return places;
+    }
     TTableError Flipper(size_t i) const
     {
         const toml::array *flippers = Root != nullptr ? Root->get_as<toml::array>("flippers") : nullptr;
@@ -121,6 +130,7 @@ class TWarner
 
     std::vector<TTableError> Run()
     {
+        CheckOldKeys();
         CheckBallStart();
         CheckParts();
         CheckFlippers();
@@ -138,6 +148,18 @@ class TWarner
     {
         place.Message = std::move(message);
         Warnings.push_back(std::move(place));
+    }
+
+    // The slingshots' first key is still read; a file to share is better written in the new one.
+    void CheckOldKeys()
+    {
+        // One cause, one message: at the first block, counting the others.
+        const std::vector<TTableError> blocks = Places.Blocks("huinya");
+        if (blocks.empty())
+            return;
+        Warn(blocks.front(), "`[[huinya]]` is the slingshots' old key (" + std::to_string(blocks.size()) +
+                                 (blocks.size() == 1 ? " block" : " blocks") +
+                                 " in this file); write `[[slingshots]]`, which reads the same");
     }
 
     std::string Name(const TShape &shape) const

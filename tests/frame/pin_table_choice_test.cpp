@@ -237,6 +237,31 @@ TEST_F(TableChoice, ListShowsEachTableSortedWithBrokenFilesTheBuiltInTableAndWhi
                     "zeta|Zeta|" + shared + "zeta.toml"));
 }
 
+// The words for sharing follow the file, each only when the table has it; a description is listed by its
+// first line, cut at 60 characters, and its control letters escaped.
+TEST_F(TableChoice, ListAppendsTheAuthorVersionAndDescription)
+{
+    const auto with = [](const std::string &name, const std::string &words) {
+        std::string text = TableText(name, "T");
+        return text.insert(text.find("[bounds]"), words);
+    };
+    WriteFileText(Shared() / "a.toml",
+                  with("a", "author = \"Ann\"\nversion = \"2\"\ndescription = \"Short.\"\n"));
+    WriteFileText(Shared() / "b.toml", with("b", "version = \"0.1\"\n"));
+    WriteFileText(Shared() / "c.toml",
+                  with("c", "description = \"\"\"First line\tof it.\nSecond line.\"\"\"\n"));
+    WriteFileText(Shared() / "d.toml", with("d", "description = \"" + std::string(70, 'x') + "\"\n"));
+    const std::string shared = Shared().string() + "/";
+    std::vector<std::string> lines;
+    for (const std::string &line : ListTables(Folders()))
+        lines.push_back(Columns(line));
+    EXPECT_THAT(lines, testing::ElementsAre("a|T|" + shared + "a.toml|by Ann|version 2|Short.",
+                                            "b|T|" + shared + "b.toml|version 0.1",
+                                            "c|T|" + shared + "c.toml|First line\\x09of it....",
+                                            "classic|" + BuiltInTable().Title + "|built-in",
+                                            "d|T|" + shared + "d.toml|" + std::string(60, 'x') + "..."));
+}
+
 TEST_F(TableChoice, TheBuiltInNameReadsNoShippedFileButAUsersFile)
 {
     // The shipped folder holds the built-in table's source; even broken it never takes the default table

@@ -325,9 +325,9 @@ struct TAddCase
 
 TEST(StudioTable, AddsEachKindWithAFreshNumberAfterTheLastBlockOfItsKind)
 {
-    const TAddCase cases[] = {{TAddKind::Wall, "walls"},      {TAddKind::Cylinder, "cylinders"},
-                              {TAddKind::Hole, "holes"},      {TAddKind::Trigger, "triggers"},
-                              {TAddKind::Huinya, "huinya"},   {TAddKind::Kicker, "kickers"},
+    const TAddCase cases[] = {{TAddKind::Wall, "walls"},        {TAddKind::Cylinder, "cylinders"},
+                              {TAddKind::Hole, "holes"},        {TAddKind::Trigger, "triggers"},
+                              {TAddKind::Huinya, "slingshots"}, {TAddKind::Kicker, "kickers"},
                               {TAddKind::Speeder, "speeders"}};
     for (const TAddCase &c : cases)
     {

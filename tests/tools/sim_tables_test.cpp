@@ -122,7 +122,7 @@ TEST(SimTables, TheCheckRefusesShapesBox2DCannotBuildAndTheGameReportsThem)
          "which Box2D welds into one); at least 0.00125 is accepted"},
         {"a slingshot corner 1e-7 above its base",
          replaced("corners = [[6, 0], [0, 12], [0, 4]]", "corners = [[1, 0], [0.5, 1e-7], [0, 0]]"),
-         "huinya[0] (index 0): corner 1 is 1e-07 from the edge between corners 2 and 0, too thin for its "
+         "slingshots[0] (index 0): corner 1 is 1e-07 from the edge between corners 2 and 0, too thin for its "
          "triangle (its area 5e-08 is not above Box2D's least, 1.19209e-07); at least 2.3842e-07 from that "
          "edge is accepted"},
     };

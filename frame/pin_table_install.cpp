@@ -56,8 +56,8 @@ TTableInstall InstallTable(const std::string &file, const std::vector<std::strin
     if (present)
     {
         if (!S_ISREG(st.st_mode))
-            return refuse(shownTarget + " is already there and is not a regular file; remove it to install `" +
-                          name + "`");
+            return refuse(shownTarget +
+                          " is already there and is not a regular file; remove it to install `" + name + "`");
         std::string installed;
         if (!ReadRegularFile(target, kMaxTableFileBytes, installed, error) || installed != text)
             return refuse("another table named `" + name + "` is already installed at " + shownTarget +

@@ -1,5 +1,7 @@
 #include "frame/pin_table_choice.h"
 
+#include "engine/eng_file.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <dirent.h>
@@ -287,6 +289,40 @@ std::string SharedNameNote(const std::string &name, const std::vector<std::strin
     for (size_t i = 1; i < found.size(); ++i)
         note += (i == 1 ? " " : ", ") + found[i];
     return note;
+}
+
+std::string SharedNameWarning(const std::string &path, const std::string &name,
+                              const std::vector<std::string> &folders)
+{
+    if (!IsTableName(name))
+        return "";
+    // The folders' files of the name in the order of the lookup; the built-in table is left out, as a file
+    // other than its own taking its name is already an error of the check, and so is a copy of the checked
+    // file's own text (a build's copy of a shipped table), which plays the same.
+    std::vector<std::string> found;
+    bool checkedFirst = false;
+    std::string text, other, error;
+    const bool readable = ReadRegularFile(path, kMaxTableFileBytes, text, error);
+    for (const std::string &folder : folders)
+    {
+        const std::string file = folder + name + ".toml";
+        struct stat st;
+        if (IsBuiltInSource(name, folder, folders) || lstat(file.c_str(), &st) != 0)
+            continue;
+        if (SameFile(file, path) ||
+            (readable && ReadRegularFile(file, kMaxTableFileBytes, other, error) && other == text))
+            checkedFirst = checkedFirst || found.empty();
+        else
+            found.push_back(Printable(file));
+    }
+    if (found.empty())
+        return "";
+    std::string warning = "two tables found under one name: `" + name + "` is also the name of ";
+    for (size_t i = 0; i < found.size(); ++i)
+        warning += (i == 0 ? "" : ", ") + found[i];
+    warning += checkedFirst ? "; `--table " + name + "` plays this file"
+                            : "; `--table " + name + "` plays " + found.front() + ", not this file";
+    return warning;
 }
 
 std::vector<std::string> ListTables(const std::vector<std::string> &folders)

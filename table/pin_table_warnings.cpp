@@ -89,6 +89,11 @@ class TPlaces
     {
         return Of(Root != nullptr ? Root->get_as<toml::table>(name) : nullptr, key);
     }
+    // The place of a top-level key (`name`).
+    TTableError Key(std::string_view key) const
+    {
+        return Of(Root, key);
+    }
     // The place of each block written under a top-level array-of-tables key.
     std::vector<TTableError> Blocks(std::string_view key) const
     {
@@ -122,14 +127,16 @@ class TPlaces
 class TWarner
 {
   public:
-    TWarner(const TTableDesc &table, std::string_view text)
-        : Table(table), Places(table, text), Shapes(TableShapes(table)),
+    TWarner(const TTableDesc &table, std::string_view text, const std::vector<TKeyWarning> &more)
+        : More(more), Table(table), Places(table, text), Shapes(TableShapes(table)),
           Reach(FloodReach(table, Shapes, kBallRadius, true))
     {
     }
 
     std::vector<TTableError> Run()
     {
+        for (const TKeyWarning &warning : More)
+            Warn(Places.Key(warning.Key), warning.Message);
         CheckOldKeys();
         CheckBallStart();
         CheckParts();
@@ -144,6 +151,8 @@ class TWarner
     }
 
   private:
+    const std::vector<TKeyWarning> &More;
+
     void Warn(TTableError place, std::string message)
     {
         place.Message = std::move(message);
@@ -480,9 +489,10 @@ class TWarner
 };
 } // namespace
 
-std::vector<TTableError> TableWarnings(const TTableDesc &table, std::string_view text)
+std::vector<TTableError> TableWarnings(const TTableDesc &table, std::string_view text,
+                                       const std::vector<TKeyWarning> &more)
 {
-    std::vector<TTableError> warnings = TWarner(table, text).Run();
+    std::vector<TTableError> warnings = TWarner(table, text, more).Run();
     // As with errors, a table that warns of everything is told so once the list is long.
     if (warnings.size() > kMaxErrors)
     {

@@ -262,6 +262,43 @@ TEST_F(TableChoice, ListAppendsTheAuthorVersionAndDescription)
                                             "d|T|" + shared + "d.toml|" + std::string(60, 'x') + "..."));
 }
 
+// --check's warning of another table under the checked file's name names the others and which one plays;
+// a copy of the checked text (a build's copy of a shipped file) and the built-in table are no second table.
+TEST_F(TableChoice, TheCheckWarnsOfOtherTablesOfTheNameAndWhichPlays)
+{
+    WriteFileText(User() / "alpha.toml", TableText("alpha", "User's"));
+    WriteFileText(Shared() / "alpha.toml", TableText("alpha", "Shared"));
+    WriteFileText(Folder.Path / "work.toml", TableText("alpha", "Work"));
+    WriteFileText(Folder.Path / "copy.toml", TableText("alpha", "Shared"));
+    WriteFileText(Folder.Path / "classic.toml", TableText("classic", "Mine"));
+    WriteFileText(Folder.Path / "lone.toml", TableText("lone"));
+    const std::string user = User().string() + "/alpha.toml", shared = Shared().string() + "/alpha.toml";
+    const struct
+    {
+        std::string Checked, Name, Warning;
+    } cases[] = {
+        {user, "alpha",
+         "two tables found under one name: `alpha` is also the name of " + shared +
+             "; `--table alpha` plays this file"},
+        {shared, "alpha",
+         "two tables found under one name: `alpha` is also the name of " + user + "; `--table alpha` plays " +
+             user + ", not this file"},
+        {(Folder.Path / "work.toml").string(), "alpha",
+         "two tables found under one name: `alpha` is also the name of " + user + ", " + shared +
+             "; `--table alpha` plays " + user + ", not this file"},
+        {(Folder.Path / "copy.toml").string(), "alpha",
+         "two tables found under one name: `alpha` is also the name of " + user + "; `--table alpha` plays " +
+             user + ", not this file"},
+        {(Folder.Path / "classic.toml").string(), "classic", ""},
+        {(Folder.Path / "lone.toml").string(), "lone", ""},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.Checked);
+        EXPECT_EQ(SharedNameWarning(c.Checked, c.Name, Folders()), c.Warning);
+    }
+}
+
 TEST_F(TableChoice, TheBuiltInNameReadsNoShippedFileButAUsersFile)
 {
     // The shipped folder holds the built-in table's source; even broken it never takes the default table

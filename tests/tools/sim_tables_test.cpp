@@ -161,3 +161,24 @@ TEST(SimTables, TheCheckRefusesATableFileNamedClassic)
     EXPECT_EQ(RunCommand(Sim() + " --check --table classic").ExitStatus, 0);
 }
 } // namespace
+
+// A table maker's copy of spire, edited, under spire's name: the check warns that the build's file of that
+// name is the one the game plays by the name; the same text as that file is no second table.
+TEST(SimTables, TheCheckWarnsOfAnotherTableOfTheName)
+{
+    TTempFolder folder;
+    std::string text = ReadWholeFile(std::string(PINCLIMB_SOURCE_DIR) + "/data/tables/spire.toml");
+    const std::string table = (folder.Path() / "mine.toml").string();
+    std::ofstream(table) << text;
+    EXPECT_EQ(RunCommand(Sim() + " --check --strict --table " + table + " 2>&1 >/dev/null").Out, "");
+    std::ofstream(table) << text << "# edited\n";
+    const std::string line = std::to_string(
+        std::count(text.begin(), text.begin() + static_cast<long>(text.find("\nname = ")) + 1, '\n') + 1);
+    const TCommandResult check = RunCommand(Sim() + " --check --table " + table + " 2>&1 >/dev/null");
+    EXPECT_EQ(check.ExitStatus, 0);
+    const std::string built = std::string(PINCLIMB_BINARY_DIR) + "/data/tables/spire.toml";
+    EXPECT_EQ(check.Out, table + ":" + line +
+                             ":8: warning: two tables found under one name: `spire` is also the name of " +
+                             built + "; `--table spire` plays " + built + ", not this file\n");
+    EXPECT_EQ(RunCommand(Sim() + " --check --strict --table " + table).ExitStatus, 1);
+}

@@ -41,6 +41,27 @@ TEST(SimTables, EdgeTablesLoadAndPlay)
     }
 }
 
+// A fixture written with the slingshots' old key: the check warns once, at its first block, naming the new
+// key; the one in the new key has no such warning.
+TEST(SimTables, TheCheckWarnsOnceOfTheSlingshotsOldKey)
+{
+    const std::string old = Fixture("edge_100.toml");
+    const std::string text = ReadWholeFile(old);
+    const std::string line = std::to_string(
+        std::count(text.begin(), text.begin() + static_cast<long>(text.find("[[huinya]]")), '\n') + 1);
+    const TCommandResult check = RunCommand(Sim() + " --check --table " + old + " 2>&1 >/dev/null");
+    EXPECT_EQ(check.ExitStatus, 0);
+    EXPECT_THAT(check.Out,
+                testing::HasSubstr(old + ":" + line +
+                                   ":1: warning: `[[huinya]]` is the slingshots' old key (17 blocks in "
+                                   "this file); write `[[slingshots]]`, which reads the same\n"));
+    EXPECT_EQ(check.Out.find("old key"), check.Out.rfind("old key"));
+    const TCommandResult renewed =
+        RunCommand(Sim() + " --check --table " + Fixture("no_cylinders.toml") + " 2>&1 >/dev/null");
+    EXPECT_EQ(renewed.ExitStatus, 0);
+    EXPECT_THAT(renewed.Out, testing::Not(testing::HasSubstr("old key")));
+}
+
 // A name is looked up in the tables folder of the build (data/tables/ beside the programs); the built-in
 // table's name finds the build's copy of its file.
 TEST(SimTables, NamesAreLookedUpBesideTheProgramAndListed)

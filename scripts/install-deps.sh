@@ -3,6 +3,8 @@
 #   run      building and running the game
 #   package  the same, plus what `make package` needs to build the .deb
 #   test     everything: also the tests, the tools and the comma locale (the default)
+#   web      the web page (make web): emscripten, the tools that fetch and build the libraries' Debian
+#            sources, the header-only libraries and the font, Chromium and Node.js for its tests
 # Root is needed only when something is missing: then it runs apt-get as root, or through sudo; without
 # either it names the missing packages and the command that installs them.
 set -euo pipefail
@@ -22,14 +24,24 @@ test_packages=(
     clang-14 libclang-rt-14-dev clang-format git
     desktop-file-utils appstream groff-base lintian
 )
+# npm comes with Node.js where Node.js is NodeSource's; Debian's own npm package is added only when the
+# command is missing.
+web_packages=(
+    emscripten cmake ninja-build make dpkg-dev python3 libcli11-dev libtomlplusplus-dev libstb-dev
+    fonts-dejavu-core chromium nodejs
+)
 # ---- end of package groups ----
 
 case "$group" in
 run) packages=("${run_packages[@]}") ;;
 package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
 test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+web)
+    packages=("${web_packages[@]}")
+    command -v npm >/dev/null 2>&1 || packages+=(npm)
+    ;;
 *)
-    echo "usage: $0 [run|package|test]" >&2
+    echo "usage: $0 [run|package|test|web]" >&2
     exit 2
     ;;
 esac

@@ -1,20 +1,38 @@
 #include "engine/eng_number_text.h"
 
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <string_view>
 
-// The web build's C library has only the "C" locale, so printf writes the forms the desktop's to_chars does.
+// The C library's printf writes the same digits as the desktop's to_chars; the decimal point of a locale
+// other than "C" (the browser has no other, but this unit is also tested on the desktop) becomes a point.
+namespace
+{
+std::string WithPoint(const char *text, size_t length)
+{
+    const std::string_view written(text, length);
+    const char *point = std::localeconv()->decimal_point;
+    const std::string_view localPoint(point != nullptr ? point : ".");
+    const size_t at =
+        localPoint.empty() || localPoint == "." ? std::string_view::npos : written.find(localPoint);
+    if (at == std::string_view::npos)
+        return std::string(written);
+    return std::string(written.substr(0, at)) + "." + std::string(written.substr(at + localPoint.size()));
+}
+} // namespace
 
 std::string FormatFixedNumber(double value, int decimals)
 {
     if (decimals < 0)
         decimals = 0;
-    std::string text(std::numeric_limits<double>::max_exponent10 + 4 + static_cast<size_t>(decimals), '\0');
+    // Sign, the integer digits of the largest double, a point of several bytes and the decimals.
+    std::string text(std::numeric_limits<double>::max_exponent10 + 8 + static_cast<size_t>(decimals), '\0');
     const int length = std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
     if (length < 0 || static_cast<size_t>(length) >= text.size())
         return {};
-    text.resize(static_cast<size_t>(length));
-    return text;
+    return WithPoint(text.data(), static_cast<size_t>(length));
 }
 
 std::string FormatGeneralNumber(double value, int precision)
@@ -23,5 +41,5 @@ std::string FormatGeneralNumber(double value, int precision)
     const int length = std::snprintf(buffer, sizeof buffer, "%.*g", precision < 1 ? 1 : precision, value);
     if (length < 0 || static_cast<size_t>(length) >= sizeof buffer)
         return {};
-    return std::string(buffer, static_cast<size_t>(length));
+    return WithPoint(buffer, static_cast<size_t>(length));
 }

@@ -3,20 +3,27 @@
 # Debian's emscripten, from Debian's own source packages of the archive and suite this machine uses, and
 # installs them into a prefix that later builds reuse:
 #   scripts/build-web-libs.sh [PREFIX]
-# PREFIX defaults to $PINCLIMB_WEB_CACHE, else ~/.cache/pinclimb-web/libs-KEY, where KEY changes with this
+# PREFIX defaults to CACHE/libs-KEY, CACHE being $PINCLIMB_WEB_CACHE or ~/.cache/pinclimb-web, and KEY changing with this
 # script and the compiler's version, so a change of either builds the libraries anew. A prefix whose
 # stamp file exists is taken as built and left alone. Prints the prefix on its last line.
 # The sources come through a private apt configuration (its own lists, the deb-src lines of the system's
 # Debian entries), so the system's apt set-up is neither needed nor changed.
 set -euo pipefail
 
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 jobs="${JOBS:-6}"
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 
-key="$( (cat "${BASH_SOURCE[0]}"; emcc --version 2>/dev/null | head -1) | sha256sum | cut -c1-12)"
+# The compiler's first line of --version, read whole (head would close the pipe on emcc, whose failure
+# under pipefail would end the script).
+compiler="$(emcc --version)"
+compiler="${compiler%%$'\n'*}"
+key="$( (cat "${BASH_SOURCE[0]}"; echo "$compiler") | sha256sum | cut -c1-12)"
 cache_root="${PINCLIMB_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pinclimb-web}"
 prefix="${1:-$cache_root/libs-$key}"
+# Two builds at once wait for each other rather than share one work folder.
+mkdir -p "$cache_root"
+exec 9>"$cache_root/lock-$key"
+flock 9
 if [ -f "$prefix/.built" ]; then
     echo "$prefix"
     exit 0
@@ -65,7 +72,7 @@ fi
 apt_opts=(-o "Dir::Etc::SourceList=$sources" -o "Dir::Etc::SourceParts=/dev/null"
     -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache::Archives=$work/apt/archives"
     -o "Dir::State::Status=/var/lib/dpkg/status" -o "APT::Sandbox::User=$(id -un)")
-echo "build-web-libs: fetching the source packages (apt lists in $work/apt)"
+echo "build-web-libs: fetching the source packages (apt lists in $work/apt)" >&2
 apt-get "${apt_opts[@]}" -qq update
 (cd "$work/src" && apt-get "${apt_opts[@]}" -qq source zlib libpng1.6 libsdl2 libsdl2-mixer box2d >"$work/source.log" 2>&1) || {
     cat "$work/source.log" >&2
@@ -78,7 +85,7 @@ src_dir() {
 }
 
 log() {
-    echo "build-web-libs: $*"
+    echo "build-web-libs: $*" >&2
 }
 
 cmake_lib() {

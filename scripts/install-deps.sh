@@ -46,6 +46,18 @@ web)
     ;;
 esac
 
+# The web page's test driver (puppeteer-core) from the npm registry, at the versions tests/web/package-lock.json
+# pins; it drives Debian's chromium and downloads no browser.
+install_web_driver() {
+    local folder
+    folder="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/web"
+    if [ ! -f "$folder/node_modules/.package-lock.json" ] ||
+        [ "$folder/package-lock.json" -nt "$folder/node_modules/.package-lock.json" ]; then
+        echo "install-deps: installing the web test's driver into tests/web/node_modules"
+        (cd "$folder" && npm ci --no-audit --no-fund --loglevel=error)
+    fi
+}
+
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -60,6 +72,7 @@ if [ "$group" = test ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; th
 fi
 
 if [ ${#missing[@]} -eq 0 ] && [ "$need_locale" -eq 0 ]; then
+    [ "$group" != web ] || install_web_driver
     exit 0
 fi
 
@@ -91,3 +104,5 @@ if [ "$need_locale" -eq 1 ]; then
     fi
     "${sudo_cmd[@]}" locale-gen de_DE.UTF-8 >/dev/null || "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
+
+[ "$group" != web ] || install_web_driver

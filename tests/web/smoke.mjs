@@ -2,8 +2,10 @@
 // waits for the game's first frame and checks that the canvas shows a table, that no console error and no
 // WebGL error came, and that holding the arrow keys changes the pixels where the flippers are (and letting
 // go changes them back). Saves the first frame and the frame with the flippers up as PNG files into
-// OUT (default FOLDER). Prints one line per check and "N passed, N failed" last; exits 1 on a failure.
-//   node smoke.mjs FOLDER [OUT]
+// OUT (default FOLDER). With DESKTOP_TGA, the desktop's frame of the same state (pinclimb-sim --frame of
+// the table waiting for its first ball), the first frame must match it but for at most 1 % of the pixels.
+// Prints one line per check and "N passed, N failed" last; exits 1 on a failure.
+//   node smoke.mjs FOLDER [OUT [DESKTOP_TGA]]
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -12,6 +14,7 @@ import puppeteer from 'puppeteer-core';
 
 const folder = path.resolve(process.argv[2] || 'BUILD-web');
 const out = path.resolve(process.argv[3] || folder);
+const desktopTga = process.argv[4] || '';
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 // The frame's size: the viewport leaves the canvas exactly that big under the line of keys.
 const frameWidth = 800;
@@ -91,6 +94,45 @@ function decodePng(buffer) {
       pixels[(y * width + x) * 4 + 3] = channels === 4 ? line[x * channels + 3] : 255;
     }
     previous = line;
+  }
+  return { width, height, pixels };
+}
+
+// A TGA file as pinclimb-sim writes it (true colour, plain or run-length encoded) as RGBA rows, top first.
+function decodeTga(buffer) {
+  const idLength = buffer[0], type = buffer[2];
+  const width = buffer.readUInt16LE(12), height = buffer.readUInt16LE(14);
+  const bytes = buffer[16] / 8, topFirst = (buffer[17] & 0x20) !== 0;
+  if ((type !== 2 && type !== 10) || (bytes !== 3 && bytes !== 4)) throw new Error('unexpected TGA format');
+  const count = width * height;
+  const source = Buffer.alloc(count * bytes);
+  let at = 18 + idLength;
+  if (type === 2) buffer.copy(source, 0, at, at + source.length);
+  else {
+    let filled = 0;
+    while (filled < source.length) {
+      const header = buffer[at++];
+      const run = (header & 0x7f) + 1;
+      if (header & 0x80) {
+        for (let i = 0; i < run; ++i) buffer.copy(source, filled + i * bytes, at, at + bytes);
+        at += bytes;
+      } else {
+        buffer.copy(source, filled, at, at + run * bytes);
+        at += run * bytes;
+      }
+      filled += run * bytes;
+    }
+  }
+  const pixels = Buffer.alloc(count * 4);
+  for (let y = 0; y < height; ++y) {
+    const row = topFirst ? y : height - 1 - y;
+    for (let x = 0; x < width; ++x) {
+      const from = (row * width + x) * bytes, to = (y * width + x) * 4;
+      pixels[to] = source[from + 2];
+      pixels[to + 1] = source[from + 1];
+      pixels[to + 2] = source[from];
+      pixels[to + 3] = 255;
+    }
   }
   return { width, height, pixels };
 }
@@ -176,6 +218,13 @@ try {
     `canvas not blank: ${colours.size} colours, ${(100 * litShare).toFixed(1)} % of the pixels lit`);
 
   // Each arrow alone swings both flippers its way; held together they would cancel.
+  if (desktopTga) {
+    const desktop = decodeTga(fs.readFileSync(desktopTga));
+    const apart = difference(desktop, first);
+    const share = apart.count / (frameWidth * frameHeight);
+    check(desktop.width === frameWidth && desktop.height === frameHeight && share <= 0.01,
+      `first frame against the desktop's: ${describeBox(apart)} differ (${(100 * share).toFixed(2)} %)`);
+  }
   const still = await grab(null);
   const idle = difference(first, still);
   await canvas.focus();

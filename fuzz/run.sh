@@ -31,12 +31,12 @@ flags=(-std=c++20 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=unde
 echo "fuzz/run.sh: building in $work"
 "$cxx" "${flags[@]}" -o "$work/ini_fuzz" "$root/fuzz/ini_fuzz.cpp" "$root/frame/ini_file.cpp" \
     "$root/frame/ini_params.cpp" "$root/frame/ini_write_queue.cpp" "$root/frame/pin_key_bindings.cpp" \
-    "$root/engine/eng_key_names.cpp" \
+    "$root/engine/eng_key_names.cpp" "$root/engine/eng_number_text.cpp" \
     "$root/table/pin_params.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp"
 "$cxx" "${flags[@]}" -o "$work/scores_fuzz" "$root/fuzz/scores_fuzz.cpp" "$root/frame/pin_high_scores.cpp" \
     "$root/frame/ini_file.cpp" "$root/frame/ini_params.cpp" "$root/frame/ini_write_queue.cpp" \
     "$root/table/pin_params.cpp" \
-    "$root/frame/pin_key_bindings.cpp" "$root/engine/eng_key_names.cpp" \
+    "$root/frame/pin_key_bindings.cpp" "$root/engine/eng_key_names.cpp" "$root/engine/eng_number_text.cpp" \
     "$root/table/pin_table_file.cpp" "$root/table/pin_table_text.cpp" "$root/table/pin_toml_reader.cpp" \
     "-DPINCLIMB_CLASSIC_TABLE=\"$root/data/tables/classic.toml\"" \
     "$root/table/pin_table_data.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp" \

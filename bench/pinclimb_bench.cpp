@@ -6,6 +6,7 @@
 #include "physics/eng_box2d.h"
 #include "table/pin_ball.h"
 #include "table/pin_table_file.h"
+#include "table/pin_table_warnings.h"
 #include "tools/sim_autoplay.h"
 #include "tools/sim_session.h"
 
@@ -116,6 +117,53 @@ std::string GridTable(int walls, int cylinders)
     return text;
 }
 
+// A table whose ball falls again and again through 50 bonus triggers of 1,000,000 points laid on one spot:
+// every pass of each throws thousands of numbers into the full particle manager. Against BM_GameUpdate, its
+// update costs what spawning into a full manager costs.
+std::string OverlappingTriggersTable()
+{
+    std::string text =
+        "format = 1\nname = \"overlap\"\n[bounds]\nleft = -25\nright = 25\nbottom = -31\ntop = 90\n"
+        "[lower]\ntop = 35\nview = 0\n[upper]\nbottom = 30\nview = -60\n[ball]\nx = 5\ny = -10\n"
+        "[[flippers]]\nx = 0\ny = -23\n[[flippers]]\nx = 0\ny = 40\n"
+        "[[walls]]\nslot = 0\ngate = true\nx = 0\ny = 33\nangle = 0\nhx = 20\nhy = 0.5\n";
+    for (int i = 0; i < 50; ++i)
+        text += "[[triggers]]\nindex = " + std::to_string(i) +
+                "\nbonus = true\nx = 5\ny = -12\nradius = 3\npoints = 1000000\n";
+    return text;
+}
+
+void BM_OverlappingBonusTriggers(benchmark::State &state)
+{
+    const TTableLoad load = LoadTableText(OverlappingTriggersTable());
+    if (!load.Errors.empty())
+    {
+        state.SkipWithError("the overlapping triggers table does not load");
+        return;
+    }
+    SetCurrentTable(load.Table);
+    StartSession(BenchDir(), 1, false);
+    const auto throwBall = [] {
+        Ball.Body->SetTransform(b2Vec2(5, -8), 0);
+        Ball.Body->SetLinearVelocity(b2Vec2(0, -10));
+        WakeUp(Ball.Body);
+    };
+    throwBall();
+    for (auto _ : state)
+    {
+        if (Ball.Body->GetPosition().y < -16)
+        {
+            state.PauseTiming();
+            throwBall();
+            state.ResumeTiming();
+        }
+        HeadlessUpdate();
+    }
+    StopSession();
+    SetCurrentTable(BuiltInTable());
+}
+BENCHMARK(BM_OverlappingBonusTriggers)->MinTime(2.0);
+
 // Reading and checking a table file's text, as every start-up does for the table it plays: the built-in
 // table, the largest table the game takes (100 walls, 100 objects, 100 groups), and a 500-object file,
 // which is refused for its size once it is parsed.
@@ -138,6 +186,47 @@ void BM_LoadTable(benchmark::State &state)
                    ", " + std::to_string(text.size()) + " bytes, " + std::to_string(errors) + " errors");
 }
 BENCHMARK(BM_LoadTable)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The warnings of --check on a table that loaded: the built-in table, the largest grid table above, and the
+// costliest layout the format allows: bounds of 2,000 by 2,000 units with 100 walls of 200 by 200 units
+// and 100 cylinders of the largest radius, all crossing one another.
+void BM_TableWarnings(benchmark::State &state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    std::string text = kind == 0 ? std::string(BuiltInTableText()) : GridTable(100, 100);
+    if (kind == 2)
+    {
+        text =
+            "format = 1\nname = \"huge\"\n[bounds]\nleft = -1000\nright = 1000\nbottom = -1000\ntop = 1000\n"
+            "[lower]\ntop = 35\nview = 0\n[upper]\nbottom = 30\nview = -60\n[ball]\nx = 5\ny = -23\n"
+            "[[flippers]]\nx = 0\ny = -23\n[[flippers]]\nx = 0\ny = 40\n";
+        for (int i = 0; i < 100; ++i)
+            text += "[[walls]]\nslot = " + std::to_string(i) + (i == 0 ? "\ngate = true" : "") +
+                    "\nx = " + std::to_string(-900 + 18 * i) + "\ny = " + std::to_string(100 + 8 * i) +
+                    "\nangle = " + std::to_string(i % 90) + "\nhx = 100\nhy = 100\n";
+        for (int i = 0; i < 100; ++i)
+            text += "[[cylinders]]\nindex = " + std::to_string(i) + "\nx = " + std::to_string(-900 + 18 * i) +
+                    "\ny = " + std::to_string(900 - 8 * i) + "\nradius = 20\n";
+    }
+    const TTableLoad load = LoadTableText(text);
+    if (!load.Errors.empty())
+    {
+        state.SkipWithError(load.Errors.front().Message.c_str());
+        return;
+    }
+    size_t warnings = 0;
+    for (auto _ : state)
+    {
+        const std::vector<TTableError> found = TableWarnings(load.Table, text);
+        warnings = found.size();
+        benchmark::DoNotOptimize(found.data());
+    }
+    state.SetLabel(std::string(kind == 0   ? "built-in"
+                               : kind == 1 ? "100+100+100"
+                                           : "2000 x 2000, crossing") +
+                   ", " + std::to_string(warnings) + " warnings");
+}
+BENCHMARK(BM_TableWarnings)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv)

@@ -121,10 +121,22 @@ void ChooseStartingTable()
                     "); playing the built-in table");
         }
     }
-    if (TableToRemember.empty() || TableToRemember == SystemParams.game.table)
+}
+
+// Set by a render; the update after it writes TableToRemember, whose table that frame showed. Without
+// OpenGL (the simulator) nothing is drawn, and the first update of the table set up is enough.
+bool FrameDrawn = false;
+
+void RememberShownTable()
+{
+    if ((!FrameDrawn && GLAvailable()) || TableToRemember.empty())
         return;
-    SystemParams.game.table = TableToRemember;
-    if (!WriteSettingText(SystemSettingsFile, "game", "table", TableToRemember))
+    const std::string name = std::move(TableToRemember);
+    TableToRemember.clear();
+    if (name == SystemParams.game.table)
+        return;
+    SystemParams.game.table = name;
+    if (!WriteSettingText(SystemSettingsFile, "game", "table", name))
         LogLine("settings: the table played is not remembered: " +
                 UnableToWriteMessage(SettingsPath(SystemSettingsFile)));
 }
@@ -132,6 +144,7 @@ void ChooseStartingTable()
 
 void PlayTable(const TTableDesc &table)
 {
+    FrameDrawn = false;
     SetCurrentTable(table);
     BestScores = ReadBestScore(SystemSettingsFile, CurrentTable().Name);
     RestartGame();
@@ -162,6 +175,7 @@ void OnInit()
     EngineInput->SetInputMode(0);
     LoadPhysicsSettings(PhysicsSettingsFile);
     LoadSystemSettings(SystemSettingsFile);
+    FrameDrawn = false;
     ChooseStartingTable();
     BestScores = ReadBestScore(SystemSettingsFile, CurrentTable().Name);
     KeyBindings = BindingsFromSettings(SystemParams, true);
@@ -294,6 +308,7 @@ void PlayUpdate()
 
 void OnUpdate()
 {
+    RememberShownTable();
     PollTableWatch();
     PlayUpdate();
     if (TableNoticeUpdates > 0)
@@ -329,7 +344,7 @@ void OnRender()
     glTranslatef(kFrameCentreX + shakeX, kFrameCentreY + shakeY, 0);
     glScalef(kPixelsPerUnit, -kPixelsPerUnit, 1);
     EngineTextures->BindTexture(0);
-    glTranslatef(0, CameraY - 3, 0);
+    glTranslatef(0, CameraY - kCameraLift, 0);
 
     DrawFlipper(Flippers[0]);
     DrawFlipper(Flippers[1]);
@@ -341,6 +356,7 @@ void OnRender()
         DebugDraw->Render();
 
     DrawHud();
+    FrameDrawn = true;
 }
 
 namespace

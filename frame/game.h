@@ -22,8 +22,9 @@ extern bool FirstBallWaiting;
 // not load. The simulator leaves it unset and plays its --table or the built-in table.
 extern bool PlayRememberedTable;
 extern std::vector<std::string> TableLookupFolders;
-// Set by the game's entry when --table chose a table the settings can find again by this name: OnInit writes
-// it as [game] table.
+// Set by the game's entry when --table chose a table the settings can find again by this name, or by Tab: it
+// is written as [game] table only once the table has been set up and a frame of it drawn, so a table that
+// breaks the set-up is never remembered for the next start.
 extern std::string TableToRemember;
 
 // The settings files, relative to the settings folder (SettingsDir).

@@ -145,8 +145,10 @@ const TSettingKey kSettingKeys[] = {
     SYSTEM_FLOAT(sound, volume, 0, 100),
     SYSTEM_TEXT(game, table, IsTableName),
     SYSTEM_BOOL(Switch, game, nudge),
-    SYSTEM_FLOAT(game, nudge_strength, 0, 1e6),
-    SYSTEM_FLOAT(game, nudge_interval, 0, 60),
+    // A nudge up gives the ball (mass 4) at most what gravity (18.8) takes from it in one interval, so no
+    // run of nudges, however long, lifts a ball back out of the drain.
+    SYSTEM_FLOAT(game, nudge_strength, 0, 16),
+    SYSTEM_FLOAT(game, nudge_interval, 0.25, 60),
     SYSTEM_FLOAT(game, tilt_window, 0, 600),
     SYSTEM_FLOAT(game, tilt_nudges, 2, 1000),
     SYSTEM_TEXT(keys, left, IsKeyList),

@@ -93,6 +93,8 @@ int main(int argc, char **argv)
     if (const int status = ParseGameCommandLine(argc, argv, options, keys); status != kRunGame)
         return status;
     FullscreenChoice = options.Fullscreen;
+    // The game keeps the ten best games of each table and asks for initials at game over.
+    HighScoresEnabled = true;
     if (options.PrintPaths)
     {
         if (!paths.Error.empty())

@@ -65,10 +65,7 @@ bool SwitchToNextTable()
         PlayTable(table);
         TableNoticeUpdates = kTableNoticeUpdates;
         LogLine("table: " + name);
-        SystemParams.game.table = name;
-        if (!WriteSettingText(SystemSettingsFile, "game", "table", name))
-            LogLine("settings: the table choice is not kept: " +
-                    UnableToWriteMessage(SettingsPath(SystemSettingsFile)));
+        TableToRemember = name;
         return true;
     }
     return false;

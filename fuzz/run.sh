@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of the settings reader, the high scores, the PNG loading path, the sound file header reader and the
-# table loader with
+# table loader (and the warnings of --check) with
 # clang's libFuzzer (outside the CMake build, which uses g++) and runs each for a bounded time, starting from
 # the seed corpora in fuzz/corpus/. Exits non-zero when a target crashes; the input that did it is copied to fuzz-artifacts/ in
 # the current folder.
@@ -38,6 +38,7 @@ echo "fuzz/run.sh: building in $work"
     "$root/table/pin_params.cpp" \
     "$root/frame/pin_key_bindings.cpp" "$root/engine/eng_key_names.cpp" "$root/engine/eng_number_text.cpp" \
     "$root/table/pin_table_file.cpp" "$root/table/pin_table_text.cpp" "$root/table/pin_toml_reader.cpp" \
+    "$root/table/pin_toml_syntax.cpp" \
     "-DPINCLIMB_CLASSIC_TABLE=\"$root/data/tables/classic.toml\"" \
     "$root/table/pin_table_data.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp" \
     $(pkg-config --cflags --libs box2d 2>/dev/null || echo -lbox2d)
@@ -45,7 +46,9 @@ echo "fuzz/run.sh: building in $work"
     "$root/engine/eng_engine.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp" $(pkg-config --libs libpng)
 "$cxx" "${flags[@]}" -o "$work/sound_fuzz" "$root/fuzz/sound_fuzz.cpp" "$root/engine/eng_sound_file.cpp"
 "$cxx" "${flags[@]}" -o "$work/table_fuzz" "$root/fuzz/table_fuzz.cpp" "$root/table/pin_table_file.cpp" \
-    "$root/table/pin_table_text.cpp" "$root/table/pin_toml_reader.cpp" \
+    "$root/table/pin_table_text.cpp" "$root/table/pin_toml_reader.cpp" "$root/table/pin_toml_syntax.cpp" \
+    "$root/table/pin_table_warnings.cpp" "$root/table/pin_table_geometry.cpp" "$root/table/pin_table_reach.cpp" \
+    "$root/table/pin_object_shapes.cpp" "$root/physics/eng_utils.cpp" \
     "-DPINCLIMB_CLASSIC_TABLE=\"$root/data/tables/classic.toml\"" "$root/table/pin_table_data.cpp" \
     "$root/engine/eng_file.cpp" "$root/engine/eng_log.cpp" $(pkg-config --cflags --libs box2d 2>/dev/null || echo -lbox2d)
 

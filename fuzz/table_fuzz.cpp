@@ -1,7 +1,9 @@
-// libFuzzer target for the table loader: the fuzzed bytes are read as a table file's text, as
-// pinclimb-sim --table reads a file a user hands it. Every fault must come back as an error with a place
-// and a message; a table without errors must hold only finite numbers.
+// libFuzzer target for the table loader and the warnings of --check: the fuzzed bytes are read as a table
+// file's text, as pinclimb-sim --table reads a file a user hands it. Every fault must come back as an error
+// with a place and a message; a table without errors must hold only finite numbers, and its warnings come
+// back as lines.
 #include "table/pin_table_file.h"
+#include "table/pin_table_warnings.h"
 
 #include <cmath>
 #include <cstddef>
@@ -44,6 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const TWallDesc &wall : load.Table.Walls)
             Check(std::isfinite(wall.X) && std::isfinite(wall.Y) && std::isfinite(wall.Angle),
                   "a valid table with a wall that is not finite");
+        // The warnings of --check read every valid table's geometry.
+        for (const TTableError &warning :
+             TableWarnings(load.Table, std::string_view(reinterpret_cast<const char *>(data), size)))
+        {
+            Check(!warning.Message.empty(), "a warning without a message");
+            Check(warning.Message.find('\n') == std::string::npos, "a warning of more than one line");
+        }
     }
     return 0;
 }

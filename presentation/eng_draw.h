@@ -9,10 +9,13 @@
 class b2Fixture;
 
 // The world as the 800 x 600 frame shows it: world (x, y) lands at window pixel
-// (kFrameCentreX + kPixelsPerUnit * x, kFrameCentreY - kPixelsPerUnit * (y + cameraY - 3)), y up.
+// (kFrameCentreX + kPixelsPerUnit * x, kFrameCentreY - kPixelsPerUnit * (y + cameraY - kCameraLift)), y up.
 constexpr float kPixelsPerUnit = 8;
 constexpr float kFrameCentreX = 400;
 constexpr float kFrameCentreY = 300;
+// The world moves down by this many units under the camera: a view shows y from kCameraLift - cameraY
+// - kFrameCentreY / kPixelsPerUnit to kCameraLift - cameraY + kFrameCentreY / kPixelsPerUnit.
+constexpr float kCameraLift = 3;
 
 // The drawing primitives of the table, the ball and the flippers, in world units under the current
 // model-view transform, in the current colour. Each is one vertex-array draw.

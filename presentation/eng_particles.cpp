@@ -5,6 +5,9 @@
 #include "presentation/eng_draw.h"
 #include "presentation/eng_forms.h"
 
+#include <algorithm>
+#include <bit>
+#include <iterator>
 #include <vector>
 
 TParticleManager *ParticleManager = nullptr;
@@ -58,21 +61,39 @@ void DrawPoints(const std::vector<float> &points, const std::vector<float> &colo
 // The first slot that is empty or holds an expired particle; -1 when all hold live ones.
 int32_t FreeSlot(const TParticleManager &manager)
 {
-    for (int32_t i = 0; i < TParticleManager::kSlots; ++i)
-        if (!manager.Particles[i] || manager.Particles[i]->Dead)
-            return i;
+    for (int32_t word = 0; word < TParticleManager::kSlots / 64; ++word)
+        if (const uint64_t bits = manager.FreeSlots[word]; bits != 0)
+            return word * 64 + std::countr_zero(bits);
     return -1;
+}
+
+void MarkSlot(TParticleManager &manager, int32_t slot, bool free)
+{
+    const uint64_t bit = uint64_t{1} << (slot % 64);
+    uint64_t &word = manager.FreeSlots[slot / 64];
+    word = free ? word | bit : word & ~bit;
 }
 
 void Place(TParticleManager &manager, int32_t slot, std::unique_ptr<TParticle> particle)
 {
     manager.Particles[slot] = std::move(particle);
+    MarkSlot(manager, slot, false);
     if (slot >= manager.Count)
         manager.Count = slot + 1;
     if (slot >= manager.LiveEnd)
         manager.LiveEnd = slot + 1;
 }
 } // namespace
+
+TParticleManager::TParticleManager()
+{
+    std::fill(std::begin(FreeSlots), std::end(FreeSlots), ~uint64_t{0});
+}
+
+bool TParticleManager::Full() const
+{
+    return std::all_of(std::begin(FreeSlots), std::end(FreeSlots), [](uint64_t bits) { return bits == 0; });
+}
 
 void TParticleManager::AddParticle(float x, float y, float vx, float vy, float ax, float ay, float life)
 {
@@ -97,7 +118,11 @@ void TParticleManager::UpdateAll()
 {
     for (int32_t i = 0; i < LiveEnd; ++i)
         if (Particles[i] && !Particles[i]->Dead)
+        {
             Particles[i]->Update();
+            if (Particles[i]->Dead)
+                MarkSlot(*this, i, true);
+        }
     while (LiveEnd > 0 && (!Particles[LiveEnd - 1] || Particles[LiveEnd - 1]->Dead))
         --LiveEnd;
 }

@@ -51,6 +51,13 @@ class TParticleManager
     // count of the live ones walk no further, so that the expired end of a burst costs them nothing.
     int32_t LiveEnd = 0;
 
+    // One bit per slot, set while the slot is empty or its particle has expired: the first free slot is found
+    // in the same few steps whether the manager is empty or full.
+    uint64_t FreeSlots[kSlots / 64];
+
+    TParticleManager();
+    // True while every slot holds a live particle: a burst stops there instead of spending its spawns.
+    bool Full() const;
     void AddParticle(float x, float y, float vx, float vy, float ax, float ay, float life);
     void AddNumber(int32_t number, float x, float y, float vx, float vy, float ax, float ay, float life);
     void UpdateAll();

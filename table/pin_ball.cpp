@@ -71,7 +71,7 @@ void ReleaseFromHole(TBall &ball)
     PlaySound(SoundHoleThrow, 1, hole->Body->GetPosition().x);
     const int32_t group = FindScoreGroup(ball.HoleIndex);
     if (group > -1)
-        Scores += LitMultiplier(Map.Groups[group]) * hole->Points;
+        AddScore(int64_t{LitMultiplier(Map.Groups[group])} * hole->Points);
     const b2Vec2 position = ball.Body->GetPosition();
     for (int i = 0; i < 20; ++i)
     {

@@ -59,7 +59,7 @@ void ThrowSparks(const TContactPoint &point, float healthBefore)
         // A NaN or runaway health must not turn into an endless burst.
         const int32_t n = lost >= 0 && lost < TParticleManager::kSlots ? static_cast<int32_t>(lost)
                                                                        : TParticleManager::kSlots;
-        for (int32_t i = 0; i <= n; ++i)
+        for (int32_t i = 0; i <= n && !ParticleManager->Full(); ++i)
         {
             const int32_t a = Random(100);
             const int32_t b = Random(100);
@@ -127,7 +127,9 @@ void TriggerTest(TBall &ball, const b2Fixture *a, const b2Fixture *b)
     PlaySound(SoundBonus, 1, x);
     const int32_t m = trigger->Points / 250 + 3;
     const b2Vec2 position = ball.Body->GetPosition();
-    for (int32_t i = 0; i <= m; ++i)
+    // A burst ends once every slot holds a live particle: a large bonus would otherwise draw thousands of
+    // random numbers for sparks that have nowhere to go.
+    for (int32_t i = 0; i <= m && !ParticleManager->Full(); ++i)
     {
         const float s1 = Random(2) == 1 ? 1.0f : -1.0f;
         const int32_t a1 = Random(100);
@@ -140,7 +142,7 @@ void TriggerTest(TBall &ball, const b2Fixture *a, const b2Fixture *b)
         ParticleManager->AddNumber(250, position.x, position.y, s1 * a1 / 2000.0f, s2 * b1 / 2000.0f,
                                    s3 * c1 / 20000.0f, -(s4 * d1) / 20000.0f, 1.0f);
     }
-    Scores += trigger->Points;
+    AddScore(trigger->Points);
 }
 } // namespace
 

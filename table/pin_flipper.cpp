@@ -23,7 +23,8 @@ void CreateFlipper(TFlipper &flipper, b2World *world, const b2Vec2 &pivot)
     TShapeDef bat;
     bat.density = 1;
     bat.restitution = static_cast<float>(PhysicsParams.flipper.restitution);
-    flipper.BatShape = CreateBoxShape(flipper.BatBody, bat, 0.5f, 4.5f, Vector(0, -2.25f), 0);
+    flipper.BatShape =
+        CreateBoxShape(flipper.BatBody, bat, kBatHalfWidth, kBatHalfLength, Vector(0, -kBatCentreDrop), 0);
     SetMassFromShapes(flipper.BatBody);
     SetBullet(flipper.BatBody, true);
 

@@ -24,6 +24,11 @@ extern TFlipper Flippers[2];
 // Bit 0 drives flipper 0, bit 1 flipper 1.
 extern uint8_t FlipperMask;
 
+// The bat: a box of these half-extents whose centre hangs below the pivot by kBatCentreDrop.
+constexpr float kBatHalfWidth = 0.5f;
+constexpr float kBatHalfLength = 4.5f;
+constexpr float kBatCentreDrop = 2.25f;
+
 // Swing limit of the bats, degrees either side of hanging straight down.
 constexpr float kFlipperLimitDegrees = 125;
 

@@ -41,14 +41,6 @@ void Finish(TMapObject &object)
     SetBodyTag(object.Body, &object.Tag);
 }
 
-// The direction (cos, sin) of an angle in degrees, scaled.
-b2Vec2 Direction(double degrees, double scale)
-{
-    const double radians = DegToRad(static_cast<float>(degrees));
-    return Vector(static_cast<float>(std::cos(radians) * scale),
-                  static_cast<float>(std::sin(radians) * scale));
-}
-
 TMapObject *ObjectAt(int32_t index)
 {
     if (index < 0 || index >= static_cast<int32_t>(Map.Objects.size()))
@@ -155,7 +147,7 @@ std::unique_ptr<TMapObjectCylinder> CreateCylinder(b2World *world, float x, floa
 {
     auto cylinder = NewObject<TMapObjectCylinder>(world, Vector(x, y), KindCylinder, index, 5.0f);
     // The solid core the ball bounces off; the object keeps no reference to it.
-    CreateCircleShape(cylinder->Body, TShapeDef{}, static_cast<float>(radius / 1.1), b2Vec2(0, 0));
+    CreateCircleShape(cylinder->Body, TShapeDef{}, CylinderCoreRadius(radius), b2Vec2(0, 0));
     TShapeDef sensor;
     sensor.restitution = Setting(PhysicsParams.map.cylinders_restitution);
     sensor.isSensor = true;
@@ -174,22 +166,13 @@ std::unique_ptr<TMapObjectHole> CreateHole(b2World *world, float x, float y, dou
     sensor.isSensor = true;
     hole->Shape = CreateCircleShape(hole->Body, sensor, static_cast<float>(radius), b2Vec2(0, 0));
 
-    // The cup: a back wall across the kick direction and two sides, open towards the kick.
-    const double cupRadius = 1.1 * radius;
-    const float hx = static_cast<float>(cupRadius);
     TShapeDef cup;
     cup.restitution = Setting(PhysicsParams.map.walls_restitution);
-    struct TCupBox
-    {
-        double centreAngle;
-        double boxAngle;
-    };
-    const TCupBox boxes[3] = {
-        {kickAngle, kickAngle + 90}, {kickAngle + 90, kickAngle}, {kickAngle - 90, kickAngle}};
+    TBoxPlace boxes[3];
+    HoleCupBoxes(radius, kickAngle, boxes);
     for (int i = 0; i < 3; ++i)
         hole->CupShapes[i] =
-            CreateBoxShape(hole->Body, cup, hx, 0.3f, Direction(boxes[i].centreAngle, -cupRadius),
-                           DegToRad(static_cast<float>(boxes[i].boxAngle)));
+            CreateBoxShape(hole->Body, cup, boxes[i].Hx, boxes[i].Hy, boxes[i].Centre, boxes[i].Angle);
 
     hole->KickAngle = kickAngle;
     hole->KickForce = PhysicsParams.map.holes_kickforce;
@@ -215,17 +198,11 @@ std::unique_ptr<TMapObjectHuinya> CreateHuinya(b2World *world, float x, float y,
                                                int i, int j, float stripAngle, int32_t index)
 {
     auto huinya = NewObject<TMapObjectHuinya>(world, Vector(x, y), KindHuinya, index, 5.0f);
-    const b2Vec2 &from = points[i];
-    const b2Vec2 &to = points[j];
-    const double dx = static_cast<double>(to.x) - from.x;
-    const double dy = static_cast<double>(to.y) - from.y;
-    const float halfLength = static_cast<float>(std::sqrt(dx * dx + dy * dy) / 2.2);
-    const b2Vec2 middle = Vector(static_cast<float>((static_cast<double>(from.x) + to.x) / 2),
-                                 static_cast<float>((static_cast<double>(from.y) + to.y) / 2));
+    const TBoxPlace place = HuinyaStrip(points, i, j, stripAngle);
     TShapeDef strip;
     strip.restitution = Setting(PhysicsParams.map.huini_restitution);
     strip.isSensor = true;
-    huinya->StripShape = CreateBoxShape(huinya->Body, strip, halfLength, 0.25f, middle, DegToRad(stripAngle));
+    huinya->StripShape = CreateBoxShape(huinya->Body, strip, place.Hx, place.Hy, place.Centre, place.Angle);
 
     TShapeDef triangle;
     triangle.friction = Setting(PhysicsParams.map.walls_friction);
@@ -275,7 +252,7 @@ void OnCylinderHit(const TContactPoint &point)
         const int32_t group = FindScoreGroup(tag.Index);
         // The multiplier counts the colour the cylinder shows before this hit.
         if (group > -1)
-            Scores += cylinder->Points * CylinderMultiplier(Map.Groups[group], tag.Index);
+            AddScore(int64_t{cylinder->Points} * CylinderMultiplier(Map.Groups[group], tag.Index));
         cylinder->ColorState = cylinder->ColorState + 1 > 3 ? 0 : cylinder->ColorState + 1;
     });
 }
@@ -287,7 +264,7 @@ void OnHuinyaHit(const TContactPoint &point)
         const TMapObject *huinya = ObjectAt(tag.Index);
         const int32_t group = FindScoreGroup(tag.Index);
         if (huinya != nullptr && group > -1)
-            Scores += huinya->Points * LitMultiplier(Map.Groups[group]);
+            AddScore(int64_t{huinya->Points} * LitMultiplier(Map.Groups[group]));
     });
 }
 
@@ -296,7 +273,7 @@ void OnKickerHit(const TContactPoint &point)
     ForEachMatch(point, KindKicker, [&point](const TBodyTag &tag, const b2Fixture *shape) {
         PlaySound(SoundKicker, ImpactVolume(HitAndKick(tag, shape, point)), point.position.x);
         if (const TMapObject *kicker = ObjectAt(tag.Index))
-            Scores += kicker->Points;
+            AddScore(kicker->Points);
     });
 }
 

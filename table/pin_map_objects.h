@@ -2,6 +2,7 @@
 
 #include "physics/eng_contact_bridge.h"
 #include "table/pin_map.h"
+#include "table/pin_object_shapes.h"
 
 #include <box2d/b2_math.h>
 

@@ -24,6 +24,11 @@ int64_t UpperReached = 0;
 int64_t TiltWarnings = 0;
 int32_t LastGameScore = 0;
 
+void AddScore(int64_t points)
+{
+    Scores = static_cast<int32_t>(std::min<int64_t>(kMaxScore, Scores + std::max<int64_t>(0, points)));
+}
+
 void ResetGameState()
 {
     Lives = 0;

@@ -7,6 +7,8 @@
 // table's reactions.
 extern int32_t Lives;
 extern int32_t Scores;
+// The largest score: what the HUD, the best score and the high scores hold. Scores stop there.
+constexpr int32_t kMaxScore = 2147483647;
 extern double BestScores;
 // 1: the lower part of the table; 2: the upper part.
 extern int32_t Section;
@@ -28,6 +30,9 @@ extern int64_t UpperReached;
 extern int64_t TiltWarnings;
 // The score of the last game, taken at its game over.
 extern int32_t LastGameScore;
+
+// Adds points (never negative) to Scores, which stops at kMaxScore instead of wrapping.
+void AddScore(int64_t points);
 
 // Everything above, the hits per map object slot and the nudges, back to the state of a program that has just
 // started; a tool or test calls it before it builds a new game.

@@ -4,6 +4,7 @@
 #include "table/pin_map.h"
 #include "table/pin_table_text.h"
 #include "table/pin_toml_reader.h"
+#include "table/pin_toml_syntax.h"
 
 #include <algorithm>
 #include <cmath>
@@ -252,6 +253,7 @@ class TTableReader
     {
         std::set<int64_t> slots;
         std::vector<const toml::source_region *> gates;
+        bool badGate = false;
         const std::vector<const toml::table *> walls = top.Tables("walls", true, kMaxWalls);
         for (size_t i = 0; i < walls.size(); ++i)
         {
@@ -266,7 +268,9 @@ class TTableReader
                                       " is already used by another wall; each wall needs its own slot");
                 wall.Slot = static_cast<int32_t>(*slot);
             }
-            wall.Gate = r.Flag("gate", false).value_or(false);
+            const std::optional<bool> gate = r.Flag("gate", false);
+            badGate = badGate || !gate;
+            wall.Gate = gate.value_or(false);
             if (wall.Gate)
                 gates.push_back(&walls[i]->get("gate")->source());
             const b2Vec2 position = Position(r);
@@ -279,7 +283,8 @@ class TTableReader
                 Table.GateSlot = wall.Slot;
             Table.Walls.push_back(wall);
         }
-        if (gates.empty() && Root.get("walls") != nullptr)
+        // A `gate` of another type is reported where it is read; it is not also "no gate".
+        if (gates.empty() && Root.get("walls") != nullptr && !badGate)
             Checker.Error(Root.get("walls")->source(),
                           "no wall is the gate; mark exactly one with `gate = true`");
         for (size_t i = 1; i < gates.size(); ++i)
@@ -345,7 +350,11 @@ class TTableReader
                                   " is already used by another object; each object needs its own index");
         }
         else
+        {
             object.Index = -1;
+            if (const toml::node *index = table.get("index"); index != nullptr && index->is_integer())
+                RefusedIndices.insert(index->as_integer()->get());
+        }
         const b2Vec2 at = Position(r);
         object.X = at.x;
         object.Y = at.y;
@@ -438,6 +447,9 @@ class TTableReader
                         continue;
                     }
                     const int64_t index = member.as_integer()->get();
+                    // An object whose own `index` was refused is reported there, not again here.
+                    if (RefusedIndices.count(index) != 0)
+                        continue;
                     if (index < 0 || index >= kMapObjectSlots ||
                         Indices.count(static_cast<int32_t>(index)) == 0)
                     {
@@ -460,6 +472,7 @@ class TTableReader
     TChecker Checker;
     bool HaveBounds = false;
     std::set<int32_t> Indices;
+    std::set<int64_t> RefusedIndices;
 };
 } // namespace
 
@@ -492,9 +505,11 @@ TTableLoad LoadTableText(std::string_view text)
     if (!parsed)
     {
         const toml::parse_error &error = parsed.error();
-        load.Errors.push_back({static_cast<int>(error.source().begin.line),
-                               static_cast<int>(error.source().begin.column),
-                               "TOML syntax: " + EscapeControls(UnshieldLetters(error.description()))});
+        TTableError plain =
+            PlainSyntaxError(text, static_cast<int>(error.source().begin.line),
+                             static_cast<int>(error.source().begin.column), error.description());
+        plain.Message = EscapeControls(UnshieldLetters(plain.Message));
+        load.Errors.push_back(std::move(plain));
         return load;
     }
     TTableReader(parsed.table(), load).Read();

@@ -16,7 +16,9 @@
 #include "table/pin_ball.h"
 #include "table/pin_contact_listener.h"
 #include "table/pin_table_file.h"
+#include "table/pin_table_warnings.h"
 #include "tools/sim_autoplay.h"
+#include "tools/sim_cleanup.h"
 #include "tools/sim_heatmap.h"
 #include "tools/sim_input.h"
 #include "tools/sim_json.h"
@@ -64,6 +66,7 @@ struct TSimOptions
     bool Bench = false;
     std::string Table;
     bool Check = false;
+    bool Strict = false;
     bool ListTables = false;
     bool SpeedLimit = false;
     std::string ReportFile;
@@ -179,9 +182,13 @@ TSimOptions ParseOptions(int argc, char **argv)
                        "Play this table instead of the built-in one: a name looked up in the tables folders "
                        "(as the game does), or a file's path (with a / or ending in .toml)")
             ->type_name("NAME|PATH");
-    app.add_flag("--check", options.Check,
-                 "With --table: check the table file, print every error as PATH:LINE:COLUMN: error: MESSAGE "
-                 "and exit (0 valid, 1 invalid, 2 unreadable)");
+    app.add_flag(
+        "--check", options.Check,
+        "With --table: check the table file, print every error as PATH:LINE:COLUMN: error: MESSAGE "
+        "and every warning about its layout as PATH:LINE:COLUMN: warning: MESSAGE, and exit (0 valid, "
+        "1 invalid, 2 unreadable; warnings do not change it but with --strict)");
+    app.add_flag("--strict", options.Strict,
+                 "With --check: count the table's warnings as errors (exit status 1 when it has any)");
     app.add_flag("--list-tables", options.ListTables,
                  "Print the tables found (name, title, file or built-in), one per line, and exit");
     app.add_flag("--bench", options.Bench,
@@ -295,13 +302,28 @@ void Deliver(const TSimEvent &event)
     }
 }
 
-// A settings folder that exists for this run only.
+// A settings folder that exists for this run only, removed however the run ends. Its name carries the
+// process id, so whoever started the run can tell it from another run's.
 struct TTempDir
 {
-    std::filesystem::path Path;
+    std::string Path;
+    int Slot = -1;
+
+    bool Create()
+    {
+        std::string pattern = "/tmp/pinclimb-sim-" + std::to_string(getpid()) + "-XXXXXX";
+        const TSignalsHeld held;
+        if (mkdtemp(pattern.data()) == nullptr)
+            return false;
+        Path = pattern;
+        Slot = WatchPath(Path);
+        return true;
+    }
     ~TTempDir()
     {
-        if (!Path.empty())
+        if (Slot >= 0)
+            RemoveWatchedPath(Slot);
+        else if (!Path.empty())
         {
             std::error_code ignored;
             std::filesystem::remove_all(Path, ignored);
@@ -314,16 +336,81 @@ struct TSimOutputs
 {
     TSimOutput Json, Trace, Record, Frame, Report, Heatmap, Picture;
 
-    // A path that cannot be opened ends the program at once with status 2.
+    // A path that cannot be opened, or two outputs on one file, end the program at once with status 2.
     void Open(const TSimOptions &options)
     {
         const std::pair<TSimOutput *, const std::string *> outputs[] = {
             {&Json, &options.JsonFile},      {&Trace, &options.TraceFile},   {&Record, &options.RecordFile},
             {&Frame, &options.FrameFile},    {&Report, &options.ReportFile}, {&Heatmap, &options.HeatmapFile},
             {&Picture, &options.PictureFile}};
+        RefuseSharedFiles(options);
         for (const auto &[output, path] : outputs)
             if (!path->empty() && !output->Open(*path))
                 UsageError("cannot write " + QuoteWord(*path) + ": " + output->Error());
+    }
+
+    // Two outputs written to one file would write over each other: the standard output twice, or two
+    // paths that name one file (the same path spelt otherwise, or a hard or symbolic link to it). Devices
+    // such as /dev/null may take several.
+    static void RefuseSharedFiles(const TSimOptions &options)
+    {
+        const std::pair<const char *, const std::string *> named[] = {
+            {"--json", &options.JsonFile},       {"--trace", &options.TraceFile},
+            {"--record", &options.RecordFile},   {"--frame", &options.FrameFile},
+            {"--report", &options.ReportFile},   {"--heatmap", &options.HeatmapFile},
+            {"--picture", &options.PictureFile}, {"--log", &options.LogFile}};
+        struct TFile
+        {
+            const char *Option;
+            const std::string *Path;
+            bool Standard;   // "-"
+            bool CharDevice; // shared without harm
+            dev_t Dev = 0;
+            ino_t Inode = 0;
+            bool Exists = false;
+            std::string Resolved; // of a name not yet taken
+        };
+        std::vector<TFile> files;
+        for (const auto &[option, path] : named)
+        {
+            if (path->empty())
+                continue;
+            TFile file{option, path, *path == "-", false, 0, 0, false, {}};
+            struct stat st;
+            const bool known = file.Standard ? fstat(STDOUT_FILENO, &st) == 0 : stat(path->c_str(), &st) == 0;
+            if (known)
+            {
+                file.Exists = true;
+                file.CharDevice = S_ISCHR(st.st_mode);
+                file.Dev = st.st_dev;
+                file.Inode = st.st_ino;
+            }
+            else if (!file.Standard)
+            {
+                std::error_code ignored;
+                file.Resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(*path), ignored);
+            }
+            files.push_back(file);
+        }
+        for (size_t i = 0; i < files.size(); ++i)
+            for (size_t j = 0; j < i; ++j)
+            {
+                const TFile &a = files[j], &b = files[i];
+                const bool same = (a.Standard && b.Standard) ||
+                                  (a.Exists && b.Exists && !a.CharDevice && !b.CharDevice && a.Dev == b.Dev &&
+                                   a.Inode == b.Inode) ||
+                                  (!a.Exists && !b.Exists && !a.Resolved.empty() && a.Resolved == b.Resolved);
+                if (same)
+                    UsageError(
+                        std::string(a.Option) + " and " + b.Option + " name the same file: " +
+                        (a.Standard && b.Standard ? std::string("the standard output") : QuoteWord(*b.Path)));
+            }
+    }
+
+    void Discard()
+    {
+        for (TSimOutput *output : {&Json, &Trace, &Record, &Frame, &Report, &Heatmap, &Picture})
+            output->Discard();
     }
 
     // Closes them all; the first that could not be written whole is reported with one line, and false.
@@ -400,7 +487,21 @@ std::vector<std::string> GameTableFolders()
 
 // Loads the table of --table (a name or a path); prints its faults to stderr. Returns 0 when it loads, else
 // --check's status.
-int LoadChosenTable(const std::string &argument, bool summary)
+// The warnings of a valid table on stderr; their number.
+size_t PrintTableWarnings(const TTableChoice &choice)
+{
+    std::string text, error;
+    if (choice.Path == "built-in")
+        text = BuiltInTableText();
+    else if (!ReadRegularFile(choice.Path, kMaxTableFileBytes, text, error))
+        text.clear();
+    const std::vector<TTableError> warnings = TableWarnings(choice.Table, text);
+    for (const TTableError &warning : warnings)
+        std::fprintf(stderr, "%s\n", FormatTableWarning(choice.Path, warning).c_str());
+    return warnings.size();
+}
+
+int LoadChosenTable(const std::string &argument, bool summary, bool strict)
 {
     const TTableChoice choice = ChooseTable(argument, GameTableFolders());
     if (!choice.Unreadable.empty())
@@ -411,6 +512,8 @@ int LoadChosenTable(const std::string &argument, bool summary)
     for (const std::string &error : choice.Errors)
         std::fprintf(stderr, "%s\n", error.c_str());
     if (!choice.Errors.empty())
+        return 1;
+    if (summary && PrintTableWarnings(choice) > 0 && strict)
         return 1;
     if (summary)
         std::printf("%s: valid table `%s`: %zu walls, %zu objects, %zu score groups\n",
@@ -434,7 +537,8 @@ int RunReport(const TSimOptions &options, const std::string &dataDir, TSimOutput
     if (!RunReportGames(run, totals, error))
     {
         std::fprintf(stderr, "pinclimb-sim: %s\n", EscapeText(error).c_str());
-        outputs.Close();
+        // Nothing of a failed run replaces the last one's files.
+        outputs.Discard();
         return 1;
     }
     if (outputs.Json.IsOpen())
@@ -458,6 +562,7 @@ int RunReport(const TSimOptions &options, const std::string &dataDir, TSimOutput
 
 int main(int argc, char **argv)
 {
+    InstallSimCleanup();
     const TSimOptions options = ParseOptions(argc, argv);
     if (options.ListTables)
     {
@@ -467,9 +572,11 @@ int main(int argc, char **argv)
     }
     if (options.Check && options.Table.empty())
         UsageError("--check needs --table NAME|PATH");
+    if (options.Strict && !options.Check)
+        UsageError("--strict needs --check");
     if (!options.Table.empty())
     {
-        const int status = LoadChosenTable(options.Table, options.Check);
+        const int status = LoadChosenTable(options.Table, options.Check, options.Strict);
         if (options.Check || status != 0)
             return status;
     }
@@ -489,14 +596,12 @@ int main(int argc, char **argv)
     std::string dataDir = options.DataDir;
     if (dataDir.empty())
     {
-        char pattern[] = "/tmp/pinclimb-sim-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
+        if (!temp.Create())
         {
             std::fprintf(stderr, "pinclimb-sim: cannot create a temporary folder\n");
             return 1;
         }
-        temp.Path = pattern;
-        dataDir = pattern;
+        dataDir = temp.Path;
     }
 
     UseGameData();
@@ -561,7 +666,8 @@ int main(int argc, char **argv)
             if (over || tooLong)
             {
                 games.push_back({static_cast<int64_t>(games.size()), over ? LastGameScore : Scores,
-                                 update - gameStart, BallsLost - ballsAtGameStart, tooLong});
+                                 update - gameStart, BallsLost - ballsAtGameStart, tooLong, false,
+                                 tooLong ? static_cast<int64_t>(Lives) : 0});
                 if (tooLong)
                     HeadlessPostMessage(WM_KEYUP, 'R', kFixed);
                 gameStart = update;

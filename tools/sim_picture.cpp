@@ -4,12 +4,14 @@
 #include "engine/eng_font.h"
 #include "engine/eng_gl.h"
 #include "engine/eng_screenshot.h"
+#include "physics/eng_box2d.h"
 #include "presentation/eng_draw.h"
 #include "table/pin_ball.h"
 #include "table/pin_flipper.h"
 #include "table/pin_map.h"
 #include "table/pin_map_objects.h"
 #include "table/pin_table_file.h"
+#include "tools/sim_picture_size.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,27 +25,55 @@ constexpr int kFrameWidth = 800;
 constexpr int kFrameHeight = 600;
 // World units of border around the table's bounds.
 constexpr float kBorder = 2;
+// Pixels between an object's box and its index.
+constexpr float kLabelGap = 3;
 
-// How far an object reaches from its position, for placing its label.
-float Extent(const TObjectDesc &o)
+// An object's index and where it is written: its top left corner in the picture's pixels, y down.
+struct TLabel
 {
-    float extent = static_cast<float>(o.Radius);
-    extent = std::max({extent, o.Hx, o.Hy});
-    for (const b2Vec2 &corner : o.Corners)
-        extent = std::max(extent, corner.Length());
-    return extent;
+    std::string Text;
+    float X, Y;
+};
+
+// Each object's index beside the box its shapes cover as built: right of it, or left where the picture
+// ends first, centred on it; moved inside the picture where it would still cross an edge.
+std::vector<TLabel> PlaceLabels(float left, float top, float scale, int width, int height)
+{
+    std::vector<TLabel> labels;
+    for (const TObjectDesc &o : CurrentTable().Objects)
+    {
+        const size_t slot = static_cast<size_t>(o.Index);
+        const TMapObject *object =
+            o.Index >= 0 && slot < Map.Objects.size() ? Map.Objects[slot].get() : nullptr;
+        b2Vec2 lower, upper;
+        if (object == nullptr || object->Body == nullptr || !BodyBounds(object->Body, lower, upper))
+            lower = upper = b2Vec2(o.X, o.Y);
+        TLabel label{std::to_string(o.Index), 0, 0};
+        const float textWidth = FontTextWidth(label.Text.c_str());
+        const float boxLeft = (lower.x - left) * scale, boxRight = (upper.x - left) * scale;
+        const float boxMiddle = (top - (lower.y + upper.y) / 2) * scale;
+        label.X = boxRight + kLabelGap;
+        if (label.X + textWidth > static_cast<float>(width))
+            label.X = boxLeft - kLabelGap - textWidth;
+        label.X = std::clamp(label.X, 0.0f, std::max(0.0f, static_cast<float>(width) - textWidth));
+        label.Y = std::clamp(boxMiddle - kFontPixelHeight / 2, 0.0f,
+                             std::max(0.0f, static_cast<float>(height) - kFontPixelHeight));
+        labels.push_back(label);
+    }
+    return labels;
 }
 
-// One frame of the table with the world point (cx, cy) at the frame's centre, drawn as OnRender draws play
-// (without the overlay and the particles), then the labels.
-void DrawTile(float cx, float cy)
+// One frame of the table, scale pixels a unit, with the world point (cx, cy) at the frame's centre, drawn as
+// OnRender draws play (without the overlay and the particles), then the labels of the frame whose top left
+// corner is (x0, y0) in the picture.
+void DrawTile(float cx, float cy, float scale, int x0, int y0, const std::vector<TLabel> &labels)
 {
     EngineRender->Clear(true, true, false);
     glColor4f(1, 1, 1, 1);
     EngineRender->Set2DView(0, 0, kFrameWidth, kFrameHeight);
     glLoadIdentity();
     glTranslatef(kFrameCentreX, kFrameCentreY, 0);
-    glScalef(kPixelsPerUnit, -kPixelsPerUnit, 1);
+    glScalef(scale, -scale, 1);
     EngineTextures->BindTexture(0);
     glTranslatef(-cx, -cy, 0);
     DrawFlipper(Flippers[0]);
@@ -54,12 +84,9 @@ void DrawTile(float cx, float cy)
     EngineRender->Set2DView(0, 0, kFrameWidth, kFrameHeight);
     glLoadIdentity();
     glColor3f(1, 1, 0.3f);
-    for (const TObjectDesc &o : CurrentTable().Objects)
-    {
-        const float x = kFrameCentreX + kPixelsPerUnit * (o.X - cx + Extent(o)) + 2;
-        const float y = kFrameCentreY - kPixelsPerUnit * (o.Y - cy) - kFontPixelHeight / 2;
-        EngineRender->TextOut(0, std::to_string(o.Index).c_str(), x, y);
-    }
+    for (const TLabel &label : labels)
+        EngineRender->TextOut(0, label.Text.c_str(), label.X - static_cast<float>(x0),
+                              label.Y - static_cast<float>(y0));
 }
 } // namespace
 
@@ -72,18 +99,22 @@ std::string TablePicturePng()
     for (const std::unique_ptr<TMapObject> &object : Map.Objects)
         if (object && object->Kind() == KindSpeeder)
             static_cast<TMapObjectSpeeder *>(object.get())->Active = true;
-    // Whole world units at the edges, so every tile is placed on whole pixels.
+    // Whole world units at the edges; the game's own scale unless that would make too large a picture.
     const float left = std::floor(table.Left - kBorder), right = std::ceil(table.Right + kBorder);
     const float bottom = std::floor(table.Bottom - kBorder), top = std::ceil(table.Top + kBorder);
-    const int width = static_cast<int>((right - left) * kPixelsPerUnit);
-    const int height = static_cast<int>((top - bottom) * kPixelsPerUnit);
+    const float scale = static_cast<float>(PictureScale(kPixelsPerUnit, right - left, top - bottom));
+    const int width = std::clamp(static_cast<int>(std::lround((right - left) * scale)), 1,
+                                 static_cast<int>(kMaxPictureSide));
+    const int height = std::clamp(static_cast<int>(std::lround((top - bottom) * scale)), 1,
+                                  static_cast<int>(kMaxPictureSide));
+    const std::vector<TLabel> labels = PlaceLabels(left, top, scale, width, height);
     std::vector<uint8_t> picture(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
     for (int y0 = 0; y0 < height; y0 += kFrameHeight)
         for (int x0 = 0; x0 < width; x0 += kFrameWidth)
         {
-            const float cx = left + (x0 + kFrameCentreX) / kPixelsPerUnit;
-            const float cy = top - (y0 + kFrameCentreY) / kPixelsPerUnit;
-            DrawTile(cx, cy);
+            const float cx = left + (static_cast<float>(x0) + kFrameCentreX) / scale;
+            const float cy = top - (static_cast<float>(y0) + kFrameCentreY) / scale;
+            DrawTile(cx, cy, scale, x0, y0, labels);
             const std::vector<uint8_t> frame = ReadFrame(kFrameWidth, kFrameHeight, 3);
             if (frame.empty())
                 return {};

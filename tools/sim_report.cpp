@@ -2,6 +2,7 @@
 
 #include "table/pin_table_file.h"
 #include "tools/sim_json.h"
+#include "tools/sim_picture_size.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -41,7 +42,7 @@ THeatGrid MakeHeatGrid(const TTableDesc &table)
     const double width = static_cast<double>(table.Right) - table.Left;
     const double height = static_cast<double>(table.Top) - table.Bottom;
     THeatGrid grid;
-    grid.Scale = std::min(std::max(600.0 / height, 6.0), 4096.0 / std::max(width, height));
+    grid.Scale = PictureScale(std::max(600.0 / height, 6.0), width, height);
     grid.Width = std::max(1, static_cast<int>(std::ceil(width * grid.Scale)));
     grid.Height = std::max(1, static_cast<int>(std::ceil(height * grid.Scale)));
     grid.Counts.assign(static_cast<size_t>(grid.Width) * static_cast<size_t>(grid.Height), 0);
@@ -111,8 +112,9 @@ std::string TReportTotals::Serialize() const
 {
     std::string out;
     for (const TReportGame &g : Games)
-        out += Format("g %" PRId64 " %" PRId32 " %" PRId64 " %" PRId64 " %d %d\n", g.Game, g.Score, g.Updates,
-                      g.BallsLost, g.Truncated ? 1 : 0, g.UpperReached ? 1 : 0);
+        out +=
+            Format("g %" PRId64 " %" PRId32 " %" PRId64 " %" PRId64 " %d %d %" PRId64 "\n", g.Game, g.Score,
+                   g.Updates, g.BallsLost, g.Truncated ? 1 : 0, g.UpperReached ? 1 : 0, g.BallsAtCutOff);
     out += Format("d %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 "\n", Drains[0], Drains[1],
                   Drains[2], Drains[3], StuckBalls);
     for (const auto &[element, count] : LastTouched)
@@ -163,7 +165,8 @@ bool TReportTotals::Parse(const std::string &text)
         {
             TReportGame g;
             int truncated = 0, upper = 0;
-            if (!(in >> g.Game >> g.Score >> g.Updates >> g.BallsLost >> truncated >> upper))
+            if (!(in >> g.Game >> g.Score >> g.Updates >> g.BallsLost >> truncated >> upper >>
+                  g.BallsAtCutOff))
                 return false;
             g.Truncated = truncated != 0;
             g.UpperReached = upper != 0;
@@ -306,6 +309,16 @@ std::string ReportJson(const TTableDesc &table, uint64_t seed, const TReportTota
     json.Key("seed");
     const std::string seedText = std::to_string(seed);
     json.Number(seedText.data(), seedText.data() + seedText.size());
+    // Games stopped at the time limit, and the balls they still had: with the lost ones they make up every
+    // ball of every game.
+    int64_t cutOff = 0, ballsAtCutOff = 0;
+    for (const TReportGame &g : totals.Games)
+        if (g.Truncated)
+        {
+            ++cutOff;
+            ballsAtCutOff += g.BallsAtCutOff;
+        }
+    json.Field("games_cut_off", cutOff);
 
     std::vector<int32_t> scores;
     std::vector<int64_t> updates;
@@ -347,6 +360,7 @@ std::string ReportJson(const TTableDesc &table, uint64_t seed, const TReportTota
     json.Field("between", totals.Drains[DrainBetween]);
     json.Field("elsewhere", totals.Drains[DrainElsewhere]);
     json.Field("stuck", totals.StuckBalls);
+    json.Field("in_play_at_cut_off", ballsAtCutOff);
     json.BeginArray("last_touched");
     for (const auto &[element, count] : totals.LastTouched)
     {

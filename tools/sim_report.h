@@ -40,6 +40,8 @@ struct TReportGame
     int64_t BallsLost = 0;
     bool Truncated = false;
     bool UpperReached = false; // the ball went up into the upper part at least once
+    // Of a truncated game: its balls not lost when it was cut off, the one in play and those still to come.
+    int64_t BallsAtCutOff = 0;
 };
 
 // How an upper-part visit ended.
@@ -69,7 +71,7 @@ struct THeatGrid
     double Scale = 0;
     std::vector<int64_t> Counts;
 };
-// The grid for a table: at least 600 rows for the table's height, no side above 4096.
+// The grid for a table: at least 600 rows for the table's height, no side above kMaxPictureSide.
 THeatGrid MakeHeatGrid(const TTableDesc &table);
 
 // Everything the report counts, as sums over games, so that the parts of a run played in several processes

@@ -6,8 +6,10 @@
 #include "table/pin_ball.h"
 #include "table/pin_contact_listener.h"
 #include "table/pin_flipper.h"
+#include "table/pin_play_state.h"
 #include "table/pin_table_file.h"
 #include "tools/sim_autoplay.h"
+#include "tools/sim_cleanup.h"
 #include "tools/sim_json.h"
 #include "tools/sim_session.h"
 
@@ -19,6 +21,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,20 +115,25 @@ void CopySettings(const std::string &from, const std::string &to)
     }
 }
 
-// A private folder for the settings of one process's games, removed with it. Every game writes its settings
-// back and saves its best score, each write synced to the disk: in memory (/dev/shm) where there is such a
-// folder, the syncs cost nothing.
+// A private folder for the settings of one process's games, removed with it however the program ends. Every
+// game writes its settings back and saves its best score, each write synced to the disk: in memory
+// (/dev/shm) where there is such a folder, the syncs cost nothing. Its name carries the id of the process
+// that made it.
 struct TWorkFolder
 {
     std::string Path;
+    int Slot = -1;
     TWorkFolder()
     {
         for (const char *folder : {"/dev/shm", "/tmp"})
         {
-            std::string pattern = std::string(folder) + "/pinclimb-report-XXXXXX";
+            std::string pattern =
+                std::string(folder) + "/pinclimb-report-" + std::to_string(getpid()) + "-XXXXXX";
+            const TSignalsHeld held;
             if (mkdtemp(pattern.data()) != nullptr)
             {
                 Path = pattern;
+                Slot = WatchPath(Path);
                 return;
             }
         }
@@ -134,9 +142,13 @@ struct TWorkFolder
     TWorkFolder &operator=(const TWorkFolder &) = delete;
     ~TWorkFolder()
     {
-        std::error_code ignored;
-        if (!Path.empty())
+        if (Slot >= 0)
+            RemoveWatchedPath(Slot);
+        else if (!Path.empty())
+        {
+            std::error_code ignored;
             std::filesystem::remove_all(Path, ignored);
+        }
     }
 };
 
@@ -231,7 +243,8 @@ void PlayReportGame(const TReportRun &run, int64_t game, const std::string &work
     }
     if (!over && Section == 2)
         ++totals.VisitEnds[VisitGameEnded];
-    totals.Games.push_back({game, over ? LastGameScore : Scores, update, BallsLost, !over, upperReached});
+    totals.Games.push_back({game, over ? LastGameScore : Scores, update, BallsLost, !over, upperReached,
+                            over ? 0 : static_cast<int64_t>(Lives)});
     totals.GateOpenings += GateOpenings;
     for (int i = 0; i < kMapObjectSlots; ++i)
     {
@@ -356,9 +369,13 @@ bool RunReportGames(const TReportRun &run, TReportTotals &totals, std::string &e
             error = std::string("cannot start the game processes: ") + std::strerror(errno);
             break;
         }
+        // Forked and registered as one: a signal meanwhile would miss the new process or, in it, clean up
+        // the parent's files.
+        std::optional<TSignalsHeld> held(std::in_place);
         const pid_t pid = fork();
         if (pid == 0)
         {
+            ForgetSimCleanupInChild();
             // A parent that is gone wants no more games.
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (getppid() != parent)
@@ -368,6 +385,9 @@ bool RunReportGames(const TReportRun &run, TReportTotals &totals, std::string &e
                 close(parts[static_cast<size_t>(i)].Fd);
             PlayPart(run, j, jobs, folders[static_cast<size_t>(j)].Path, fds[1]);
         }
+        if (pid > 0)
+            WatchChild(pid);
+        held.reset();
         close(fds[1]);
         if (pid < 0)
         {
@@ -388,8 +408,13 @@ bool RunReportGames(const TReportRun &run, TReportTotals &totals, std::string &e
         if (!error.empty())
             kill(part.Pid, SIGTERM);
         int status = 0;
-        while (waitpid(part.Pid, &status, 0) < 0 && errno == EINTR)
         {
+            // Reaped and forgotten as one, so the handler never signals a process id that is free again.
+            const TSignalsHeld held;
+            while (waitpid(part.Pid, &status, 0) < 0 && errno == EINTR)
+            {
+            }
+            ForgetChild(part.Pid);
         }
         if (!error.empty())
             continue;

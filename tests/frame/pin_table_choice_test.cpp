@@ -335,9 +335,12 @@ class TableOfTheCommandLine : public TGameFixture
     }
 };
 
-TEST_F(TableOfTheCommandLine, IsRemembered)
+TEST_F(TableOfTheCommandLine, IsRememberedOnlyOnceItIsSetUpAndPlays)
 {
     EXPECT_EQ(CurrentTable().Name, "beta");
+    // A table whose set-up broke the start must not be the one the next start plays.
+    EXPECT_THAT(ReadFile("system.ini"), testing::HasSubstr("table=alpha"));
+    Updates(1);
     EXPECT_THAT(ReadFile("system.ini"), testing::HasSubstr("table=beta"));
 }
 } // namespace

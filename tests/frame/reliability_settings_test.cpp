@@ -162,12 +162,12 @@ TEST(ReliabilitySettings, EveryKeySetToTheSameBadValueStartsAndPlays)
         {"inf", "inf", 0},
         {"1e308", "1e308", 20},
         {"-1e308", "-1e308", 16},
-        {"zero", "0", 1},
+        {"zero", "0", 2},
         {"negative", "-5", 9},
         {"binary bytes", BinaryBytes(), 0},
         // Each fine alone; together a mass and a restitution this large fill the world with NaN.
         {"1e18", "1e18", 20},
-        {"tiny", "1e-40", 4},
+        {"tiny", "1e-40", 5},
     };
     for (const TCase &c : cases)
     {
@@ -243,6 +243,9 @@ TEST(ReliabilitySettings, EachKeyAloneWithABadNumberStartsAndPlays)
         "game/nudge_interval=1e308",
         "game/nudge_interval=-1e308",
         "game/nudge_interval=-5",
+        // Nudges this close together could hold a ball up against gravity.
+        "game/nudge_interval=0",
+        "game/nudge_interval=1e-40",
         "game/tilt_window=1e308",
         "game/tilt_window=-1e308",
         "game/tilt_window=-5",

@@ -122,9 +122,11 @@ TEST(Particles, ExpiredParticlesAtTheEndAreNoLongerWalked)
 TEST(Particles, AllSlotsLiveDropsTheAdd)
 {
     auto manager = std::make_unique<TParticleManager>();
+    // Slot 500's particle expires at the first update, the others live on.
     for (int i = 0; i < TParticleManager::kSlots; ++i)
-        manager->AddParticle(static_cast<float>(i), 0, 0, 0, 0, 0, 1);
+        manager->AddParticle(static_cast<float>(i), 0, 0, 0, 0, 0, i == 500 ? 0.005f : 1);
     ASSERT_EQ(manager->Count, TParticleManager::kSlots);
+    EXPECT_TRUE(manager->Full());
 
     manager->AddParticle(-1, 0, 0, 0, 0, 0, 1);
     manager->AddNumber(5, -1, 0, 0, 0, 0, 0, 1);
@@ -135,9 +137,12 @@ TEST(Particles, AllSlotsLiveDropsTheAdd)
         EXPECT_EQ(manager->Particles[i]->X, static_cast<float>(i));
 
     // Once one expires its slot is free again.
-    manager->Particles[500]->Dead = true;
+    manager->UpdateAll();
+    ASSERT_TRUE(manager->Particles[500]->Dead);
+    EXPECT_FALSE(manager->Full());
     manager->AddParticle(-1, 0, 0, 0, 0, 0, 1);
     EXPECT_EQ(manager->Particles[500]->X, -1);
+    EXPECT_TRUE(manager->Full());
     EXPECT_EQ(manager->Count, TParticleManager::kSlots);
 }
 

@@ -134,6 +134,30 @@ TEST_F(HitReactionsTest, ScoresByKindAndGroup)
     }
 }
 
+// A score near the largest the files hold stops there on every kind of hit instead of wrapping negative.
+TEST_F(HitReactionsTest, ScoresStopAtTheLargestScore)
+{
+    struct TCase
+    {
+        const char *name;
+        TReaction reaction;
+        int32_t index;
+    };
+    const TCase cases[] = {
+        {"cylinder 2", OnCylinderHit, 2}, {"huinya 0", OnHuinyaHit, 0}, {"kicker 12", OnKickerHit, 12}};
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Scores = kMaxScore - 5;
+        Hit(c.reaction, c.index);
+        EXPECT_EQ(Scores, kMaxScore);
+        Hit(c.reaction, c.index);
+        EXPECT_EQ(Scores, kMaxScore);
+    }
+}
+
 TEST_F(HitReactionsTest, CylinderColourAdvancesAndWraps)
 {
     const int32_t expected[] = {1, 2, 3, 0, 1};

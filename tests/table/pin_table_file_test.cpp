@@ -231,3 +231,31 @@ TEST(TableFileTest, TooManyObjectsIsOneError)
     ASSERT_EQ(load.Errors.size(), 1u);
 }
 } // namespace
+
+// One cause gives one message: a fault reported where it is read is not reported again by a check that
+// leans on the value.
+TEST(TableFileTest, OneCauseGivesOneMessage)
+{
+    const struct
+    {
+        const char *What;
+        std::string Text;
+        const char *Expected;
+    } cases[] = {
+        // The gate of the wrong type is not also "no wall is the gate".
+        {"gate of another type", Replace(Valid(), "gate = true", "gate = \"true\""),
+         "t.toml:25:8: error: walls[0] (slot 1): `gate` must be true or false"},
+        // An object whose index is refused is not also "no object has index" in its group.
+        {"index out of range", Replace(Replace(Valid(), "index = 5", "index = 150"), "[5]", "[150]"),
+         "t.toml:32:9: error: cylinders[0] (index 150): `index` must be from 0 to 99, not 150"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        const TTableLoad load = LoadTableText(c.Text);
+        std::vector<std::string> errors;
+        for (const TTableError &error : load.Errors)
+            errors.push_back(FormatTableError("t.toml", error));
+        EXPECT_THAT(errors, testing::ElementsAre(c.Expected));
+    }
+}

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -38,7 +40,8 @@ TEST(PinclimbSim, TheSameInputAndSeedGiveByteIdenticalJson)
 }
 
 // Every table shipped in data/tables passes the checker, and its name is its file's, which the tables
-// folders are searched by.
+// folders are searched by. Its warnings, if any, are each explained in docs/tables.md, where the message is
+// quoted whole; --strict turns them into status 1.
 TEST(PinclimbSim, ShippedTablesPassTheCheck)
 {
     std::vector<std::filesystem::path> tables;
@@ -48,15 +51,61 @@ TEST(PinclimbSim, ShippedTablesPassTheCheck)
             tables.push_back(entry.path());
     std::sort(tables.begin(), tables.end());
     ASSERT_GE(tables.size(), 2u);
+    std::ifstream docsFile(std::string(PINCLIMB_SOURCE_DIR) + "/docs/tables.md");
+    const std::string docs((std::istreambuf_iterator<char>(docsFile)), std::istreambuf_iterator<char>());
     for (const std::filesystem::path &table : tables)
     {
         SCOPED_TRACE(table.string());
-        // One line, and nothing on stderr: a fault would be printed there.
-        const TCommandResult run = RunCommand(Sim() + " --check --table " + table.string(), true);
+        // One line on stdout, and only warnings on stderr: a fault would be printed there.
+        const TCommandResult run = RunCommand(Sim() + " --check --table " + table.string());
         EXPECT_EQ(run.ExitStatus, 0);
         EXPECT_THAT(run.Out, testing::HasSubstr(": valid table `" + table.stem().string() + "`: "));
         EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 1);
+        const TCommandResult all =
+            RunCommand(Sim() + " --check --table " + table.string() + " 2>&1 >/dev/null");
+        std::istringstream lines(all.Out);
+        size_t warnings = 0;
+        for (std::string line; std::getline(lines, line);)
+        {
+            const size_t at = line.find(": warning: ");
+            ASSERT_NE(at, std::string::npos) << line;
+            EXPECT_THAT(docs, testing::HasSubstr(line.substr(at + 11))) << "not explained in docs/tables.md";
+            ++warnings;
+        }
+        const TCommandResult strict = RunCommand(Sim() + " --check --strict --table " + table.string(), true);
+        EXPECT_EQ(strict.ExitStatus, warnings > 0 ? 1 : 0) << strict.Out;
+        // The built-in table is the shipped file's text: the same warnings at the same places.
+        if (table.stem() == "classic")
+        {
+            const TCommandResult builtIn = RunCommand(Sim() + " --check --table classic 2>&1 >/dev/null");
+            EXPECT_EQ(std::regex_replace(builtIn.Out, std::regex("^built-in:", std::regex::multiline),
+                                         table.string() + ":"),
+                      all.Out);
+        }
     }
+}
+
+// A warning is printed like an error, at the place of the object it names, and leaves the status alone;
+// --strict makes it an error.
+TEST(PinclimbSim, WarningsKeepTheStatusButStrictMakesThemErrors)
+{
+    TTempFolder folder;
+    const std::string table = (folder.Path() / "lit.toml").string();
+    const std::string spire = ReadWholeFile(std::string(PINCLIMB_SOURCE_DIR) + "/data/tables/spire.toml");
+    std::ofstream(table) << spire << "[[triggers]]\nindex = 99\nx = 5\ny = -23\nradius = 1\n";
+    // It stands at the ball's start, which it is about.
+    const int line =
+        static_cast<int>(std::count(spire.begin(), spire.begin() + spire.find("[ball]"), '\n')) + 1;
+    const std::string warning =
+        table + ":" + std::to_string(line) +
+        ":1: warning: the ball's start (5, -23) lies in trigger 99's sensor: it sets off "
+        "the ball before the first shot\n";
+    const TCommandResult check = RunCommand(Sim() + " --check --table " + table + " 2>&1 >/dev/null");
+    EXPECT_EQ(check.ExitStatus, 0);
+    EXPECT_EQ(check.Out, warning);
+    const TCommandResult strict = RunCommand(Sim() + " --check --strict --table " + table + " 2>&1");
+    EXPECT_EQ(strict.ExitStatus, 1);
+    EXPECT_EQ(strict.Out, warning);
 }
 
 TEST(PinclimbSim, ReportsTheWholeStateAndTraceLines)
@@ -170,6 +219,7 @@ TEST(PinclimbSim, BadArgumentsExitWithStatusTwoAndOneLine)
         "--input " + writeInput("bad11.txt", "5 text ab\n"),
         "--input " + writeInput("bad12.txt", "5 text \xC3\n"),
         "--high-scores --autoplay",
+        "--strict --table classic",
     };
     for (const std::string &args : cases)
     {

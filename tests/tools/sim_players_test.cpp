@@ -196,6 +196,31 @@ TEST(SimPlayers, TheNudgeMovesACorneredBallButCannotLiftItFromTheDrain)
     EXPECT_LT(highest, -26.5);
 }
 
+// Settings at the ends of the nudge ranges, or past them (they fall back to the defaults), never turn the
+// nudge into a way to keep a ball: one fallen below the bat, nudged up as fast as nudges count, is lost.
+TEST(SimPlayers, NoNudgeSettingsLiftABallFromTheDrain)
+{
+    const char *const settings[] = {
+        "[game]\nnudge_strength=1e6\nnudge_interval=0\ntilt_window=0\n",
+        "[game]\nnudge_strength=16\nnudge_interval=0.25\ntilt_window=0\ntilt_nudges=1000\n",
+        "[game]\nnudge_strength=16\nnudge_interval=0.25\ntilt_window=600\ntilt_nudges=1000\n",
+    };
+    std::string input = "1 ball 8 -27 0 0\n";
+    for (int update = 2; update < 200; update += 2)
+        input += Tap(update, "Space");
+    for (const char *systemIni : settings)
+    {
+        SCOPED_TRACE(systemIni);
+        const TRun drained = RunSim(systemIni, input, 200, true);
+        EXPECT_EQ(Value(drained.Json, "balls_lost"), "1");
+        std::istringstream lines(drained.Trace);
+        double highest = -100;
+        for (std::string line; std::getline(lines, line) && Value(line, "balls_lost") == "0";)
+            highest = std::max(highest, std::stod(Value(line, "y")));
+        EXPECT_LT(highest, -26.5);
+    }
+}
+
 // The new ball hangs asleep beside the bat until the bat strikes it: a nudge counts but does not drop it.
 TEST(SimPlayers, TheWaitingBallIsNotPushed)
 {

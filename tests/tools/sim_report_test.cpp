@@ -1,3 +1,4 @@
+#include "presentation/mytex.h"
 #include "support/file_text.h"
 #include "support/game_fixture.h"
 #include "support/run_command.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -52,6 +54,8 @@ TEST(SimReport, ReportsWhatPurposeMadeTablesAreMadeToShow)
         {"one_drain.toml",
          {R"("table":"one-drain","games":3,"seed":5,)",
           R"("balls":{"lost":9,"left":9,"right":0,"between":0,"elsewhere":0,"stuck":0,)",
+          // Every game came to its end.
+          R"("seed":5,"games_cut_off":0,)", R"("stuck":0,"in_play_at_cut_off":0,)",
           R"("last_touched":[{"kind":"wall","slot":3,"balls":9}])",
           // No way up: no game reaches the upper part.
           R"("upper_visits_per_game":0.000,"upper_reached_share":0.0000,)"}},
@@ -60,6 +64,11 @@ TEST(SimReport, ReportsWhatPurposeMadeTablesAreMadeToShow)
          {R"({"kind":"cylinder","index":7,"hits":0,"games_hit":0.000})",
           // The last of never_hit, which lists the walls first.
           R"({"kind":"cylinder","index":7}],"stuck":)"}},
+        // The ball keeps coming back to the bat: the games are cut off at the time limit, and the balls
+        // they still had are counted beside the lost ones, 3 a game in all.
+        {"bat_trap.toml",
+         {R"("games":3,"seed":5,"games_cut_off":3,)", R"("balls":{"lost":4,)",
+          R"("stuck":4,"in_play_at_cut_off":5,)", R"("game_seconds":{"mean":1800.0,)"}},
     };
     for (const TCase &c : cases)
     {
@@ -131,6 +140,99 @@ TEST(SimReport, PictureShowsTheWholeTableHeight)
     ASSERT_EQ(run.ExitStatus, 0);
     // The built-in table's 121 units and a border of 2 above and below, at 8 pixels a unit.
     EXPECT_EQ(PngSize(ReadWholeFile(path)), std::make_pair(432u, 1000u));
+}
+
+// A table of the given bounds (x from -halfWidth to halfWidth, y from -40 to 40) with the bats and the gate
+// of the purpose-made tables, and the given objects.
+std::string TableWith(int halfWidth, const std::string &objects)
+{
+    return "format = 1\nname = \"pictured\"\n[bounds]\nleft = " + std::to_string(-halfWidth) +
+           "\nright = " + std::to_string(halfWidth) +
+           "\nbottom = -40\ntop = 40\n[lower]\ntop = 35\nview = 0\n[upper]\nbottom = 30\nview = -60\n"
+           "[ball]\nx = 5\ny = -23\n[[flippers]]\nx = 0\ny = -23\n[[flippers]]\nx = 0\ny = 36\n"
+           "[[walls]]\nslot = 1\ngate = true\nx = 0\ny = 31\nangle = 0\nhx = 16\nhy = 0.5\n" +
+           objects;
+}
+
+std::string WriteTable(const TTempFolder &folder, const std::string &text)
+{
+    const std::string path = (folder.Path() / "table.toml").string();
+    std::ofstream(path) << text;
+    return path;
+}
+
+// However wide the bounds, the picture is capped as the heat map is: 4096 pixels a side.
+TEST(SimReport, APictureOfAVeryWideTableIsCappedAsTheHeatMap)
+{
+    TTempFolder folder;
+    const std::string table = WriteTable(folder, TableWith(1000, ""));
+    const std::string picture = (folder.Path() / "table.png").string();
+    const TCommandResult run = RunCommand(Sim() + " --updates 0 --table " + table + " --picture " + picture);
+    ASSERT_EQ(run.ExitStatus, 0);
+    // 2004 units by 84 at the heat map's 4096 / 2004 pixels a unit.
+    EXPECT_EQ(PngSize(ReadWholeFile(picture)), std::make_pair(4096u, 172u));
+}
+
+// Each index is written beside its object's shape, wherever that lies from the object's position, and
+// inside the picture where the object is at its edge.
+TEST(SimReport, EveryIndexIsBesideItsObjectAndInsideThePicture)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::string Object;
+        double Left, Right, Bottom, Top; // what the object covers, in world units
+    };
+    const TCase cases[] = {
+        {"a slingshot whose corners all lie left of its position",
+         "[[huinya]]\nindex = 3\nx = 18\ny = 0\ncorners = [[-10, -3], [-4, -3], [-10, 3]]\nkick_from = 0\n"
+         "kick_to = 1\nstrip_angle = 0\n",
+         8, 14, -3, 3},
+        {"a bumper at the right-hand edge", "[[cylinders]]\nindex = 7\nx = 20\ny = 20\nradius = 1.9\n", 18.1,
+         21.9, 18.1, 21.9},
+        {"a bumper at the top edge", "[[cylinders]]\nindex = 12\nx = 0\ny = 40\nradius = 2\n", -2, 2, 38, 42},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        TTempFolder folder;
+        const std::string table = WriteTable(folder, TableWith(20, c.Object));
+        const std::string picture = (folder.Path() / "table.png").string();
+        ASSERT_EQ(RunCommand(Sim() + " --updates 0 --table " + table + " --picture " + picture).ExitStatus,
+                  0);
+        TPngImage image;
+        std::string error;
+        ASSERT_TRUE(DecodePng(picture, image, error)) << error;
+        // The labels' yellow (1, 1, 0.3), as drawn over black at any coverage.
+        int left = image.Width, right = -1, top = image.Height, bottom = -1;
+        for (int y = 0; y < image.Height; ++y)
+            for (int x = 0; x < image.Width; ++x)
+            {
+                const uint32_t colour = image.Colors[static_cast<size_t>(y) * image.Width + x];
+                const int r = colour & 0xFF, g = colour >> 8 & 0xFF, b = colour >> 16 & 0xFF;
+                if (r > 60 && std::abs(r - g) < 4 && std::abs(b - r * 0.3) < 6)
+                {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        ASSERT_GE(right, 0) << "no index drawn";
+        // Whole: clear of every edge of the picture.
+        EXPECT_GT(left, 0);
+        EXPECT_GT(top, 0);
+        EXPECT_LT(right, image.Width - 1);
+        EXPECT_LT(bottom, image.Height - 1);
+        // Beside the object: level with it, at most a few pixels off its box (8 pixels a unit, the picture's
+        // top left corner at (-22, 42)).
+        const double objectLeft = (c.Left + 22) * 8, objectRight = (c.Right + 22) * 8;
+        const double objectTop = (42 - c.Top) * 8, objectBottom = (42 - c.Bottom) * 8;
+        EXPECT_TRUE(left > objectRight || right < objectLeft) << left << "-" << right;
+        EXPECT_LT(std::min(std::abs(left - objectRight), std::abs(objectLeft - right)), 8);
+        EXPECT_LE(top, objectBottom + 6);
+        EXPECT_GE(bottom, objectTop - 6);
+    }
 }
 
 TEST(SimReport, OptionsThatCannotGoTogetherExitWithStatusTwoAndOneLine)

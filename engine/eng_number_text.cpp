@@ -26,3 +26,15 @@ std::string FormatGeneralNumber(double value, int precision)
         return {};
     return std::string(buffer, result.ptr);
 }
+
+TNumberRead ReadDecimalNumber(std::string_view text, double &value)
+{
+    double read = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), read);
+    if (result.ec == std::errc::result_out_of_range)
+        return TNumberRead::OutOfRange;
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size())
+        return TNumberRead::Invalid;
+    value = read;
+    return TNumberRead::Ok;
+}

@@ -1,7 +1,11 @@
 #include "engine/eng_number_text.h"
 
+#include <cctype>
+#include <cerrno>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -42,4 +46,28 @@ std::string FormatGeneralNumber(double value, int precision)
     if (length < 0 || static_cast<size_t>(length) >= sizeof buffer)
         return {};
     return WithPoint(buffer, static_cast<size_t>(length));
+}
+
+// strtod takes more than from_chars (leading space, a plus, hexadecimal): those are refused first.
+TNumberRead ReadDecimalNumber(std::string_view text, double &value)
+{
+    const size_t first = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (text.size() <= first || std::isspace(static_cast<unsigned char>(text[first])) || text[first] == '+' ||
+        text[first] == '-' ||
+        (text.size() > first + 1 && text[first] == '0' && (text[first + 1] | 0x20) == 'x'))
+        return TNumberRead::Invalid;
+    std::string local(text);
+    const char *point = std::localeconv()->decimal_point;
+    const size_t at = local.find('.');
+    if (at != std::string::npos && point != nullptr && point[0] != '\0')
+        local = local.substr(0, at) + point + local.substr(at + 1);
+    char *end = nullptr;
+    errno = 0;
+    const double read = std::strtod(local.c_str(), &end);
+    if (end != local.c_str() + local.size())
+        return TNumberRead::Invalid;
+    if (errno == ERANGE && (read == HUGE_VAL || read == -HUGE_VAL))
+        return TNumberRead::OutOfRange;
+    value = read;
+    return TNumberRead::Ok;
 }

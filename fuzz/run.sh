@@ -50,7 +50,8 @@ echo "fuzz/run.sh: building in $work"
     "$root/table/pin_table_warnings.cpp" "$root/table/pin_table_geometry.cpp" "$root/table/pin_table_reach.cpp" \
     "$root/table/pin_object_shapes.cpp" "$root/physics/eng_utils.cpp" \
     "-DPINCLIMB_CLASSIC_TABLE=\"$root/data/tables/classic.toml\"" "$root/table/pin_table_data.cpp" \
-    "$root/engine/eng_file.cpp" "$root/engine/eng_log.cpp" $(pkg-config --cflags --libs box2d 2>/dev/null || echo -lbox2d)
+    "$root/engine/eng_file.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_number_text.cpp" \
+    $(pkg-config --cflags --libs box2d 2>/dev/null || echo -lbox2d)
 
 status=0
 for target in ini scores png sound table; do

@@ -78,6 +78,40 @@ TEST(NumberText, GeneralFormsKeepThePrecisionAndDropTrailingZeros)
     EXPECT_EQ(FormatGeneralNumber(std::nan(""), 15), "nan");
 }
 
+TEST(NumberText, ReadsDecimalNumbersThatFillTheText)
+{
+    const struct
+    {
+        const char *Text;
+        TNumberRead Result;
+        double Value;
+    } cases[] = {
+        {"1.5", TNumberRead::Ok, 1.5},
+        {"-18.8", TNumberRead::Ok, -18.8},
+        {"0", TNumberRead::Ok, 0},
+        {"1e308", TNumberRead::Ok, 1e308},
+        {"6.02e23", TNumberRead::Ok, 6.02e23},
+        {"1e400", TNumberRead::OutOfRange, 0},
+        {"-1e400", TNumberRead::OutOfRange, 0},
+        {"1.8e308", TNumberRead::OutOfRange, 0},
+        {"", TNumberRead::Invalid, 0},
+        {"-", TNumberRead::Invalid, 0},
+        {"abc", TNumberRead::Invalid, 0},
+        {"1.5x", TNumberRead::Invalid, 0},
+        {" 1.5", TNumberRead::Invalid, 0},
+        {"+1.5", TNumberRead::Invalid, 0},
+        {"--1", TNumberRead::Invalid, 0},
+        {"1,5", TNumberRead::Invalid, 0},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.Text);
+        double value = -7;
+        EXPECT_EQ(ReadDecimalNumber(c.Text, value), c.Result);
+        EXPECT_EQ(value, c.Result == TNumberRead::Ok ? c.Value : -7);
+    }
+}
+
 TEST(NumberText, TheProcessLocaleDoesNotChangeThePoint)
 {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
@@ -85,7 +119,11 @@ TEST(NumberText, TheProcessLocaleDoesNotChangeThePoint)
         GTEST_SKIP() << "no German locale installed";
     const std::string fixed = FormatFixedNumber(1234.5, 2);
     const std::string general = FormatGeneralNumber(-18.8, 15);
+    double read = 0;
+    const TNumberRead result = ReadDecimalNumber("2.5", read);
     std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(result, TNumberRead::Ok);
+    EXPECT_EQ(read, 2.5);
     EXPECT_EQ(fixed, "1234.50");
     EXPECT_EQ(general, "-18.8");
 }

@@ -17,15 +17,24 @@ Module.preRun.push(function () {
 (function () {
   var syncing = false;
   var again = false;
-  Module.pinclimbSyncStorage = function () {
+  var waiting = [];
+  // Copies the changed files to IndexedDB; done (optional) is called with the error, or null, once a copy
+  // begun after this call has ended.
+  Module.pinclimbSyncStorage = function (done) {
+    if (done) waiting.push(done);
     if (syncing) {
       again = true;
       return;
     }
     syncing = true;
+    var callbacks = waiting;
+    waiting = [];
     FS.syncfs(false, function (error) {
       syncing = false;
       if (error) console.warn('pinclimb: the settings cannot be saved: ' + error);
+      callbacks.forEach(function (callback) {
+        callback(error || null);
+      });
       if (again) {
         again = false;
         Module.pinclimbSyncStorage();

@@ -42,7 +42,13 @@ foreach(folder toml++ CLI stb)
 endforeach()
 
 add_executable(pinclimb ${WEB_SOURCES})
-set_target_properties(pinclimb PROPERTIES SUFFIX .js)
+# emscripten's optimiser, run at the link, needs acorn, which Debian installs as a Node.js module of its own:
+# the link finds it whether the build was started by scripts/build-web.sh or by cmake --build.
+set(WEB_NODE_PATH "$ENV{NODE_PATH}")
+if(NOT WEB_NODE_PATH)
+    set(WEB_NODE_PATH /usr/share/nodejs)
+endif()
+set_target_properties(pinclimb PROPERTIES SUFFIX .js CXX_LINKER_LAUNCHER "env;NODE_PATH=${WEB_NODE_PATH}")
 target_include_directories(pinclimb PRIVATE ${CMAKE_SOURCE_DIR})
 # System folders, as on the desktop: their headers' warnings are not the game's.
 target_include_directories(pinclimb SYSTEM PRIVATE ${WEB_LIBS}/include/SDL2 ${WEB_LIBS}/include ${HOST_INCLUDE}

@@ -259,6 +259,31 @@ try {
   console.log(`animation frames: ${fps.toFixed(1)} per second`);
   const ended = await page.evaluate('window.pinclimbPage.ended');
   check(!ended, 'the game still runs');
+
+  // The per-user files are kept in IndexedDB: a file written and copied there is back after a reload,
+  // with the settings the game wrote on its first start.
+  const folder = '/home/web_user/.config/pinclimb';
+  const saved = await page.evaluate((folder) => new Promise((resolve) => {
+    FS.writeFile(folder + '/reload-probe.txt', 'kept');
+    Module.pinclimbSyncStorage((error) => resolve(error ? String(error) : 'saved'));
+  }), folder);
+  check(saved === 'saved', `files copied to IndexedDB: ${saved}`);
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForFunction('window.pinclimbPage && window.pinclimbPage.firstFrameMs !== null',
+    { timeout: firstFrameTimeoutMs, polling: 50 });
+  const kept = await page.evaluate((folder) => {
+    const read = (name) => {
+      try {
+        return FS.readFile(folder + '/' + name, { encoding: 'utf8' });
+      } catch (error) {
+        return null;
+      }
+    };
+    const system = read('system.ini');
+    return { probe: read('reload-probe.txt'), system: system !== null && system.includes('[keys]') };
+  }, folder);
+  check(kept.probe === 'kept' && kept.system,
+    `after a reload: the probe ${kept.probe === 'kept' ? 'is back' : 'is lost'}, system.ini ${kept.system ? 'holds its keys' : 'is missing'}`);
 } catch (error) {
   check(false, `the page could not be driven: ${error.message}`);
 } finally {

@@ -26,12 +26,15 @@ run:
 	cmake --build $(BUILD) -j $(JOBS) --target pinclimb
 	cd $(BUILD) && ./pinclimb
 
-# The .deb in $(BUILD): install it with `apt install ./$(BUILD)/pinclimb_*.deb`.
+# The .deb in $(BUILD): install it with `apt install ./$(BUILD)/pinclimb_*.deb`. Built with Debian's build
+# flags (CMakeLists.txt) and reproducible: the same commit gives the same bytes (its time from the last
+# commit, dist/package_pre_build.cmake; umask 022, as the archive's members take the modes of the files cpack
+# writes).
 package:
 	./scripts/install-deps.sh package
 	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS) --target pinclimb pinclimb-sim pinclimb_data pinclimb_dist
-	cd $(BUILD) && cpack -G DEB
+	cd $(BUILD) && umask 022 && cpack -G DEB
 # ---- end of run and package ----
 
 # ---- the web page: the game built with emscripten into $(WEB_BUILD), served on 127.0.0.1 ----

@@ -4,6 +4,7 @@
 #include "engine/eng_loop.h"
 #include "engine/eng_screenshot.h"
 #include "engine/eng_sdl_common.h"
+#include "engine/eng_sdl_desktop.h"
 #include "engine/eng_sdl_events.h"
 #include "engine/eng_sdl_gamepad.h"
 #include "engine/eng_sdl_mixer.h"
@@ -253,6 +254,7 @@ void TSdlBackend::EnsureWindow()
     if (!SdlCreateGLWindow(Window, Caption.c_str(), ModeWidth, ModeHeight, error,
                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI))
         FatalError("pinclimb: cannot create an OpenGL window: " + error);
+    SdlSetDesktopIcon(Window.Window);
     StartVsync();
     if (Fullscreen)
         ApplyFullscreen(true);
@@ -509,6 +511,7 @@ void exInit(TEngine **engine, const char *logName, int)
     BackendOpenLog(logName, "engine: SDL window back end starting");
     auto backend = std::make_unique<TSdlBackend>();
     ChooseVideoDrivers();
+    SdlNameWindowClass();
     std::string error;
     if (!SdlStartVideo(error))
         FatalError("pinclimb: cannot open a window: " + error);

@@ -110,12 +110,14 @@ void ChooseStartingTable()
         const TTableChoice choice = ChooseTable(name, TableLookupFolders);
         if (choice.Unreadable.empty() && choice.Errors.empty())
         {
-            SetCurrentTable(choice.Table);
+            SetTableInPlay(choice.Table, choice.Path != "built-in");
             LogLine("table: `" + name + "` from " + choice.Path);
+            if (const std::string note = SharedNameNote(name, TableLookupFolders); !note.empty())
+                LogLine(note);
         }
         else
         {
-            SetCurrentTable(BuiltInTable());
+            SetTableInPlay(BuiltInTable(), false);
             LogLine("table: the remembered table `" + name + "` does not load (" +
                     (choice.Unreadable.empty() ? choice.Errors.front() : choice.Unreadable) +
                     "); playing the built-in table");
@@ -142,11 +144,11 @@ void RememberShownTable()
 }
 } // namespace
 
-void PlayTable(const TTableDesc &table)
+void PlayTable(const TTableDesc &table, bool fromFile)
 {
     FrameDrawn = false;
-    SetCurrentTable(table);
-    BestScores = ReadBestScore(SystemSettingsFile, CurrentTable().Name);
+    SetTableInPlay(table, fromFile);
+    BestScores = ReadBestScore(SystemSettingsFile, ScoresTableName());
     RestartGame();
     FirstBallWaiting = true;
     if (HighScoresEnabled)
@@ -177,11 +179,12 @@ void OnInit()
     LoadSystemSettings(SystemSettingsFile);
     FrameDrawn = false;
     ChooseStartingTable();
-    BestScores = ReadBestScore(SystemSettingsFile, CurrentTable().Name);
+    BestScores = ReadBestScore(SystemSettingsFile, ScoresTableName());
     KeyBindings = BindingsFromSettings(SystemParams, true);
     NudgeAsked.reset();
     QuitAsked = false;
     SetupGame();
+    PlaceViewOnLowerPart();
     // The list of the table just set up.
     if (HighScoresEnabled)
         LoadHighScores();
@@ -219,6 +222,7 @@ void OnFree()
     // A game that ends during the entry keeps its place in the high scores.
     if (InitialsEntry.Active)
         CancelInitialsEntry();
+    StopTableSwitch();
     WriteWaitingSettingsAtExit();
     FreeSounds();
     delete ParticleManager;
@@ -310,6 +314,8 @@ void OnUpdate()
 {
     RememberShownTable();
     PollTableWatch();
+    if (PollTableSwitch())
+        PlaySound(SoundRestart, 1, 0);
     PlayUpdate();
     if (TableNoticeUpdates > 0)
         --TableNoticeUpdates;
@@ -414,8 +420,7 @@ void DrawHud()
         HudTextLine("TILT");
     else if (TiltWarningShown())
         HudTextLine("warning");
-    if (!TableReloadError().empty())
-        HudTextLine(TableReloadError().c_str());
+    DrawTableReloadErrors();
     if (TableNoticeUpdates > 0)
         HudTextLine(TableNoticeLine().c_str());
     DrawHighScores();
@@ -562,8 +567,8 @@ void OnMessage(int32_t message, int32_t wParam, int32_t lParam)
         // Only a game whose first ball still waits changes its table; elsewhere Tab does nothing.
         if (message == WM_KEYUP && !fixed && action == ActionNone && wParam == kKeyTab)
         {
-            if (!Paused && FirstBallWaiting && SwitchToNextTable())
-                PlaySound(SoundRestart, 1, 0);
+            if (!Paused && FirstBallWaiting)
+                StartTableSwitch();
         }
         else if (message == WM_KEYDOWN)
             OnActionPressed(action, wParam, lParam, fixed);

@@ -34,9 +34,10 @@ extern std::string SystemSettingsFile;
 extern std::optional<uint64_t> FixedRandomSeed;
 
 // Plays table from now on: its best score and high scores are read, and the game restarts on it, as R does
-// (the interrupted game's score is dropped, never saved as a best). For a reloaded or switched table.
+// (the interrupted game's score is dropped, never saved as a best). For a reloaded or switched table;
+// fromFile is false only for the built-in table itself.
 struct TTableDesc;
-void PlayTable(const TTableDesc &table);
+void PlayTable(const TTableDesc &table, bool fromFile = true);
 
 // The program entry: opens the window, registers the callbacks and runs the main loop until it ends.
 void GameMain();

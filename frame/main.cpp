@@ -4,17 +4,21 @@
 #include "frame/game.h"
 #include "frame/ini_params.h"
 #include "frame/pin_command_line.h"
+#include "frame/pin_game.h"
 #include "frame/pin_high_scores.h"
 #include "frame/pin_key_bindings.h"
 #include "frame/pin_table_choice.h"
 #include "frame/pin_table_watch.h"
 #include "table/pin_table_file.h"
+#include "table/pin_table_text.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -53,17 +57,31 @@ void UseProgramPaths(const TProgramPaths &paths, std::string &logFile)
 }
 
 // The table of --table, checked before any window opens: a table that does not load ends the start-up with
-// its faults, one per line, on stderr and in the log (as pinclimb-sim --check prints them), status 1.
+// its faults, one per line, on stderr and in the log (as pinclimb-sim --check prints them), status 1. Under
+// --watch a table file that does not load yet (a table maker's first draft) is not the end: its faults are
+// printed, the built-in table plays and the file's errors are shown over it until a save loads (broken set).
 // Returns the file read ("built-in" for the built-in table).
 std::string UseTableOfCommandLine(const std::string &argument, const std::vector<std::string> &folders,
-                                  const std::string &logFile)
+                                  const std::string &logFile, bool watch, bool &broken)
 {
     const TTableChoice choice = ChooseTable(argument, folders);
+    broken = false;
     if (choice.Unreadable.empty() && choice.Errors.empty())
     {
-        SetCurrentTable(choice.Table);
+        SetTableInPlay(choice.Table, choice.Path != "built-in");
         TableToRemember = choice.Remember;
         return choice.Path;
+    }
+    if (watch && IsTablePath(argument))
+    {
+        for (const std::string &line :
+             choice.Unreadable.empty() ? choice.Errors : std::vector<std::string>{choice.Unreadable})
+            std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "pinclimb: --watch: the built-in table plays until a save of %s loads\n",
+                     EscapeControls(argument).c_str());
+        SetTableInPlay(BuiltInTable(), false);
+        broken = true;
+        return argument;
     }
     LogOpen(logFile.c_str());
     const std::vector<std::string> lines = choice.Unreadable.empty()
@@ -95,14 +113,22 @@ int main(int argc, char **argv)
     FullscreenChoice = options.Fullscreen;
     // The game keeps the ten best games of each table and asks for initials at game over.
     HighScoresEnabled = true;
+    const std::vector<std::string> folders = TableFolders(paths, exeDir, "pinclimb", std::getenv);
     if (options.PrintPaths)
     {
         if (!paths.Error.empty())
             FatalError(paths.Error);
         std::fputs(DescribeProgramPaths(paths, exeDir, "physics.ini", "system.ini").c_str(), stdout);
+        // The high scores beside the settings, then the tables folders in the order a name is looked up.
+        const auto absolute = [](const std::string &path) {
+            std::error_code ignored;
+            return std::filesystem::absolute(path, ignored).lexically_normal().string();
+        };
+        std::printf("scores: %s\n", absolute(settingsDir + paths.SettingsPrefix + "scores.ini").c_str());
+        for (const std::string &folder : folders)
+            std::printf("tables: %s\n", absolute(folder).c_str());
         return 0;
     }
-    const std::vector<std::string> folders = TableFolders(paths, exeDir, "pinclimb", std::getenv);
     if (options.ListTables)
     {
         for (const std::string &line : ListTables(folders))
@@ -115,10 +141,11 @@ int main(int argc, char **argv)
     UseProgramPaths(paths, logFile);
     TableLookupFolders = folders;
     std::string tableFile;
+    bool tableBroken = false;
     if (options.Table.empty())
         PlayRememberedTable = true;
     else
-        tableFile = UseTableOfCommandLine(options.Table, folders, logFile);
+        tableFile = UseTableOfCommandLine(options.Table, folders, logFile, options.Watch, tableBroken);
     if (options.Watch && tableFile == "built-in")
     {
         std::fprintf(stderr,
@@ -126,8 +153,24 @@ int main(int argc, char **argv)
         return 2;
     }
     exInit(&Engine, logFile.c_str(), 0);
+    if (!options.Table.empty() && !IsTablePath(options.Table))
+        if (const std::string note = SharedNameNote(options.Table, folders); !note.empty())
+            LogLine(note);
     if (options.Watch)
-        StartTableWatch(tableFile);
+    {
+        const bool watching = StartTableWatch(tableFile);
+        if (tableBroken && !watching)
+        {
+            // No save could ever be seen: the start-up ends as it does without --watch.
+            std::fprintf(stderr, "pinclimb: --watch: %s cannot be watched (see the log)\n",
+                         EscapeControls(tableFile).c_str());
+            exFree();
+            return 1;
+        }
+        // The file's errors over the built-in table, read as a save would be.
+        if (tableBroken)
+            ReadWatchedTableNow();
+    }
     GameMain();
     StopTableWatch();
     exFree();

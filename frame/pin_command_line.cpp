@@ -102,8 +102,8 @@ int ParseGameCommandLine(int argc, const char *const *argv, TGameOptions &option
     app.add_flag("--windowed", windowed, "Start in a window (this run only)")->excludes(fullscreenFlag);
     app.add_flag(
         "--print-paths", options.PrintPaths,
-        "Print the folders the game reads its data from and writes its settings, log and screenshots "
-        "to, and exit");
+        "Print the folders the game reads its data from and writes its settings, high scores, log and "
+        "screenshots to, and the tables folders in the order a name is looked up, and exit");
     CLI::Option *tableOption =
         app.add_option(
                "--table", options.Table,

@@ -62,13 +62,16 @@ void SetupGame()
 
 namespace
 {
-// The steps that LoseBall and RestartGame share: a new ball at the start, the view back to the lower part.
-void ReturnBallToStart()
+// The steps that LoseBall and RestartGame share: a new ball at the start, the view back to the lower part
+// (scrolled there, as in play, when scroll is set; a new game places it at once).
+void ReturnBallToStart(bool scroll)
 {
     CloseGate(Map);
     FreeBall(Ball);
     CreateBall(Ball, World, CurrentTable().BallStart);
     Section = 1;
+    if (!scroll)
+        return;
     const float lowerView = CurrentTable().Lower.View;
     if (std::nearbyint(CameraY) != std::nearbyint(lowerView))
         PlaySound(SoundScrollDown, 1, 0);
@@ -80,7 +83,7 @@ void ReturnBallToStart()
 void LoseBall()
 {
     const float x = Ball.Body->GetPosition().x;
-    ReturnBallToStart();
+    ReturnBallToStart(true);
     EndTilt();
     Lives = Lives - 1;
     ++BallsLost;
@@ -91,11 +94,40 @@ void LoseBall()
 
 void RestartGame()
 {
-    ReturnBallToStart();
+    ReturnBallToStart(false);
     DestroyGameWorld();
     SetupGame();
     Lives = 3;
     Scores = 0;
+    PlaceViewOnLowerPart();
+    // The update after a new ball settles the view and steps nothing, after a restart as after a ball lost
+    // (the recorded replays count on it); the view is already in place, so it is that one update only.
+    CameraMoving = true;
+}
+
+void PlaceViewOnLowerPart()
+{
+    CameraY = CameraTargetY = CurrentTable().Lower.View;
+    CameraMoving = false;
+}
+
+namespace
+{
+// False only while the built-in table itself plays (SetTableInPlay).
+bool TableInPlayFromFile = false;
+} // namespace
+
+void SetTableInPlay(const TTableDesc &table, bool fromFile)
+{
+    SetCurrentTable(table);
+    TableInPlayFromFile = fromFile;
+}
+
+std::string ScoresTableName()
+{
+    const std::string &name = CurrentTable().Name;
+    // Not a table name (it has a '.'), so it is no other table's either.
+    return TableInPlayFromFile && name == kBuiltInTableName ? name + ".file" : name;
 }
 
 void SaveBestScore()
@@ -105,7 +137,7 @@ void SaveBestScore()
     // Compared with the file, not only with the best known at start-up: another game sharing the settings
     // may have saved a higher one since. A score that could not be saved does not become the best, so a
     // later game that beats the file is still saved.
-    if (!RaiseBestScore(SystemSettingsFile, Scores, BestScores, BestScoreKey(CurrentTable().Name)))
+    if (!RaiseBestScore(SystemSettingsFile, Scores, BestScores, BestScoreKey(ScoresTableName())))
     {
         // A best score that could not be saved must not end the game: report it and play on.
         const std::string message = UnableToWriteMessage(SettingsPath(SystemSettingsFile));

@@ -3,6 +3,7 @@
 #include "engine/eng_log.h"
 #include "frame/ini_file.h"
 #include "frame/ini_params.h"
+#include "frame/pin_game.h"
 #include "table/pin_table_file.h"
 
 #include <algorithm>
@@ -164,13 +165,13 @@ void LoadHighScores()
     if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
         LogLine("high scores: " + path + " is a symbolic link; it is read and written through it");
     const TIniFile file(path);
-    HighScores = ReadHighScores(file, CurrentTable().Name);
+    HighScores = ReadHighScores(file, ScoresTableName());
 }
 
 void SaveHighScore(const THighScore &entry)
 {
     InsertHighScore(HighScores, entry);
-    if (MergeSettingSection(ScoresSettingsFile, CurrentTable().Name, FormatHighScore(entry), MergeHighScore))
+    if (MergeSettingSection(ScoresSettingsFile, ScoresTableName(), FormatHighScore(entry), MergeHighScore))
         return;
     const std::string message = UnableToWriteMessage(SettingsPath(ScoresSettingsFile));
     LogLine(message);

@@ -55,11 +55,12 @@ bool SameFile(const std::string &a, const std::string &b)
 
 } // namespace
 
-// The names of the "<name>.toml" entries of a folder, at most limit of them; none for a folder that cannot be
-// read (missing, not a folder).
-std::vector<std::string> TableNamesIn(const std::string &folder, size_t limit, bool &more)
+std::vector<std::string> TableNamesIn(const std::string &folder, size_t limit, size_t &notListed)
 {
+    // The first names in order are kept, so that a bounded list is the same on every run whatever the order
+    // of the folder's entries: a heap of the limit smallest so far.
     std::vector<std::string> names;
+    notListed = 0;
     DIR *dir = opendir(folder.c_str());
     if (dir == nullptr)
         return names;
@@ -71,14 +72,29 @@ std::vector<std::string> TableNamesIn(const std::string &folder, size_t limit, b
         const std::string_view name = file.substr(0, file.size() - 5);
         if (!IsTableName(name))
             continue;
-        if (names.size() == limit)
+        if (names.size() < limit)
         {
-            more = true;
-            break;
+            names.emplace_back(name);
+            std::push_heap(names.begin(), names.end());
+            continue;
         }
-        names.emplace_back(name);
+        ++notListed;
+        if (limit == 0 || name >= names.front())
+            continue;
+        std::pop_heap(names.begin(), names.end());
+        names.back() = name;
+        std::push_heap(names.begin(), names.end());
     }
     closedir(dir);
+    std::sort_heap(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> TableNamesIn(const std::string &folder, size_t limit, bool &more)
+{
+    size_t notListed = 0;
+    std::vector<std::string> names = TableNamesIn(folder, limit, notListed);
+    more = more || notListed > 0;
     return names;
 }
 
@@ -177,6 +193,69 @@ TTableChoice ChooseTable(const std::string &argument, const std::vector<std::str
     return choice;
 }
 
+namespace
+{
+// The title column of a table file: its title, or its first fault when it does not load.
+std::string ListedTitle(const std::string &path, const std::string &name)
+{
+    bool unreadable = false;
+    const TTableLoad load = LoadTableFile(path, unreadable);
+    std::string title;
+    if (!load.Errors.empty())
+    {
+        const TTableError &first = load.Errors.front();
+        title = "(broken: ";
+        if (first.Line != 0)
+            title.append(std::to_string(first.Line))
+                .append(":")
+                .append(std::to_string(first.Column))
+                .append(": ");
+        title.append(first.Message).append(")");
+        return title;
+    }
+    title = load.Table.Title.empty() ? "-" : load.Table.Title;
+    if (load.Table.Name != name)
+        title += " (its name is `" + load.Table.Name + "`)";
+    return title;
+}
+
+// Whether the shipped folder's file of the built-in table's name: the built-in table's own source.
+bool IsBuiltInSource(const std::string &name, const std::string &folder,
+                     const std::vector<std::string> &folders)
+{
+    return name == kBuiltInTableName && folder == folders.back();
+}
+} // namespace
+
+std::vector<std::string> SameNamedTables(const std::string &name, const std::vector<std::string> &folders)
+{
+    std::vector<std::string> found;
+    for (const std::string &folder : folders)
+    {
+        const std::string file = folder + name + ".toml";
+        struct stat st;
+        if (!IsBuiltInSource(name, folder, folders) && lstat(file.c_str(), &st) == 0)
+            found.push_back(Printable(file));
+    }
+    if (name == kBuiltInTableName)
+        found.push_back("built-in");
+    return found;
+}
+
+std::string SharedNameNote(const std::string &name, const std::vector<std::string> &folders)
+{
+    if (!IsTableName(name))
+        return "";
+    const std::vector<std::string> found = SameNamedTables(name, folders);
+    if (found.size() < 2)
+        return "";
+    std::string note = "table: " + std::to_string(found.size()) + " tables are named `" + name +
+                       "`: " + found.front() + " plays; not played:";
+    for (size_t i = 1; i < found.size(); ++i)
+        note += (i == 1 ? " " : ", ") + found[i];
+    return note;
+}
+
 std::vector<std::string> ListTables(const std::vector<std::string> &folders)
 {
     struct TListed
@@ -184,56 +263,39 @@ std::vector<std::string> ListTables(const std::vector<std::string> &folders)
         std::string Title;
         std::string Where;
     };
-    std::map<std::string, TListed> tables;
-    size_t budget = kMaxListedTables;
-    bool more = false;
+    // Every table found under a name, the one that plays first.
+    std::map<std::string, std::vector<TListed>> tables;
+    std::vector<std::string> notes;
     for (const std::string &folder : folders)
     {
-        for (const std::string &name : TableNamesIn(folder, budget, more))
+        size_t notListed = 0;
+        for (const std::string &name : TableNamesIn(folder, kMaxListedTables, notListed))
         {
-            if (tables.count(name) != 0 || (name == kBuiltInTableName && folder == folders.back()))
+            if (IsBuiltInSource(name, folder, folders))
                 continue;
-            --budget;
             const std::string path = folder + name + ".toml";
-            bool unreadable = false;
-            const TTableLoad load = LoadTableFile(path, unreadable);
-            std::string title;
-            if (!load.Errors.empty())
-            {
-                const TTableError &first = load.Errors.front();
-                title = "(broken: ";
-                if (first.Line != 0)
-                    title.append(std::to_string(first.Line))
-                        .append(":")
-                        .append(std::to_string(first.Column))
-                        .append(": ");
-                title.append(first.Message).append(")");
-            }
-            else
-            {
-                title = load.Table.Title.empty() ? "-" : load.Table.Title;
-                if (load.Table.Name != name)
-                    title += " (its name is `" + load.Table.Name + "`)";
-            }
-            tables[name] = {Printable(title), Printable(path)};
+            tables[name].push_back({Printable(ListedTitle(path, name)), Printable(path)});
         }
-        if (more)
-            break;
+        if (notListed > 0)
+            notes.push_back("(" + std::to_string(notListed) + " more table files in " + Printable(folder) +
+                            " are not listed)");
     }
-    if (tables.count(kBuiltInTableName) == 0)
-        tables[kBuiltInTableName] = {Printable(BuiltInTable().Title), "built-in"};
+    // The built-in table is played by its name only when no user's file has taken it.
+    tables[kBuiltInTableName].push_back({Printable(BuiltInTable().Title), "built-in"});
     size_t nameWidth = 0, titleWidth = 0;
-    for (const auto &[name, listed] : tables)
+    const std::string hidden = "(not played: the table above has its name)";
+    for (const auto &[name, found] : tables)
     {
         nameWidth = std::max(nameWidth, name.size());
-        titleWidth = std::max(titleWidth, Width(listed.Title));
+        titleWidth = std::max(titleWidth, Width(found.front().Title));
+        if (found.size() > 1)
+            titleWidth = std::max(titleWidth, Width(hidden));
     }
     std::vector<std::string> lines;
-    for (const auto &[name, listed] : tables)
-        lines.push_back(Padded(name, nameWidth) + "  " + Padded(listed.Title, titleWidth) + "  " +
-                        listed.Where);
-    if (more)
-        lines.push_back("(more than " + std::to_string(kMaxListedTables) +
-                        " table files; the rest are not listed)");
+    for (const auto &[name, found] : tables)
+        for (size_t i = 0; i < found.size(); ++i)
+            lines.push_back(Padded(name, nameWidth) + "  " +
+                            Padded(i == 0 ? found[i].Title : hidden, titleWidth) + "  " + found[i].Where);
+    lines.insert(lines.end(), notes.begin(), notes.end());
     return lines;
 }

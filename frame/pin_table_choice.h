@@ -9,7 +9,7 @@
 
 // Finding a table by its name in the tables folders, and the list of the tables there.
 
-// At most this many table files are read for a list; the rest are not listed.
+// At most this many table files of each folder are read for a list; the rest are not listed.
 constexpr size_t kMaxListedTables = 1000;
 
 // The folders a table name is looked up in, first to last, each with a trailing '/': data/tables/ beside the
@@ -18,8 +18,11 @@ constexpr size_t kMaxListedTables = 1000;
 std::vector<std::string> TableFolders(const TProgramPaths &paths, const std::string &exeDir,
                                       const std::string &programName, const TEnvironmentLookup &environment);
 
-// The names of the "<name>.toml" entries of a folder with a valid table name, at most limit of them (more is
-// set when there were others); none for a folder that cannot be read (missing, not a folder).
+// The names of the "<name>.toml" entries of a folder with a valid table name: the first limit of them in
+// name order, sorted; notListed counts the others. None for a folder that cannot be read (missing, not a
+// folder).
+std::vector<std::string> TableNamesIn(const std::string &folder, size_t limit, size_t &notListed);
+// The same, with more set when some were not listed.
 std::vector<std::string> TableNamesIn(const std::string &folder, size_t limit, bool &more);
 
 // True when the argument of --table is a path (it holds a '/' or ends in ".toml"), false for a name.
@@ -48,7 +51,17 @@ struct TTableChoice
 // name.
 TTableChoice ChooseTable(const std::string &argument, const std::vector<std::string> &folders);
 
-// One line per table found in the folders: "NAME  TITLE  WHERE", sorted by name, a name listed once (the
-// first folder's file hides the later ones'), the built-in table as "built-in" unless a user's file of its
-// name hides it. A file that does not load is listed with its first fault in place of the title.
+// Every table a lookup of name could find, in the order of the lookup, the one that plays first: the folders'
+// files of that name and, for the built-in table's name, "built-in" last (the shipped folder's file of that
+// name is its source and not counted).
+std::vector<std::string> SameNamedTables(const std::string &name, const std::vector<std::string> &folders);
+// The log's line when more than one table has that name: which of them plays and which do not; empty when
+// one table or none has it.
+std::string SharedNameNote(const std::string &name, const std::vector<std::string> &folders);
+
+// One line per table found in the folders: "NAME  TITLE  WHERE", sorted by name, the built-in table as
+// "built-in". A name found more than once is listed with the table that plays first and then each table it
+// hides, marked as not played. A file that does not load is listed with its first fault in place of the
+// title. Each folder's list is bounded (kMaxListedTables, the first in name order); a line at the end says
+// how many files of a folder were left out.
 std::vector<std::string> ListTables(const std::vector<std::string> &folders);

@@ -519,7 +519,8 @@ int LoadChosenTable(const std::string &argument, bool summary, bool strict)
         std::printf("%s: valid table `%s`: %zu walls, %zu objects, %zu score groups\n",
                     EscapeText(choice.Path).c_str(), choice.Table.Name.c_str(), choice.Table.Walls.size(),
                     choice.Table.Objects.size(), choice.Table.Groups.size());
-    SetCurrentTable(choice.Table);
+    // A file of the built-in table's name keeps its scores apart from the built-in table's, as in the game.
+    SetTableInPlay(choice.Table, choice.Path != "built-in");
     return 0;
 }
 // The games of --report and --heatmap, on --jobs processes, and their outputs.

@@ -6,6 +6,7 @@
 #include "frame/ini_params.h"
 #include "frame/pin_game.h"
 #include "frame/pin_high_scores.h"
+#include "frame/pin_table_reader.h"
 #include "physics/eng_box2d.h"
 #include "presentation/eng_debug_draw.h"
 #include "table/pin_ball.h"
@@ -28,6 +29,7 @@ void StartSession(const std::string &settingsDir, uint64_t seed, bool offscreenG
     SystemSettingsFile = "system.ini";
     ScoresSettingsFile = "scores.ini";
     FixedRandomSeed = seed;
+    TableReadsWait = true;
     ResetGameState();
     HeadlessUseOffscreenGL(offscreenGL);
     exInit(&Engine, logFile.c_str(), 0);

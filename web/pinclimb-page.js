@@ -7,7 +7,13 @@
   var loading = document.getElementById('loading');
   var message = document.getElementById('message');
   var barFill = document.getElementById('bar-fill');
-  var page = (window.pinclimbPage = { started: performance.now(), firstFrameMs: null, ended: false, log: [] });
+  var page = (window.pinclimbPage = {
+    started: performance.now(),
+    firstFrameMs: null,
+    ended: false,
+    aborted: false,
+    log: [],
+  });
 
   function fail(text) {
     loading.style.display = 'flex';
@@ -101,6 +107,7 @@
       return {};
     },
     onAbort: function (what) {
+      page.aborted = true;
       fail('The game stopped: ' + what);
     },
     pinclimbFirstFrame: function () {

@@ -13,7 +13,8 @@ set(WEB_REPLACED
     engine/eng_file_watch.cpp engine/eng_file_watch_web.cpp
     engine/eng_number_text.cpp engine/eng_number_text_web.cpp
     engine/eng_sdl_context.cpp engine/eng_sdl_context_web.cpp
-    engine/eng_sdl_mixer_library.cpp engine/eng_sdl_mixer_linked.cpp)
+    engine/eng_sdl_mixer_library.cpp engine/eng_sdl_mixer_linked.cpp
+    engine/eng_threads.cpp engine/eng_threads_web.cpp)
 set(WEB_SOURCES ${CORE_SOURCES} ${SDL_COMMON_SOURCES} ${SDL_MIXER_SOURCES})
 list(LENGTH WEB_REPLACED replaced_count)
 math(EXPR last_pair "${replaced_count} - 1")

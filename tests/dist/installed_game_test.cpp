@@ -123,6 +123,42 @@ TEST_F(InstalledGame, TheSimulatorFindsItsDataInThePrefixFromAnyFolder)
     EXPECT_TRUE(fs::is_empty(work / "data" / "textures"));
 }
 
+// --list-tables with a user's folder of 10,000 tables: each folder's are listed up to the bound, the count
+// of the rest said per folder, and the shipped tables are still there; a user's table of the built-in
+// table's name is listed as the one that plays, the built-in table under it as not played.
+TEST_F(InstalledGame, ListTablesShowsEveryFoldersTablesAndWhichOfOneNamePlays)
+{
+    const fs::path home = Temp.Path() / "home";
+    const fs::path user = home / ".local/share/pinclimb/tables";
+    fs::create_directories(user);
+    for (int i = 0; i < 10000; ++i)
+        std::ofstream(user / std::string("u").append(std::to_string(10000 + i)).append(".toml")) << "";
+    std::ofstream(user / "classic.toml")
+        << ReadWholeFile(std::string(PINCLIMB_SOURCE_DIR) + "/data/tables/classic.toml");
+    std::vector<std::string> env;
+    for (const std::string &variable : EnvironmentWith({}))
+        if (!variable.starts_with("HOME=") && !variable.starts_with("XDG_DATA_HOME="))
+            env.push_back(variable);
+    env.push_back("HOME=" + home.string());
+    TChild game(
+        {Program().string(), "--list-tables"},
+        {.Folder = Temp.Path(), .Env = env, .Out = Temp.Path() / "out.txt", .Err = Temp.Path() / "err.txt"});
+    ASSERT_EQ(game.Wait(std::chrono::seconds(120)), std::optional<int>(0))
+        << ReadWholeFile(Temp.Path() / "err.txt");
+    const std::string out = ReadWholeFile(Temp.Path() / "out.txt");
+    const std::string users = user.string() + "/";
+    EXPECT_NE(out.find("classic  Pinclimb: the two-part table"), std::string::npos) << out.substr(0, 500);
+    EXPECT_NE(out.find(users + "classic.toml\nclassic  (not played: the table above has its name)"),
+              std::string::npos)
+        << out.substr(0, 500);
+    EXPECT_NE(out.find("spire  "), std::string::npos);
+    EXPECT_NE(out.find((Prefix() / "share/pinclimb/tables/spire.toml\n").string()), std::string::npos);
+    EXPECT_NE(out.find(users + "u10998.toml\n"), std::string::npos);
+    EXPECT_EQ(out.find(users + "u10999.toml\n"), std::string::npos);
+    EXPECT_TRUE(out.ends_with("(9001 more table files in " + users + " are not listed)\n"))
+        << out.substr(out.size() - std::min<size_t>(out.size(), 300));
+}
+
 // A settings folder that cannot be made: one line names it and the cause, where the player read that the
 // log and physics.ini could not be written.
 TEST_F(InstalledGame, ASettingsFolderThatCannotBeCreatedEndsTheStartUpNamingItAndTheCause)
@@ -172,23 +208,36 @@ TEST_F(InstalledGame, PrintPathsNamesTheModeAndEveryFolder)
         std::string Expected;         // with ~ for the home folder and @ for the prefix
         int Status;
     };
+    // After the data folder: the high scores, then the tables folders in the order a name is looked up.
     const TCase cases[] = {
         {"defaults",
          {"HOME=~"},
          "mode: installed\nsettings: ~/.config/pinclimb/physics.ini\nsettings: "
          "~/.config/pinclimb/system.ini\n"
-         "log: ~/.local/state/pinclimb/log.txt\nscreenshots: ~/Pictures/pinclimb/\ndata: @/share/pinclimb/\n",
+         "log: ~/.local/state/pinclimb/log.txt\nscreenshots: ~/Pictures/pinclimb/\ndata: @/share/pinclimb/\n"
+         "scores: ~/.config/pinclimb/scores.ini\ntables: ~/.local/share/pinclimb/tables/\n"
+         "tables: @/share/pinclimb/tables/\n",
          0},
         {"XDG variables",
-         {"HOME=~", "XDG_CONFIG_HOME=~/c", "XDG_STATE_HOME=~/s/", "XDG_PICTURES_DIR=~/p"},
+         {"HOME=~", "XDG_CONFIG_HOME=~/c", "XDG_STATE_HOME=~/s/", "XDG_PICTURES_DIR=~/p",
+          "XDG_DATA_HOME=~/d"},
          "mode: installed\nsettings: ~/c/pinclimb/physics.ini\nsettings: ~/c/pinclimb/system.ini\n"
-         "log: ~/s/pinclimb/log.txt\nscreenshots: ~/p/pinclimb/\ndata: @/share/pinclimb/\n",
+         "log: ~/s/pinclimb/log.txt\nscreenshots: ~/p/pinclimb/\ndata: @/share/pinclimb/\n"
+         "scores: ~/c/pinclimb/scores.ini\ntables: ~/d/pinclimb/tables/\ntables: @/share/pinclimb/tables/\n",
          0},
         {"relative XDG variables are ignored",
-         {"HOME=~", "XDG_CONFIG_HOME=c", "XDG_STATE_HOME=.", "XDG_PICTURES_DIR=p"},
+         {"HOME=~", "XDG_CONFIG_HOME=c", "XDG_STATE_HOME=.", "XDG_PICTURES_DIR=p", "XDG_DATA_HOME=d"},
          "mode: installed\nsettings: ~/.config/pinclimb/physics.ini\nsettings: "
          "~/.config/pinclimb/system.ini\n"
-         "log: ~/.local/state/pinclimb/log.txt\nscreenshots: ~/Pictures/pinclimb/\ndata: @/share/pinclimb/\n",
+         "log: ~/.local/state/pinclimb/log.txt\nscreenshots: ~/Pictures/pinclimb/\ndata: @/share/pinclimb/\n"
+         "scores: ~/.config/pinclimb/scores.ini\ntables: ~/.local/share/pinclimb/tables/\n"
+         "tables: @/share/pinclimb/tables/\n",
+         0},
+        {"settings folder alone",
+         {"XDG_CONFIG_HOME=~/c"},
+         "mode: installed\nsettings: ~/c/pinclimb/physics.ini\nsettings: ~/c/pinclimb/system.ini\n"
+         "log: ~/c/pinclimb/log.txt\nscreenshots: ~/c/pinclimb/\ndata: @/share/pinclimb/\n"
+         "scores: ~/c/pinclimb/scores.ini\ntables: @/share/pinclimb/tables/\n",
          0},
         {"no home and no XDG variables", {}, "", 1},
     };

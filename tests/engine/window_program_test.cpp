@@ -85,8 +85,9 @@ TEST_F(WindowProgram, CommandLineAnswersWithoutOpeningAWindow)
         {{"--watch"}, 2, "", true},
         {{"--table", ""}, 2, "", true},
         {{"--watch=1", "--table", "t.toml"}, 2, "", true},
-        // A table that does not load ends the start-up before the window.
-        {{"--table", "missing.toml", "--watch"}, 1, "", true},
+        // A table that does not load ends the start-up before the window (under --watch it waits for a save
+        // instead: WatchWindow).
+        {{"--table", "missing.toml"}, 1, "", true},
     };
     for (const TCase &c : cases)
     {
@@ -112,6 +113,23 @@ TEST_F(WindowProgram, CommandLineAnswersWithoutOpeningAWindow)
         EXPECT_EQ(fs::exists(File("log.txt")), c.Status == 1);
         EXPECT_FALSE(fs::exists(File("data/system.ini")));
     }
+}
+
+// A portable copy keeps everything beside itself: --print-paths names each file and folder, the high scores
+// and the tables folder too, and creates nothing.
+TEST_F(WindowProgram, PrintPathsOfAPortableCopyNamesEveryPathInUse)
+{
+    TChild game({(Folder() / "pinclimb").string(), "--print-paths"}, Start({}));
+    EXPECT_EQ(game.Wait(30s), std::optional<int>(0));
+    const std::string folder = Folder().string();
+    EXPECT_EQ(ReadWholeFile(File("out.txt")),
+              "mode: portable\nsettings: " + folder + "/data/physics.ini\nsettings: " + folder +
+                  "/data/system.ini\nlog: " + folder + "/log.txt\nscreenshots: " + Temp.Path().string() +
+                  "/screenshots/\ndata: " + folder + "/data/\nscores: " + folder +
+                  "/data/scores.ini\ntables: " + folder + "/data/tables/\n");
+    EXPECT_EQ(ReadWholeFile(File("err.txt")), "");
+    EXPECT_FALSE(fs::exists(File("log.txt")));
+    EXPECT_FALSE(fs::exists(File("data/system.ini")));
 }
 
 struct TBox

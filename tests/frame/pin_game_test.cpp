@@ -98,7 +98,7 @@ TEST_F(GameRules, TheBandBetweenThirtyAndThirtyFiveChangesNothing)
     EXPECT_FALSE(CameraMoving);
 }
 
-TEST_F(GameRules, RestartDuringAScrollUpTurnsItIntoAScrollDown)
+TEST_F(GameRules, RestartDuringAScrollUpPlacesTheViewOnTheLowerPartAtOnce)
 {
     OpenGate(Map);
     PlaceBall(0, 36, 0, 0);
@@ -108,8 +108,6 @@ TEST_F(GameRules, RestartDuringAScrollUpTurnsItIntoAScrollDown)
     Updates(1);
     EXPECT_EQ(Section, 1);
     EXPECT_EQ(CameraTargetY, 0);
-    EXPECT_EQ(CameraY, -19);
-    Updates(19);
     EXPECT_EQ(CameraY, 0);
     EXPECT_FALSE(CameraMoving);
     EXPECT_EQ(Ball.Body->GetPosition(), b2Vec2(5, -23));

@@ -212,7 +212,7 @@ TEST_F(TableChoice, WhatDoesNotLoadIsSaidAsTheCheckSaysIt)
     }
 }
 
-TEST_F(TableChoice, ListShowsEachNameOnceSortedWithBrokenFilesAndTheBuiltInTable)
+TEST_F(TableChoice, ListShowsEachTableSortedWithBrokenFilesTheBuiltInTableAndWhichOfOneNamePlays)
 {
     WriteFileText(Shared() / "zeta.toml", TableText("zeta", "Zeta"));
     WriteFileText(User() / "alpha.toml", TableText("alpha", "User's alpha"));
@@ -228,6 +228,7 @@ TEST_F(TableChoice, ListShowsEachNameOnceSortedWithBrokenFilesAndTheBuiltInTable
     EXPECT_THAT(lines,
                 testing::ElementsAre(
                     "alpha|User's alpha|" + user + "alpha.toml",
+                    "alpha|(not played: the table above has its name)|" + shared + "alpha.toml",
                     "bad|(broken: 1:10: TOML syntax: Error while parsing key-value pair: expected value, "
                     "saw '\\n')|" +
                         shared + "bad.toml",
@@ -252,14 +253,38 @@ TEST_F(TableChoice, TheBuiltInNameReadsNoShippedFileButAUsersFile)
     EXPECT_EQ(choice.Table.Title, "Mine");
 }
 
-TEST_F(TableChoice, ListReadsAtMostItsBoundOfFiles)
+TEST_F(TableChoice, AUsersTableOfTheBuiltInNameIsListedAsPlayedAndTheBuiltInAsHiddenAndLogged)
 {
-    for (size_t i = 0; i < kMaxListedTables + 5; ++i)
-        WriteFileText(Shared() / (std::to_string(i) + ".toml"), "");
+    WriteFileText(User() / "classic.toml", TableText("classic", "Mine"));
     const std::vector<std::string> lines = ListTables(Folders());
-    // The bound's files, the built-in table and the line that says the rest were left out.
-    ASSERT_EQ(lines.size(), kMaxListedTables + 2);
-    EXPECT_EQ(lines.back(), "(more than 1000 table files; the rest are not listed)");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(Columns(lines[0]), "classic|Mine|" + User().string() + "/classic.toml");
+    EXPECT_EQ(Columns(lines[1]), "classic|(not played: the table above has its name)|built-in");
+    EXPECT_EQ(SharedNameNote("classic", Folders()),
+              "table: 2 tables are named `classic`: " + User().string() +
+                  "/classic.toml plays; not played: built-in");
+    // One table of a name: nothing to say; the shipped source of the built-in table is not a second one.
+    EXPECT_EQ(SharedNameNote("alpha", Folders()), "");
+    std::filesystem::remove(User() / "classic.toml");
+    WriteFileText(Shared() / "classic.toml", TableText("classic"));
+    EXPECT_EQ(SharedNameNote("classic", Folders()), "");
+}
+
+TEST_F(TableChoice, ListReadsAtMostItsBoundOfFilesInEachFolderAndCountsTheRest)
+{
+    // The user's folder over the bound no longer hides the shipped folder's tables.
+    for (size_t i = 0; i < kMaxListedTables + 5; ++i)
+        WriteFileText(User() / std::string("t").append(std::to_string(10000 + i)).append(".toml"), "");
+    WriteFileText(Shared() / "zeta.toml", TableText("zeta", "Zeta"));
+    const std::vector<std::string> lines = ListTables(Folders());
+    // The bound's files, the built-in table, the shipped table and the line that says the rest were left out.
+    ASSERT_EQ(lines.size(), kMaxListedTables + 3);
+    // The first in name order are the ones listed, whatever the folder's order.
+    EXPECT_THAT(lines.front(), testing::StartsWith("classic "));
+    EXPECT_THAT(lines[1], testing::StartsWith("t10000 "));
+    EXPECT_THAT(lines[kMaxListedTables], testing::StartsWith("t10999 "));
+    EXPECT_EQ(Columns(lines[kMaxListedTables + 1]), "zeta|Zeta|" + Shared().string() + "/zeta.toml");
+    EXPECT_EQ(lines.back(), "(5 more table files in " + User().string() + "/ are not listed)");
 }
 
 // The game started without --table: it plays the table the settings remember.

@@ -80,6 +80,22 @@ class TableReload : public TGameFixture
     {
         return HudTextOf(DrawHud);
     }
+
+    // The overlay's error lines, after "best scores", each error's wrapped lines joined again.
+    static std::vector<std::string> ShownErrors()
+    {
+        std::vector<std::string> errors;
+        bool under = false;
+        for (const std::string &line : Overlay())
+        {
+            if (under && line.starts_with("  ") && !errors.empty())
+                errors.back().append(" ").append(line, 2, std::string::npos);
+            else if (under)
+                errors.push_back(line);
+            under = under || line.starts_with("best scores: ");
+        }
+        return errors;
+    }
 };
 
 TEST_F(TableReload, ASaveThatLoadsRebuildsTheTableAndRestartsWithoutCountingTheGame)
@@ -101,14 +117,13 @@ TEST_F(TableReload, ASaveThatLoadsRebuildsTheTableAndRestartsWithoutCountingTheG
     EXPECT_NE(Log().find("table: reloaded " + TablePath() + " (classic)"), std::string::npos) << Log();
 }
 
-TEST_F(TableReload, ASaveThatDoesNotLoadKeepsTheGameAndShowsItsFirstErrorUntilOneLoads)
+TEST_F(TableReload, ASaveThatDoesNotLoadKeepsTheGameAndShowsEveryErrorUntilOneLoads)
 {
     struct TCase
     {
         const char *Name;
         std::function<void(const std::string &path)> Save;
-        std::vector<std::string>
-            Errors; // logged, with the whole path; the first is shown with the file's name
+        std::vector<std::string> Errors; // logged, with the whole path, and shown with the file's name
     };
     const TCase cases[] = {
         {"TOML syntax",
@@ -162,12 +177,15 @@ TEST_F(TableReload, ASaveThatDoesNotLoadKeepsTheGameAndShowsItsFirstErrorUntilOn
         const std::string log = Log().substr(logBefore);
         for (const std::string &error : c.Errors)
             EXPECT_NE(log.find(TablePath() + error), std::string::npos) << log;
-        const std::string shown = Overlay().back();
-        EXPECT_EQ(shown, "my.toml" + c.Errors.front());
-        EXPECT_EQ(TableReloadError(), shown);
+        // Every error is shown, the first first, each with the file's name.
+        const std::vector<std::string> shown = ShownErrors();
+        ASSERT_EQ(shown.size(), c.Errors.size());
+        for (size_t i = 0; i < shown.size(); ++i)
+            EXPECT_EQ(shown[i], "my.toml" + c.Errors[i]);
+        EXPECT_EQ(TableReloadError(), shown.front());
         // Until a save that loads.
         Updates(60);
-        EXPECT_EQ(Overlay().back(), shown);
+        EXPECT_EQ(ShownErrors(), shown);
         fs::remove_all(Dir / "tables");
         SaveTable(std::string(BuiltInTableText()));
         ASSERT_TRUE(ReloadTable(TablePath())) << Log();

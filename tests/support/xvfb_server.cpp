@@ -74,3 +74,16 @@ std::string TXvfbServer::Errors() const
 {
     return ReadWholeFile(Folder / "xvfb-err.txt");
 }
+
+std::string TXvfbServer::WaitForGameWindow(std::chrono::milliseconds timeout) const
+{
+    std::string window;
+    WaitFor(
+        [&] {
+            const TCommandResult found = RunCommand(DisplayVariable() + " xdotool search --name '^pinball$'");
+            window = found.ExitStatus == 0 ? found.Out.substr(0, found.Out.find('\n')) : "";
+            return !window.empty();
+        },
+        timeout);
+    return window;
+}

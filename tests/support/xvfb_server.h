@@ -24,6 +24,9 @@ class TXvfbServer
     std::string DisplayVariable() const;
     // The server's error output, for failure messages.
     std::string Errors() const;
+    // The id of the game's window (its caption is "pinball") once xdotool finds it, or empty when it has not
+    // appeared within the timeout.
+    std::string WaitForGameWindow(std::chrono::milliseconds timeout) const;
 
     int Display = -1;
 

@@ -1,5 +1,6 @@
 #include "support/xwd_image.h"
 
+#include "engine/eng_screenshot.h"
 #include "support/run_command.h"
 
 namespace
@@ -73,4 +74,22 @@ TXImage CaptureRootWindow(int display)
     if (run.ExitStatus != 0 || !ParseXwd(run.Out, image))
         return {};
     return image;
+}
+
+std::string XImagePng(const TXImage &image, int left, int top, int width, int height)
+{
+    if (left < 0 || top < 0 || width <= 0 || height <= 0 || left > image.Width - width ||
+        top > image.Height - height)
+        return "";
+    std::vector<uint8_t> rgb;
+    rgb.reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x)
+        {
+            const uint32_t pixel = image.At(x, y);
+            rgb.push_back(static_cast<uint8_t>(pixel >> 16));
+            rgb.push_back(static_cast<uint8_t>(pixel >> 8));
+            rgb.push_back(static_cast<uint8_t>(pixel));
+        }
+    return EncodePng(rgb, width, height);
 }

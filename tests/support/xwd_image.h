@@ -21,3 +21,6 @@ struct TXImage
 bool ParseXwd(const std::string &bytes, TXImage &image);
 // The whole screen of the display, through xwd; an empty image on failure.
 TXImage CaptureRootWindow(int display);
+// The width x height region at (left, top) of the image as a PNG file's bytes (rows top first, the colours
+// as the image holds them); empty when the region is not inside the image.
+std::string XImagePng(const TXImage &image, int left, int top, int width, int height);

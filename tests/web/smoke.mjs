@@ -1,7 +1,8 @@
 // The web page in Debian's headless Chromium: serves FOLDER on a free port of 127.0.0.1, opens the page,
-// waits for the game's first frame and checks that the canvas shows a table, that no console error and no
-// WebGL error came, and that holding the arrow keys changes the pixels where the flippers are (and letting
-// go changes them back). Saves the first frame and the frame with the flippers up as PNG files into
+// waits for the game's first frame and checks that the canvas shows a table, that Tab plays the next
+// shipped table, that holding each arrow key changes the pixels where the flippers are (and letting go
+// changes them back), that no console error and no WebGL error came, and that the per-user files come back
+// after a reload of the page. Saves the first frame and the frame with the flippers up as PNG files into
 // OUT (default FOLDER). With DESKTOP_TGA, the desktop's frame of the same state (pinclimb-sim --frame of
 // the table waiting for its first ball), the first frame must match it but for at most 1 % of the pixels.
 // Prints one line per check and "N passed, N failed" last; exits 1 on a failure.
@@ -217,7 +218,6 @@ try {
   check(colours.size >= 8 && litShare > 0.005,
     `canvas not blank: ${colours.size} colours, ${(100 * litShare).toFixed(1)} % of the pixels lit`);
 
-  // Each arrow alone swings both flippers its way; held together they would cancel.
   if (desktopTga) {
     const desktop = decodeTga(fs.readFileSync(desktopTga));
     const apart = difference(desktop, first);
@@ -227,6 +227,26 @@ try {
   }
   const still = await grab(null);
   const idle = difference(first, still);
+  // Tab before the first ball is struck (the flippers below may strike it): the next shipped table, read
+  // by the game's table reader.
+  const beforeTab = await grab(null);
+  await canvas.focus();
+  await page.keyboard.press('Tab');
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  const afterTab = await grab('web-after-tab.png');
+  const log = await page.evaluate(() => {
+    try {
+      return FS.readFile('/home/web_user/.local/state/pinclimb/log.txt', { encoding: 'utf8' });
+    } catch (error) {
+      return '';
+    }
+  });
+  const switched = /table: `?spire/.test(log);
+  const tabChange = difference(beforeTab, afterTab);
+  check(switched && tabChange.count > 1000,
+    `Tab: ${switched ? 'the spire table is played' : 'no switch in the log: ' + log.split('\n').slice(-4).join(' / ')}; pixels changed: ${describeBox(tabChange)}`);
+
+  // Each arrow alone swings both flippers its way; held together they would cancel.
   await canvas.focus();
   for (const key of ['ArrowLeft', 'ArrowRight']) {
     const before = await grab(null);
@@ -244,6 +264,8 @@ try {
     check(back.count > 200, `${key} let go: pixels changed back: ${describeBox(back)}`);
   }
   console.log(`idle frames differ by ${describeBox(idle)}`);
+  const state = await page.evaluate('({ ended: window.pinclimbPage.ended, aborted: window.pinclimbPage.aborted })');
+  check(!state.ended && !state.aborted, `the game still runs${state.aborted ? ' (it aborted)' : state.ended ? ' (it ended)' : ''}`);
   const glError = await page.evaluate('Module.ctx ? Module.ctx.getError() : -1');
   check(glError === 0, `no WebGL error pending (getError ${glError})`);
   const fps = await page.evaluate(() => new Promise((resolve) => {
@@ -257,8 +279,6 @@ try {
     requestAnimationFrame(count);
   }));
   console.log(`animation frames: ${fps.toFixed(1)} per second`);
-  const ended = await page.evaluate('window.pinclimbPage.ended');
-  check(!ended, 'the game still runs');
 
   // The per-user files are kept in IndexedDB: a file written and copied there is back after a reload,
   // with the settings the game wrote on its first start.

@@ -62,12 +62,12 @@ bool CylinderAt(const TXImage &image, TPixel present, TPixel absent)
     return image.Width >= 800 && OutlineSeen(image, present) >= 28 && OutlineSeen(image, absent) <= 4;
 }
 
-// Red pixels of the line under the overlay, right of where the overlay's own lines end.
-int ErrorLinePixels(const TXImage &image)
+// Red pixels of a line of the overlay from the error line on (0 the first), between left and right.
+int ErrorLinePixels(const TXImage &image, int line = 0, int left = 200, int right = 700)
 {
     int red = 0;
-    for (int y = kErrorLineTop; y < kErrorLineTop + 12; ++y)
-        for (int x = 200; x < 700; ++x)
+    for (int y = kErrorLineTop + 12 * line; y < kErrorLineTop + 12 * (line + 1); ++y)
+        for (int x = left; x < right; ++x)
         {
             const uint32_t p = image.At(x, y);
             red += ((p >> 16) & 0xFF) > 100 && ((p >> 8) & 0xFF) < 60 && (p & 0xFF) < 60 ? 1 : 0;
@@ -87,6 +87,17 @@ bool SameRegion(const TXImage &a, const TXImage &b, int left, int top, int right
 std::string BuiltInTable()
 {
     return ReadWholeFile(fs::path(PINCLIMB_SOURCE_DIR) / "data/tables/classic.toml");
+}
+
+// The built-in table with its lower part's view moved from 0.
+std::string TableWithLowerView(int view)
+{
+    std::string text = BuiltInTable();
+    const std::string from = "[lower]\ntop = 35\nview = 0\n";
+    const size_t at = text.find(from);
+    return at == std::string::npos
+               ? ""
+               : text.replace(at, from.size(), "[lower]\ntop = 35\nview = " + std::to_string(view) + "\n");
 }
 
 std::string MovedCylinderTable()
@@ -224,5 +235,52 @@ TEST_F(WatchWindow, SavesReplaceTheTableInTheWindowAndABrokenOneIsShownWhilePlay
         EXPECT_NE(first, std::string::npos) << opened;
         EXPECT_EQ(log.find(opened, first + 1), std::string::npos) << opened;
     }
+}
+// A table maker's first draft does not load yet: the window opens on the built-in table with every error
+// shown, wrapped inside the window, and the first save that loads plays.
+TEST_F(WatchWindow, AFileThatDoesNotLoadYetOpensWithItsErrorsAndTheFirstGoodSavePlays)
+{
+    // Three faults; the first quotes a long unknown key, so that its line is wider than the window.
+    std::string text = BuiltInTable();
+    const auto replace = [&](const std::string &from, const std::string &to) {
+        text.replace(text.find(from), from.size(), to);
+    };
+    replace("y = 6\nradius = 2.1", "y = 6\n" + std::string(120, 'q') + " = 2.1");
+    replace("y = 6\nradius = 2.1", "y = 6\nradius = -1");
+    replace("index = 4\n", "index = 4\nbogus = 1\n");
+    Save(text);
+    StartGame();
+    // The built-in table, the first error over two lines and the next two under it, nothing past the edge.
+    ASSERT_TRUE(ScreenShows([](const TXImage &s) {
+        return CylinderAt(s, kCylinderAtItsPlace, kCylinderMoved) && ErrorLinePixels(s, 0) > 100 &&
+               ErrorLinePixels(s, 1) > 100 && ErrorLinePixels(s, 2) > 100 && ErrorLinePixels(s, 3) > 100;
+    })) << Log();
+    for (int line = 0; line < 6; ++line)
+        EXPECT_EQ(ErrorLinePixels(Screen, line, 793, 800), 0) << line;
+    EXPECT_NE(ReadWholeFile(Folder / "err.txt").find("the built-in table plays until a save of"),
+              std::string::npos);
+
+    Save(MovedCylinderTable());
+    EXPECT_TRUE(ScreenShows([](const TXImage &s) {
+        return CylinderAt(s, kCylinderMoved, kCylinderAtItsPlace) && ErrorLinePixels(s) == 0;
+    })) << Log();
+    ASSERT_EQ(RunCommand(Display + " xdotool keydown --window " + Window + " Escape").ExitStatus, 0);
+    EXPECT_EQ(Game->Wait(30s), std::optional<int>(0)) << ReadWholeFile(Folder / "err.txt");
+}
+
+// The first game starts at the lower part's view of the table, not at 0.
+TEST_F(WatchWindow, TheFirstGameStartsAtTheLowerPartsView)
+{
+    const std::string table = TableWithLowerView(4);
+    ASSERT_FALSE(table.empty());
+    Save(table);
+    StartGame();
+    // The frame's y of a point is 324 - 8 (y + view): a view of 4 draws the table 32 pixels higher.
+    constexpr TPixel atView{kCylinderAtItsPlace.X, kCylinderAtItsPlace.Y - 8 * 4};
+    // (Other lines of the table now cross the cylinder's old place, so a few of its directions stay lit.)
+    EXPECT_TRUE(ScreenShows([&](const TXImage &s) {
+        return OutlineSeen(s, atView) >= 28 && OutlineSeen(s, kCylinderAtItsPlace) <= 12;
+    })) << OutlineSeen(Screen, atView)
+        << " " << OutlineSeen(Screen, kCylinderAtItsPlace) << Log();
 }
 } // namespace

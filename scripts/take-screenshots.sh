@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots again: each shipped table in play in the game's 800 x 600 window, under an
+# Xvfb of that size, captured with xwd and converted by xwd_png (the conversion the window tests check on a
+# frame of known colours, tests/window/screenshot_test.cpp). Writes docs/screenshot-<table>.png.
+#
+# Usage: scripts/take-screenshots.sh [BUILD]
+#   BUILD  the build folder (default BUILD) with pinclimb, xwd_png and data/
+# Needs Xvfb, xdotool and xwd (scripts/install-deps.sh test). Ends only the processes it started, by their
+# ids.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(realpath "${1:-BUILD}")
+for program in pinclimb xwd_png; do
+    [ -x "$build/$program" ] || { echo "take-screenshots: $build/$program is missing (build it first)" >&2; exit 2; }
+done
+for tool in Xvfb xdotool xwd; do
+    command -v "$tool" >/dev/null || { echo "take-screenshots: $tool is missing" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+xvfb=""
+game=""
+stop() {
+    if [ -n "$game" ]; then kill "$game" 2>/dev/null && wait "$game" 2>/dev/null; fi
+    if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null; fi
+    game=""
+    xvfb=""
+}
+cleanup() {
+    stop || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Waits up to 20 s for a line in the game's log.
+wait_for_log() {
+    for _ in $(seq 200); do
+        grep -q "$1" "$work/game/log.txt" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    echo "take-screenshots: the game did not log \"$1\":" >&2
+    cat "$work/game/log.txt" "$work/err.txt" >&2 || true
+    exit 1
+}
+
+for table in classic spire; do
+    rm -rf "$work/game" && mkdir -p "$work/game/data"
+    cp "$build/pinclimb" "$work/game/"
+    cp -r "$build/data/textures" "$build/data/tables" "$work/game/data/"
+    mkfifo "$work/displayfd"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    if ! read -r -t 20 number <"$work/displayfd" || [ -z "$number" ]; then
+        echo "take-screenshots: Xvfb did not start:" >&2
+        cat "$work/xvfb.log" >&2
+        exit 1
+    fi
+    rm "$work/displayfd"
+    export DISPLAY=:$number
+    (cd "$work/game" && SDL_AUDIODRIVER=dummy exec ./pinclimb --table "$table" >"$work/out.txt" 2>"$work/err.txt") &
+    game=$!
+    wait_for_log "first frame shown"
+    window=$(xdotool search --name '^pinball$' | head -n 1)
+    xdotool windowmove --sync "$window" 0 0
+    # The first ball struck by the flipper, and the frame as it is a moment later, the ball up the table.
+    xdotool keydown --window "$window" Right
+    sleep 0.3
+    xdotool keyup --window "$window" Right
+    sleep "${SCREENSHOT_DELAY:-0.6}"
+    xwd -root -silent | "$build/xwd_png" 800x600+0+0 "$root/docs/screenshot-$table.png"
+    echo "take-screenshots: docs/screenshot-$table.png"
+    stop
+done

@@ -183,6 +183,8 @@ TTableChoice ChooseTable(const std::string &argument, const std::vector<std::str
     }
     for (const TTableError &error : load.Errors)
         choice.Errors.push_back(FormatTableError(path, error));
+    for (const TTableError &error : load.CheckErrors)
+        choice.CheckErrors.push_back(FormatTableError(path, error));
     if (!choice.Errors.empty())
         return choice;
     choice.Table = std::move(load.Table);

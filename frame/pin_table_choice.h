@@ -41,6 +41,8 @@ struct TTableChoice
     std::string Unreadable;
     // The faults of a file that was read; empty when it loads.
     std::vector<std::string> Errors;
+    // What --check refuses besides (TTableLoad::CheckErrors), formatted alike.
+    std::vector<std::string> CheckErrors;
     TTableDesc Table;
     // The name the settings remember the table by, or empty when a later lookup would not find this file.
     std::string Remember;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of the settings reader, the high scores, the PNG loading path, the sound file header reader and the
-# table loader (and the warnings of --check) with
+# table loader (and the warnings of --check; it builds and plays every table it takes) with
 # clang's libFuzzer (outside the CMake build, which uses g++) and runs each for a bounded time, starting from
 # the seed corpora in fuzz/corpus/. Exits non-zero when a target crashes; the input that did it is copied to fuzz-artifacts/ in
 # the current folder.
@@ -26,7 +26,8 @@ work=$(mktemp -d /tmp/pinclimb-fuzz-XXXXXX)
 scratch=$(mktemp -d /dev/shm/pinclimb-fuzz-XXXXXX 2>/dev/null || mktemp -d "$work/scratch-XXXXXX")
 trap 'rm -rf "$work" "$scratch"' EXIT
 
-flags=(-std=c++20 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -g -O1 -I"$root")
+# assert() stays on (no NDEBUG): the table target looks for tables whose shapes Box2D's assertions refuse.
+flags=(-std=c++20 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -g -O1 -UNDEBUG -I"$root")
 
 echo "fuzz/run.sh: building in $work"
 "$cxx" "${flags[@]}" -o "$work/ini_fuzz" "$root/fuzz/ini_fuzz.cpp" "$root/frame/ini_file.cpp" \
@@ -39,19 +40,25 @@ echo "fuzz/run.sh: building in $work"
     "$root/frame/pin_key_bindings.cpp" "$root/engine/eng_key_names.cpp" "$root/engine/eng_number_text.cpp" \
     "$root/table/pin_table_file.cpp" "$root/table/pin_table_text.cpp" "$root/table/pin_toml_reader.cpp" \
     "$root/table/pin_toml_syntax.cpp" \
+    "$root/table/pin_object_shapes.cpp" "$root/physics/eng_shape_rules.cpp" "$root/physics/eng_utils.cpp" \
     "-DPINCLIMB_CLASSIC_TABLE=\"$root/data/tables/classic.toml\"" \
     "$root/table/pin_table_data.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp" \
     $(pkg-config --cflags --libs box2d 2>/dev/null || echo -lbox2d)
 "$cxx" "${flags[@]}" -o "$work/png_fuzz" "$root/fuzz/png_fuzz.cpp" "$root/presentation/mytex.cpp" \
     "$root/engine/eng_engine.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp" $(pkg-config --libs libpng)
 "$cxx" "${flags[@]}" -o "$work/sound_fuzz" "$root/fuzz/sound_fuzz.cpp" "$root/engine/eng_sound_file.cpp"
-"$cxx" "${flags[@]}" -o "$work/table_fuzz" "$root/fuzz/table_fuzz.cpp" "$root/table/pin_table_file.cpp" \
-    "$root/table/pin_table_text.cpp" "$root/table/pin_toml_reader.cpp" "$root/table/pin_toml_syntax.cpp" \
-    "$root/table/pin_table_warnings.cpp" "$root/table/pin_table_geometry.cpp" "$root/table/pin_table_reach.cpp" \
-    "$root/table/pin_object_shapes.cpp" "$root/physics/eng_utils.cpp" \
-    "-DPINCLIMB_CLASSIC_TABLE=\"$root/data/tables/classic.toml\"" "$root/table/pin_table_data.cpp" \
-    "$root/engine/eng_file.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_number_text.cpp" \
-    $(pkg-config --cflags --libs box2d 2>/dev/null || echo -lbox2d)
+# The table target builds and plays every valid table: the game's table, physics and presentation code, and
+# the engine units they draw and sound through (nothing of SDL).
+"$cxx" "${flags[@]}" -I/usr/include/stb -o "$work/table_fuzz" "$root/fuzz/table_fuzz.cpp" "$root"/table/*.cpp \
+    "$root"/physics/*.cpp "$root/presentation/eng_draw.cpp" "$root/presentation/eng_forms.cpp" \
+    "$root/presentation/eng_particles.cpp" "$root/presentation/pin_sound_synth.cpp" \
+    "$root/presentation/pin_sounds.cpp" "$root/engine/eng_engine.cpp" "$root/engine/eng_file.cpp" \
+    "$root/engine/eng_font.cpp" "$root/engine/eng_font_data.cpp" "$root/engine/eng_gl.cpp" \
+    "$root/engine/eng_gl_render.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_paths.cpp" \
+    "$root/engine/eng_number_text.cpp" \
+    "-DPINCLIMB_CLASSIC_TABLE=\"$root/data/tables/classic.toml\"" \
+    "-DPINCLIMB_FONT_FILE=\"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf\"" \
+    $(pkg-config --cflags --libs box2d 2>/dev/null || echo -lbox2d) $(pkg-config --libs gl 2>/dev/null || echo -lGL)
 
 status=0
 for target in ini scores png sound table; do

@@ -1,6 +1,7 @@
 #include "physics/eng_box2d.h"
 
 #include "physics/eng_contact_bridge.h"
+#include "physics/eng_shape_rules.h"
 
 #include <box2d/box2d.h>
 
@@ -124,6 +125,20 @@ b2Fixture *CreatePolygonShape(b2Body *body, const TShapeDef &def, const b2Vec2 *
     b2PolygonShape polygon;
     polygon.Set(points, count);
     return FinishShape(body, def, polygon);
+}
+
+b2Fixture *CreateShape(b2Body *body, const TShapeDef &def, const TShapeGeometry &geometry)
+{
+    switch (geometry.Type)
+    {
+    case TShapeGeometry::Box:
+        return CreateBoxShape(body, def, geometry.Hx, geometry.Hy, geometry.Center, geometry.Angle);
+    case TShapeGeometry::Polygon:
+        return CreatePolygonShape(body, def, geometry.Points, geometry.Count);
+    case TShapeGeometry::Circle:
+    default:
+        return CreateCircleShape(body, def, geometry.Radius, geometry.Center);
+    }
 }
 
 void SetMassFromShapes(b2Body *body)

@@ -9,6 +9,7 @@ class b2Fixture;
 class b2World;
 class b2Draw;
 class TContactBridge;
+struct TShapeGeometry;
 
 // The game's physics vocabulary on top of Box2D 2.4: world, bodies, shapes (Box2D fixtures), sleep and
 // wake, impulses. Every other unit builds and changes bodies through these functions.
@@ -50,6 +51,9 @@ b2Fixture *CreateCircleShape(b2Body *body, const TShapeDef &def, float radius, c
 b2Fixture *CreateBoxShape(b2Body *body, const TShapeDef &def, float hx, float hy, const b2Vec2 &center,
                           float angle);
 b2Fixture *CreatePolygonShape(b2Body *body, const TShapeDef &def, const b2Vec2 *points, int count);
+// A circle, box or polygon as the geometry gives it (physics/eng_shape_rules.h); ShapeFault must have found
+// nothing wrong with it, or Box2D stops the program.
+b2Fixture *CreateShape(b2Body *body, const TShapeDef &def, const TShapeGeometry &geometry);
 // Mass and inertia from the shapes' densities.
 void SetMassFromShapes(b2Body *body);
 // Explicit mass and rotational inertia, centre of mass at the body origin.

@@ -20,6 +20,13 @@ float DegToRad(float degrees)
     return static_cast<float>(static_cast<long double>(degrees) * std::numbers::pi_v<long double> / 180.0L);
 }
 
+b2Vec2 Direction(double degrees, double scale)
+{
+    const double radians = DegToRad(static_cast<float>(degrees));
+    return Vector(static_cast<float>(std::cos(radians) * scale),
+                  static_cast<float>(std::sin(radians) * scale));
+}
+
 namespace
 {
 // splitmix64: small, fast and the same on every platform.

@@ -10,6 +10,8 @@ b2Vec2 Vector(float x, float y);
 float VectorDistance(const b2Vec2 &a, const b2Vec2 &b);
 // degrees * pi / 180 in double precision, rounded to single precision.
 float DegToRad(float degrees);
+// The direction (cos, sin) of an angle in degrees (rounded to single precision first), scaled.
+b2Vec2 Direction(double degrees, double scale);
 
 // The game's one random number generator, seeded once (from the clock in the game, from --seed in the
 // simulator), so that a seeded run repeats exactly.

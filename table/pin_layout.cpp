@@ -2,6 +2,7 @@
 #include "physics/eng_utils.h"
 #include "table/pin_map.h"
 #include "table/pin_map_objects.h"
+#include "table/pin_object_shapes.h"
 #include "table/pin_params.h"
 #include "table/pin_score_groups.h"
 #include "table/pin_table_file.h"
@@ -18,7 +19,7 @@ void BuildWalls(TMap &map, b2World *world, const TTableDesc &table)
     for (const TWallDesc &w : table.Walls)
     {
         map.Walls[w.Slot] = CreateStaticBody(world, Vector(w.X, w.Y), DegToRad(w.Angle));
-        map.WallShapes[w.Slot] = CreateBoxShape(map.Walls[w.Slot], def, w.Hx, w.Hy, b2Vec2(0, 0), 0);
+        map.WallShapes[w.Slot] = CreateShape(map.Walls[w.Slot], def, WallShapes(w).Parts[0].Geometry);
         SetBodyTag(map.Walls[w.Slot], &map.WallTag);
     }
     map.GateSlot = table.GateSlot;

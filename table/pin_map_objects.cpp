@@ -6,6 +6,7 @@
 #include "presentation/eng_draw.h"
 #include "presentation/pin_sounds.h"
 #include "table/pin_ball.h"
+#include "table/pin_object_shapes.h"
 #include "table/pin_params.h"
 #include "table/pin_play_state.h"
 #include "table/pin_score_groups.h"
@@ -146,12 +147,13 @@ std::unique_ptr<TMapObjectCylinder> CreateCylinder(b2World *world, float x, floa
                                                    int32_t index)
 {
     auto cylinder = NewObject<TMapObjectCylinder>(world, Vector(x, y), KindCylinder, index, 5.0f);
-    // The solid core the ball bounces off; the object keeps no reference to it.
-    CreateCircleShape(cylinder->Body, TShapeDef{}, CylinderCoreRadius(radius), b2Vec2(0, 0));
+    const TObjectShapes shapes = CylinderShapes(radius);
+    // The object keeps no reference to the core.
+    CreateShape(cylinder->Body, TShapeDef{}, shapes.Parts[0].Geometry);
     TShapeDef sensor;
     sensor.restitution = Setting(PhysicsParams.map.cylinders_restitution);
     sensor.isSensor = true;
-    cylinder->Shape = CreateCircleShape(cylinder->Body, sensor, static_cast<float>(radius), b2Vec2(0, 0));
+    cylinder->Shape = CreateShape(cylinder->Body, sensor, shapes.Parts[1].Geometry);
     cylinder->ColorState = 0;
     Finish(*cylinder);
     return cylinder;
@@ -161,18 +163,15 @@ std::unique_ptr<TMapObjectHole> CreateHole(b2World *world, float x, float y, dou
                                            int32_t index)
 {
     auto hole = NewObject<TMapObjectHole>(world, Vector(x, y), KindHole, index, 10.0f);
+    const TObjectShapes shapes = HoleShapes(radius, kickAngle);
     TShapeDef sensor;
     sensor.friction = 0;
     sensor.isSensor = true;
-    hole->Shape = CreateCircleShape(hole->Body, sensor, static_cast<float>(radius), b2Vec2(0, 0));
-
+    hole->Shape = CreateShape(hole->Body, sensor, shapes.Parts[0].Geometry);
     TShapeDef cup;
     cup.restitution = Setting(PhysicsParams.map.walls_restitution);
-    TBoxPlace boxes[3];
-    HoleCupBoxes(radius, kickAngle, boxes);
     for (int i = 0; i < 3; ++i)
-        hole->CupShapes[i] =
-            CreateBoxShape(hole->Body, cup, boxes[i].Hx, boxes[i].Hy, boxes[i].Centre, boxes[i].Angle);
+        hole->CupShapes[i] = CreateShape(hole->Body, cup, shapes.Parts[1 + i].Geometry);
 
     hole->KickAngle = kickAngle;
     hole->KickForce = PhysicsParams.map.holes_kickforce;
@@ -187,7 +186,7 @@ std::unique_ptr<TMapObjectTrigger> CreateTrigger(b2World *world, float x, float 
     TShapeDef sensor;
     sensor.friction = 0;
     sensor.isSensor = true;
-    trigger->Shape = CreateCircleShape(trigger->Body, sensor, static_cast<float>(radius), b2Vec2(0, 0));
+    trigger->Shape = CreateShape(trigger->Body, sensor, TriggerShapes(radius).Parts[0].Geometry);
     trigger->Bonus = bonus;
     trigger->Lit = false;
     Finish(*trigger);
@@ -198,16 +197,16 @@ std::unique_ptr<TMapObjectHuinya> CreateHuinya(b2World *world, float x, float y,
                                                int i, int j, float stripAngle, int32_t index)
 {
     auto huinya = NewObject<TMapObjectHuinya>(world, Vector(x, y), KindHuinya, index, 5.0f);
-    const TBoxPlace place = HuinyaStrip(points, i, j, stripAngle);
+    const TObjectShapes shapes = HuinyaShapes(points, i, j, stripAngle);
     TShapeDef strip;
     strip.restitution = Setting(PhysicsParams.map.huini_restitution);
     strip.isSensor = true;
-    huinya->StripShape = CreateBoxShape(huinya->Body, strip, place.Hx, place.Hy, place.Centre, place.Angle);
+    huinya->StripShape = CreateShape(huinya->Body, strip, shapes.Parts[0].Geometry);
 
     TShapeDef triangle;
     triangle.friction = Setting(PhysicsParams.map.walls_friction);
     triangle.restitution = Setting(PhysicsParams.map.walls_restitution);
-    huinya->Shape = CreatePolygonShape(huinya->Body, triangle, points, 3);
+    huinya->Shape = CreateShape(huinya->Body, triangle, shapes.Parts[1].Geometry);
     Finish(*huinya);
     return huinya;
 }
@@ -216,10 +215,9 @@ std::unique_ptr<TMapObjectSpeeder> CreateSpeeder(b2World *world, const b2Vec2 &p
                                                  float angle, int32_t index)
 {
     auto speeder = NewObject<TMapObjectSpeeder>(world, position, KindSpeeder, index, 0);
-    const b2Vec2 arrow[3] = {Vector(0, size.y), Vector(-size.x, -size.y), Vector(size.x, -size.y)};
     TShapeDef sensor;
     sensor.isSensor = true;
-    speeder->Shape = CreatePolygonShape(speeder->Body, sensor, arrow, 3);
+    speeder->Shape = CreateShape(speeder->Body, sensor, SpeederShapes(size).Parts[0].Geometry);
     // The arrow is drawn pointing up; turn it so that its apex points along the angle.
     SetXForm(speeder->Body, position, DegToRad(angle - 90));
     speeder->Angle = angle;
@@ -236,8 +234,7 @@ std::unique_ptr<TMapObjectKicker> CreateKicker(b2World *world, float x, float y,
     TShapeDef sensor;
     sensor.restitution = Setting(PhysicsParams.map.huini_restitution);
     sensor.isSensor = true;
-    // The body stays unturned; the box carries the angle.
-    kicker->Shape = CreateBoxShape(kicker->Body, sensor, hx, hy, b2Vec2(0, 0), DegToRad(angle));
+    kicker->Shape = CreateShape(kicker->Body, sensor, KickerShapes(hx, hy, angle).Parts[0].Geometry);
     Finish(*kicker);
     return kicker;
 }

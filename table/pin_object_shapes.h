@@ -1,24 +1,44 @@
 #pragma once
 
+#include "physics/eng_shape_rules.h"
+
 #include <box2d/b2_math.h>
 
-// The shapes the map objects' constructors build, in the coordinates of the object's body: written once, for
-// the constructors and for the checks that read a table's geometry without a world.
+// What each kind of wall and object is made of, as plain shapes (physics/eng_shape_rules.h), written once:
+// the constructors in table/pin_map_objects.h and CreateMap build them, the table loader holds them to
+// Box2D's rules, and the warnings of --check (table/pin_table_geometry.h) read the table's geometry from
+// them without a world.
 
-// The direction (cos, sin) of an angle in degrees, scaled.
-b2Vec2 Direction(double degrees, double scale);
-
-// A box of an object's body: its half-extents, and its centre and angle (radians) relative to the body.
-struct TBoxPlace
+// The shapes of one object in its body's coordinates, in the order they are built, each with the name the
+// table check calls it by and whether the ball bounces off it (solid) or passes through it (a sensor).
+struct TObjectShapes
 {
-    float Hx = 0, Hy = 0;
-    b2Vec2 Centre{0, 0};
-    float Angle = 0;
+    struct TPart
+    {
+        const char *Name;
+        TShapeGeometry Geometry;
+        bool Solid;
+    };
+    TPart Parts[4];
+    int Count = 0;
+    // The angle in degrees the body is turned by, about its position: a wall's angle, a speeder's angle - 90
+    // (its arrow points up unturned); the others' bodies stay unturned.
+    double BodyAngle = 0;
+    void Add(const char *name, const TShapeGeometry &geometry, bool solid)
+    {
+        Parts[Count++] = {name, geometry, solid};
+    }
 };
 
-// A cylinder's solid core; the sensor around it has the cylinder's radius.
-float CylinderCoreRadius(double radius);
-// A hole's cup: a back wall across the kick direction and two sides, open towards the kick.
-void HoleCupBoxes(double radius, double kickAngle, TBoxPlace boxes[3]);
-// A huinya's kicking strip along the edge from points[i] to points[j], turned to stripAngle (degrees).
-TBoxPlace HuinyaStrip(const b2Vec2 points[3], int i, int j, float stripAngle);
+TObjectShapes CylinderShapes(double radius);
+TObjectShapes HoleShapes(double radius, double kickAngle);
+TObjectShapes TriggerShapes(double radius);
+TObjectShapes HuinyaShapes(const b2Vec2 points[3], int i, int j, float stripAngle);
+TObjectShapes SpeederShapes(const b2Vec2 &size);
+TObjectShapes KickerShapes(float hx, float hy, float angle);
+
+struct TObjectDesc;
+struct TWallDesc;
+// The shapes CreateMap builds for a wall or an object of a table.
+TObjectShapes WallShapes(const TWallDesc &wall);
+TObjectShapes ObjectShapes(const TObjectDesc &object);

@@ -2,6 +2,7 @@
 
 #include "engine/eng_file.h"
 #include "table/pin_map.h"
+#include "table/pin_object_shapes.h"
 #include "table/pin_table_text.h"
 #include "table/pin_toml_reader.h"
 #include "table/pin_toml_syntax.h"
@@ -65,6 +66,95 @@ bool Before(const toml::source_region &a, const toml::source_region &b)
 float F(std::optional<double> value)
 {
     return static_cast<float>(value.value_or(0));
+}
+
+// The first shape of an object that Box2D would not take: its name and why; why is empty when it takes all.
+struct TShapeFault
+{
+    const char *Part = "";
+    std::string Why;
+};
+
+TShapeFault FirstShapeFault(const TObjectShapes &shapes)
+{
+    for (int i = 0; i < shapes.Count; ++i)
+        if (std::string why = ShapeFault(shapes.Parts[i].Geometry); !why.empty())
+            return {shapes.Parts[i].Name, std::move(why)};
+    return {};
+}
+
+// A size key of a wall or an object, and how the loader stores a value of it.
+template <class TDesc> struct TSizeKey
+{
+    std::string_view Key;
+    std::function<void(TDesc &, double)> Set;
+    std::function<double(const TDesc &)> Get;
+    double Max;
+};
+
+// The least value of the key from `from` up to key.Max at which accepts holds, written as the shortest
+// decimal within a ten-thousandth above it that is accepted when typed; nothing when even key.Max is
+// refused. Growing a size never makes a shape worse.
+template <class TDesc, class TAccepts>
+std::optional<std::string> LeastAccepted(TDesc desc, const TSizeKey<TDesc> &key, double from,
+                                         TAccepts accepts)
+{
+    const auto acceptsAt = [&](double value) {
+        key.Set(desc, value);
+        return accepts(desc);
+    };
+    if (!acceptsAt(key.Max))
+        return std::nullopt;
+    double refused = from, accepted = key.Max;
+    for (int i = 0; i < 200; ++i)
+    {
+        const double middle = refused + (accepted - refused) / 2;
+        if (!(middle > refused && middle < accepted))
+            break;
+        (acceptsAt(middle) ? accepted : refused) = middle;
+    }
+    // The shortest decimal near the bound that is accepted: the number offered must pass when typed.
+    char text[40];
+    for (int digits = 1; digits <= 17; ++digits)
+    {
+        std::snprintf(text, sizeof text, "%.*g", digits, accepted);
+        const double typed = std::strtod(text, nullptr);
+        if (typed <= accepted * (1 + 1e-4) && typed <= key.Max && acceptsAt(typed))
+            return std::string(text);
+    }
+    std::snprintf(text, sizeof text, "%.17g", accepted);
+    return std::string(text);
+}
+
+std::string Backquoted(std::string_view key)
+{
+    std::string text = "`";
+    text.append(key);
+    text += '`';
+    return text;
+}
+
+const std::vector<TSizeKey<TWallDesc>> &WallSizeKeys()
+{
+    static const std::vector<TSizeKey<TWallDesc>> keys = {
+        {"hx", [](TWallDesc &w, double v) { w.Hx = F(v); }, [](const TWallDesc &w) { return double(w.Hx); },
+         kMaxHalfExtent},
+        {"hy", [](TWallDesc &w, double v) { w.Hy = F(v); }, [](const TWallDesc &w) { return double(w.Hy); },
+         kMaxHalfExtent},
+    };
+    return keys;
+}
+
+// The keys that size an object of the kind, read as ReadObject reads them.
+std::vector<TSizeKey<TObjectDesc>> ObjectSizeKeys(uint8_t kind)
+{
+    if (kind == KindSpeeder || kind == KindKicker)
+        return {{"hx", [](TObjectDesc &o, double v) { o.Hx = F(v); },
+                 [](const TObjectDesc &o) { return double(o.Hx); }, kMaxRadius},
+                {"hy", [](TObjectDesc &o, double v) { o.Hy = F(v); },
+                 [](const TObjectDesc &o) { return double(o.Hy); }, kMaxRadius}};
+    return {{"radius", [](TObjectDesc &o, double v) { o.Radius = v; },
+             [](const TObjectDesc &o) { return o.Radius; }, kMaxRadius}};
 }
 
 class TTableReader
@@ -144,6 +234,116 @@ class TTableReader
         if (!solid.empty())
             Checker.Error(node->source(), what + " (" + NumberText(point.x) + ", " + NumberText(point.y) +
                                               ") lies inside " + solid + "; it must be in free space");
+    }
+
+    // Holds the shapes that desc builds to Box2D's rules; a fault is reported at the first size key that
+    // can cure it, with the least size that is accepted.
+    template <class TDesc, class TShapesOf>
+    void CheckShapes(TReader &r, const toml::table &table, const TDesc &desc, TShapesOf shapesOf,
+                     const std::vector<TSizeKey<TDesc>> &keys)
+    {
+        const TShapeFault fault = FirstShapeFault(shapesOf(desc));
+        if (fault.Why.empty())
+            return;
+        const auto accepts = [&](const TDesc &d) { return FirstShapeFault(shapesOf(d)).Why.empty(); };
+        const auto report = [&](const TSizeKey<TDesc> &key, const std::string &least, bool alone,
+                                const std::string &others) {
+            const toml::node *node = table.get(key.Key);
+            // The value as the file writes it: the stored single-precision value may have rounded to 0.
+            const double value =
+                node != nullptr ? node->value<double>().value_or(key.Get(desc)) : key.Get(desc);
+            r.Checker.Error(node != nullptr ? node->source() : r.Where(),
+                            r.Prefix() + Backquoted(key.Key) + " " + NumberText(value) +
+                                " is too small for its " + fault.Part + " (" + fault.Why + "); at least " +
+                                least + " is accepted" + (alone ? "" : " with the other sizes large enough") +
+                                others);
+        };
+        // Each size that cures the shape alone, the one that needs the least growth first.
+        struct TCure
+        {
+            const TSizeKey<TDesc> *Key;
+            std::string Least;
+            double Growth;
+        };
+        std::vector<TCure> cures;
+        for (const TSizeKey<TDesc> &key : keys)
+            if (const std::optional<std::string> least = LeastAccepted(desc, key, key.Get(desc), accepts))
+                cures.push_back({&key, *least, std::strtod(least->c_str(), nullptr) / key.Get(desc)});
+        std::stable_sort(cures.begin(), cures.end(),
+                         [](const TCure &a, const TCure &b) { return a.Growth < b.Growth; });
+        if (!cures.empty())
+        {
+            std::string others;
+            for (size_t i = 1; i < cures.size(); ++i)
+                others += "; or " + Backquoted(cures[i].Key->Key) + " at least " + cures[i].Least;
+            report(*cures[0].Key, cures[0].Least, true, others);
+            return;
+        }
+        // No one size cures it alone: each size below what it needs with the others at their largest.
+        bool reported = false;
+        for (const TSizeKey<TDesc> &key : keys)
+        {
+            TDesc wide = desc;
+            for (const TSizeKey<TDesc> &other : keys)
+                if (&other != &key)
+                    other.Set(wide, other.Max);
+            const std::optional<std::string> least = LeastAccepted(wide, key, key.Get(desc), accepts);
+            if (least && std::strtod(least->c_str(), nullptr) > key.Get(desc))
+            {
+                report(key, *least, false, "");
+                reported = true;
+            }
+        }
+        if (!reported)
+            r.Checker.Error(r.Where(),
+                            r.Prefix() + "Box2D cannot build its " + fault.Part + ": " + fault.Why);
+    }
+
+    // A huinya's triangle too thin for Box2D: the corner across its longest edge is too near that edge.
+    void CheckHuinyaShapes(TReader &r, const toml::table &table, const TObjectDesc &object)
+    {
+        const TShapeFault fault = FirstShapeFault(ObjectShapes(object));
+        if (fault.Why.empty())
+            return;
+        const toml::node *corners = table.get("corners");
+        const toml::source_region &where = corners != nullptr ? corners->source() : r.Where();
+        const b2Vec2 *c = object.Corners;
+        int from = 0;
+        for (int i = 1; i < 3; ++i)
+            if (b2DistanceSquared(c[i], c[(i + 1) % 3]) > b2DistanceSquared(c[from], c[(from + 1) % 3]))
+                from = i;
+        const int to = (from + 1) % 3, across = (from + 2) % 3;
+        const double ex = static_cast<double>(c[to].x) - c[from].x,
+                     ey = static_cast<double>(c[to].y) - c[from].y;
+        const double length = std::sqrt(ex * ex + ey * ey);
+        // The corners go counter-clockwise, so the triangle lies to the left of the edge.
+        const double nx = -ey / length, ny = ex / length;
+        const double ax = static_cast<double>(c[across].x) - c[from].x,
+                     ay = static_cast<double>(c[across].y) - c[from].y;
+        const double along = (ax * ex + ay * ey) / length, height = ax * nx + ay * ny;
+        const TSizeKey<TObjectDesc> key{"corners",
+                                        [&](TObjectDesc &d, double h) {
+                                            d.Corners[across] = b2Vec2(
+                                                static_cast<float>(c[from].x + along * ex / length + h * nx),
+                                                static_cast<float>(c[from].y + along * ey / length + h * ny));
+                                        },
+                                        [&](const TObjectDesc &) { return height; }, length};
+        const auto accepts = [](const TObjectDesc &d) {
+            return FirstShapeFault(ObjectShapes(d)).Why.empty();
+        };
+        const std::optional<std::string> least =
+            fault.Part == std::string_view("triangle")
+                ? LeastAccepted(object, key, std::max(height, 0.0), accepts)
+                : std::nullopt;
+        if (!least)
+        {
+            r.Checker.Error(where, r.Prefix() + "Box2D cannot build its " + fault.Part + ": " + fault.Why);
+            return;
+        }
+        r.Checker.Error(where, r.Prefix() + "corner " + std::to_string(across) + " is " + NumberText(height) +
+                                   " from the edge between corners " + std::to_string(from) + " and " +
+                                   std::to_string(to) + ", too thin for its triangle (" + fault.Why +
+                                   "); at least " + *least + " from that edge is accepted");
     }
 
     void ReadName(TReader &top)
@@ -260,6 +460,7 @@ class TTableReader
             TReader r(Checker, *walls[i], ObjectName("walls", i, *walls[i], "slot"),
                       {"slot", "gate", "x", "y", "angle", "hx", "hy"});
             TWallDesc wall;
+            const size_t faults = Checker.Errors.size();
             if (const auto slot = r.Integer("slot", 0, kMaxWalls - 1))
             {
                 if (!slots.insert(*slot).second)
@@ -281,6 +482,8 @@ class TTableReader
             wall.Hy = F(r.Number("hy", 0, kMaxHalfExtent, true));
             if (wall.Gate)
                 Table.GateSlot = wall.Slot;
+            if (Checker.Errors.size() == faults)
+                CheckShapes(r, *walls[i], wall, WallShapes, WallSizeKeys());
             Table.Walls.push_back(wall);
         }
         // A `gate` of another type is reported where it is read; it is not also "no gate".
@@ -341,6 +544,7 @@ class TTableReader
         TReader r(Checker, table, ObjectName(kind.Key, position, table, "index"), kind.Keys);
         TObjectDesc object;
         object.Kind = kind.Kind;
+        const size_t faults = Checker.Errors.size();
         if (const auto index = r.Integer("index", 0, kMapObjectSlots - 1))
         {
             object.Index = static_cast<int32_t>(*index);
@@ -394,6 +598,13 @@ class TTableReader
             object.Bonus = r.Flag("bonus", false).value_or(false);
         if (kind.Kind != KindSpeeder)
             object.Points = static_cast<int32_t>(r.Integer("points", 0, kMaxPoints, 0).value_or(0));
+        if (Checker.Errors.size() == faults)
+        {
+            if (kind.Kind == KindHuinya)
+                CheckHuinyaShapes(r, table, object);
+            else
+                CheckShapes(r, table, object, ObjectShapes, ObjectSizeKeys(kind.Kind));
+        }
         Table.Objects.push_back(object);
     }
 
@@ -479,6 +690,11 @@ class TTableReader
 TTableLoad LoadTableText(std::string_view text)
 {
     TTableLoad load;
+    // A byte-order mark, as some editors write at the start of a UTF-8 file: invisible, so the columns of the
+    // first line count from after it.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    const std::string_view unshielded = text;
     if (text.size() > kMaxTableFileBytes)
     {
         load.Errors.push_back({1, 1, "the file is larger than 1 MB; a table file is at most 1 MB"});
@@ -505,16 +721,27 @@ TTableLoad LoadTableText(std::string_view text)
     if (!parsed)
     {
         const toml::parse_error &error = parsed.error();
-        TTableError plain =
-            PlainSyntaxError(text, static_cast<int>(error.source().begin.line),
-                             static_cast<int>(error.source().begin.column), error.description());
-        plain.Message = EscapeControls(UnshieldLetters(plain.Message));
+        const std::string description(error.description());
+        TTableError plain = PlainSyntaxError(text, static_cast<int>(error.source().begin.line),
+                                             static_cast<int>(error.source().begin.column), description);
+        // The parser's own words quote the file between single quotes; the plain words quote nothing of it
+        // but a number, which the bound of the whole message cuts.
+        const bool parserWords = plain.Message == "TOML syntax: " + description;
+        plain.Message = BoundMessage(UnshieldLetters(plain.Message), parserWords ? '\'' : '`');
         load.Errors.push_back(std::move(plain));
         return load;
     }
     TTableReader(parsed.table(), load).Read();
-    for (TTableError &error : load.Errors)
-        error.Message = EscapeControls(ascii ? error.Message : UnshieldLetters(error.Message));
+    if (load.Table.Name == kBuiltInTableName && unshielded != BuiltInTableText())
+        if (const toml::node *name = parsed.table().get("name"))
+            load.CheckErrors.push_back({static_cast<int>(name->source().begin.line),
+                                        static_cast<int>(name->source().begin.column),
+                                        std::string("`name` ") + kBuiltInTableName +
+                                            " belongs to the built-in table (its best score is that "
+                                            "table's); give this table a name of its own"});
+    for (std::vector<TTableError> *errors : {&load.Errors, &load.CheckErrors})
+        for (TTableError &error : *errors)
+            error.Message = BoundMessage(ascii ? error.Message : UnshieldLetters(error.Message), '`');
     return load;
 }
 

@@ -70,6 +70,9 @@ struct TTableLoad
     TTableDesc Table;
     // Every fault found, in the order of the file; empty when the table is valid.
     std::vector<TTableError> Errors;
+    // Faults that --check refuses a table for though it plays: a file other than the built-in table's own
+    // that takes the built-in table's name (it would play with that table's best score and write it).
+    std::vector<TTableError> CheckErrors;
 };
 
 // A table's name: 1 to 40 characters of a-z, 0-9, - and _ (it names the table's best score and its file).

@@ -141,71 +141,51 @@ double Separation(const TShape &a, const TShape &b)
     }
     return best;
 }
+// A part of a wall's or an object's shapes in world coordinates, its body at `at` turned by bodyAngle
+// (degrees).
+TShape Placed(const TShapeGeometry &geometry, TPoint at, double bodyAngle)
+{
+    const double turn = bodyAngle * kPi / 180;
+    const auto place = [at, turn](const b2Vec2 &v) { return Add(at, Rotate(Of(v), turn)); };
+    switch (geometry.Type)
+    {
+    case TShapeGeometry::Circle:
+        return Circle(place(geometry.Center), geometry.Radius);
+    case TShapeGeometry::Box:
+        return Box(place(geometry.Center), geometry.Hx, geometry.Hy, geometry.Angle + turn);
+    case TShapeGeometry::Polygon:
+        break;
+    }
+    TShape polygon;
+    polygon.CornerCount = std::min(geometry.Count, static_cast<int>(std::size(polygon.Corners)));
+    for (int c = 0; c < polygon.CornerCount; ++c)
+        polygon.Corners[c] = place(geometry.Points[c]);
+    return polygon;
+}
 } // namespace
 
 TTableShapes TableShapes(const TTableDesc &table)
 {
     TTableShapes result;
-    auto add = [&result](TShape shape, bool solid, bool wall, size_t element) {
-        shape.Solid = solid;
-        shape.Wall = wall;
-        shape.Element = element;
-        FinishBox(shape);
-        result.Shapes.push_back(shape);
+    // Each element's sensors, then its solid shapes.
+    const auto add = [&result](const TObjectShapes &shapes, TPoint at, bool wall, size_t element) {
+        for (const bool solid : {false, true})
+            for (int p = 0; p < shapes.Count; ++p)
+            {
+                if (shapes.Parts[p].Solid != solid)
+                    continue;
+                TShape shape = Placed(shapes.Parts[p].Geometry, at, shapes.BodyAngle);
+                shape.Solid = solid;
+                shape.Wall = wall;
+                shape.Element = element;
+                FinishBox(shape);
+                result.Shapes.push_back(shape);
+            }
     };
     for (size_t i = 0; i < table.Walls.size(); ++i)
-    {
-        const TWallDesc &w = table.Walls[i];
-        add(Box({w.X, w.Y}, w.Hx, w.Hy, w.Angle * kPi / 180), true, true, i);
-    }
+        add(WallShapes(table.Walls[i]), {table.Walls[i].X, table.Walls[i].Y}, true, i);
     for (size_t i = 0; i < table.Objects.size(); ++i)
-    {
-        const TObjectDesc &o = table.Objects[i];
-        const TPoint at = {o.X, o.Y};
-        switch (o.Kind)
-        {
-        case KindCylinder:
-            add(Circle(at, o.Radius), false, false, i);
-            add(Circle(at, CylinderCoreRadius(o.Radius)), true, false, i);
-            break;
-        case KindHole: {
-            add(Circle(at, o.Radius), false, false, i);
-            TBoxPlace boxes[3];
-            HoleCupBoxes(o.Radius, o.Angle, boxes);
-            for (const TBoxPlace &b : boxes)
-                add(Box(Add(at, Of(b.Centre)), b.Hx, b.Hy, b.Angle), true, false, i);
-            break;
-        }
-        case KindTrigger:
-            add(Circle(at, o.Radius), false, false, i);
-            break;
-        case KindHuinya: {
-            TShape triangle;
-            triangle.CornerCount = 3;
-            for (int c = 0; c < 3; ++c)
-                triangle.Corners[c] = Add(at, Of(o.Corners[c]));
-            add(triangle, true, false, i);
-            const TBoxPlace strip = HuinyaStrip(o.Corners, o.KickFrom, o.KickTo, static_cast<float>(o.Angle));
-            add(Box(Add(at, Of(strip.Centre)), strip.Hx, strip.Hy, strip.Angle), false, false, i);
-            break;
-        }
-        case KindSpeeder: {
-            // The arrow points up before the body is turned to angle - 90.
-            TShape arrow;
-            arrow.CornerCount = 3;
-            const TPoint corners[3] = {{0, o.Hy}, {-o.Hx, -o.Hy}, {o.Hx, -o.Hy}};
-            for (int c = 0; c < 3; ++c)
-                arrow.Corners[c] = Add(at, Rotate(corners[c], (o.Angle - 90) * kPi / 180));
-            add(arrow, false, false, i);
-            break;
-        }
-        case KindKicker:
-            add(Box(at, o.Hx, o.Hy, o.Angle * kPi / 180), false, false, i);
-            break;
-        default:
-            break;
-        }
-    }
+        add(ObjectShapes(table.Objects[i]), {table.Objects[i].X, table.Objects[i].Y}, false, i);
     return result;
 }
 

@@ -40,8 +40,9 @@ struct TTableShapes
     std::vector<TShape> Shapes;
 };
 
-// The shapes of the table; a hole gives its sensor and its cup's three boxes, a huinya its triangle and its
-// strip, a cylinder its sensor and its solid core.
+// The shapes of the table, each element's as table/pin_object_shapes.h describes them, its sensors first:
+// a hole gives its sensor and its cup's three boxes, a huinya its strip and its triangle, a cylinder its
+// sensor and its solid core.
 TTableShapes TableShapes(const TTableDesc &table);
 
 // "wall 3", "hole 6": an element as the messages name it.

@@ -120,6 +120,52 @@ std::string EscapeControls(std::string_view text)
     return out;
 }
 
+namespace
+{
+// The length in bytes of the first `count` characters of text (UTF-8 continuation bytes start none).
+size_t CharactersLength(std::string_view text, size_t count)
+{
+    size_t i = 0;
+    for (size_t seen = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count)
+            break;
+    return i;
+}
+
+void AppendCut(std::string &out, std::string_view piece, size_t count)
+{
+    const size_t length = CharactersLength(piece, count);
+    out.append(piece.substr(0, length));
+    if (length < piece.size())
+        out += "...";
+}
+} // namespace
+
+std::string BoundMessage(std::string_view message, char quote)
+{
+    std::string out;
+    for (size_t i = 0; i < message.size();)
+    {
+        const char c = message[i];
+        out += c;
+        ++i;
+        if (c != quote)
+            continue;
+        const size_t close = message.find(c, i);
+        const std::string_view piece = message.substr(i, close == std::string_view::npos ? close : close - i);
+        AppendCut(out, piece, kMaxQuotedCharacters);
+        i += piece.size();
+        if (close != std::string_view::npos)
+        {
+            out += c;
+            ++i;
+        }
+    }
+    std::string bounded;
+    AppendCut(bounded, out, kMaxMessageCharacters);
+    return EscapeControls(bounded);
+}
+
 TTableError NonAsciiPlace(std::string_view text)
 {
     enum class TState

@@ -12,6 +12,17 @@
 // every error stays on one line and nothing reaches the terminal raw.
 std::string EscapeControls(std::string_view text);
 
+// At most this many characters of a key or value are quoted in a message.
+constexpr size_t kMaxQuotedCharacters = 40;
+// A message at most this many characters long; past it the message is cut.
+constexpr size_t kMaxMessageCharacters = 400;
+
+// A message as the table loader hands it out, from the one place every message passes: each piece quoted
+// between two `quote` characters (a key or value between backticks in the loader's own messages, the
+// parser's quote of the file between single quotes) cut to kMaxQuotedCharacters characters and "...", the
+// whole to kMaxMessageCharacters, control bytes escaped.
+std::string BoundMessage(std::string_view message, char quote);
+
 // The first place where a byte that is not ASCII stands outside a string or a comment; line 0 when there is
 // none. TOML allows such bytes only inside strings and comments; this names the place where the parser would
 // give a vaguer message.

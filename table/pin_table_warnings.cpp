@@ -307,7 +307,7 @@ class TWarner
             const b2Vec2 edge = o.Corners[o.KickTo] - o.Corners[o.KickFrom];
             const double edgeAngle = std::atan2(edge.y, edge.x) * 180 / kPi;
             // The strip lies along the edge when its ends stay within its own half-thickness of it.
-            const TBoxPlace strip = HuinyaStrip(o.Corners, o.KickFrom, o.KickTo, static_cast<float>(o.Angle));
+            const TShapeGeometry strip = ObjectShapes(o).Parts[0].Geometry; // the strip, built first
             const double off = strip.Hx * std::abs(std::sin((o.Angle - edgeAngle) * kPi / 180));
             if (off > strip.Hy)
                 Warn(Places.Element(false, i, "strip_angle"),

@@ -513,6 +513,14 @@ int LoadChosenTable(const std::string &argument, bool summary, bool strict)
         std::fprintf(stderr, "%s\n", error.c_str());
     if (!choice.Errors.empty())
         return 1;
+    // --check (summary) also refuses what plays but should not be shipped, such as the built-in table's name;
+    // like a table that does not load, a refused one gets no warnings.
+    if (summary && !choice.CheckErrors.empty())
+    {
+        for (const std::string &error : choice.CheckErrors)
+            std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
     if (summary && PrintTableWarnings(choice) > 0 && strict)
         return 1;
     if (summary)

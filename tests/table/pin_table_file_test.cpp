@@ -221,6 +221,71 @@ TEST(TableFileTest, TitlesAndCommentsKeepEveryLetter)
     }
 }
 
+// Some editors start a UTF-8 file with a byte-order mark; it is skipped, and the columns of the first line
+// count from after it as the editor shows them.
+TEST(TableFileTest, AByteOrderMarkIsSkipped)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    const TTableLoad valid = LoadTableText(mark + Valid());
+    for (const TTableError &error : valid.Errors)
+        ADD_FAILURE() << FormatTableError("t.toml", error);
+    EXPECT_EQ(valid.Table.Name, "small");
+    const TTableLoad broken = LoadTableText(mark + Replace(Valid(), "format = 1", "format = 2"));
+    ASSERT_EQ(broken.Errors.size(), 1u);
+    EXPECT_EQ(FormatTableError("t.toml", broken.Errors[0]),
+              "t.toml:1:10: error: `format` must be 1, the only format this program reads");
+}
+
+// A key or value is quoted in a message at most 40 characters long, its control characters escaped, whether
+// the loader or the parser quotes it.
+TEST(TableFileTest, MessagesQuoteAShortEscapedPieceOfAKeyOrValue)
+{
+    const std::string key(100000, 'k');
+    const std::string piece = std::string(40, 'k') + "...";
+    const struct
+    {
+        const char *What;
+        std::string Text;
+        std::string Expected;
+    } cases[] = {
+        {"an unknown key", key + " = 1\n" + Valid(),
+         "t.toml:1:1: error: unknown key `" + piece + "`; the keys"},
+        {"an unknown key with control characters",
+         std::string("\"\\u0001\\t").append(key).append("\" = 1\n").append(Valid()),
+         std::string("t.toml:1:1: error: unknown key `\\x01\\t").append(38, 'k').append("...`; the keys")},
+        // The parser's own message is cut short by the parser, before its closing quote.
+        {"a key defined twice", key + " = 1\n" + key + " = 2\n" + Valid(),
+         "error: TOML syntax: Error while parsing key-value pair: cannot redefine existing integer '" +
+             piece},
+        {"a letter cut whole",
+         std::string("\"").append(39, 'k').append("\xC3\xA9\xC3\xA9\" = 1\n").append(Valid()),
+         std::string("t.toml:1:1: error: unknown key `").append(39, 'k').append("\xC3\xA9...`")},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        const TTableLoad load = LoadTableText(c.Text);
+        ASSERT_FALSE(load.Errors.empty());
+        for (const TTableError &error : load.Errors)
+            EXPECT_LT(error.Message.size(), 1000u);
+        EXPECT_THAT(FormatTableError("t.toml", load.Errors.front()), testing::HasSubstr(c.Expected));
+    }
+}
+
+// The built-in table's name is its own: a file of another text that takes it plays, but --check refuses it.
+TEST(TableFileTest, OnlyTheBuiltInTablesOwnFileMayBeNamedClassic)
+{
+    const TTableLoad mine = LoadTableText(Replace(Valid(), "\"small\"", "\"classic\""));
+    EXPECT_TRUE(mine.Errors.empty());
+    ASSERT_EQ(mine.CheckErrors.size(), 1u);
+    EXPECT_EQ(
+        FormatTableError("t.toml", mine.CheckErrors[0]),
+        "t.toml:2:8: error: `name` classic belongs to the built-in table (its best score is that table's); "
+        "give this table a name of its own");
+    EXPECT_TRUE(LoadTableText(BuiltInTableText()).CheckErrors.empty());
+    EXPECT_TRUE(LoadTableText(Valid()).CheckErrors.empty());
+}
+
 TEST(TableFileTest, TooManyObjectsIsOneError)
 {
     std::string text = "triggers = [";

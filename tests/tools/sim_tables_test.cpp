@@ -98,4 +98,66 @@ TEST(SimTables, TheGameRefusesABrokenTableAsTheCheckReportsIt)
     EXPECT_THAT(unreadable.Out,
                 testing::MatchesRegex("pinclimb: .*/none.toml: error: cannot read the table: .*\n"));
 }
+
+// Shapes Box2D would refuse stopped every program that built them (status 134 from its assertions) though
+// the check took them: the check refuses them now, with the size it takes, and the game reports the same.
+TEST(SimTables, TheCheckRefusesShapesBox2DCannotBuildAndTheGameReportsThem)
+{
+    TTempFolder folder;
+    const std::string classic = ReadWholeFile(std::string(PINCLIMB_SOURCE_DIR) + "/data/tables/classic.toml");
+    const auto replaced = [&](const std::string &from, const std::string &to) {
+        std::string text = classic;
+        text.replace(text.find("name = \"classic\""), 16, "name = \"mine\"");
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const struct
+    {
+        const char *What;
+        std::string Text;
+        const char *Message;
+    } cases[] = {
+        {"a speeder 0.002 wide", replaced("hx = 3\nhy = 3\nangle = 90", "hx = 0.001\nhy = 3\nangle = 90"),
+         "speeders[0] (index 7): `hx` 0.001 is too small for its arrow (two corners are closer than 0.0025, "
+         "which Box2D welds into one); at least 0.00125 is accepted"},
+        {"a slingshot corner 1e-7 above its base",
+         replaced("corners = [[6, 0], [0, 12], [0, 4]]", "corners = [[1, 0], [0.5, 1e-7], [0, 0]]"),
+         "huinya[0] (index 0): corner 1 is 1e-07 from the edge between corners 2 and 0, too thin for its "
+         "triangle (its area 5e-08 is not above Box2D's least, 1.19209e-07); at least 2.3842e-07 from that "
+         "edge is accepted"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        const std::string table = (folder.Path() / "mine.toml").string();
+        std::ofstream(table) << c.Text;
+        const TCommandResult check = RunCommand(Sim() + " --check --table " + table + " 2>&1");
+        EXPECT_EQ(check.ExitStatus, 1);
+        EXPECT_THAT(check.Out, testing::HasSubstr(std::string(": error: ") + c.Message));
+        const TCommandResult game =
+            RunCommand("cd " + folder.Path().string() + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                       BuiltProgram("pinclimb") + " --table " + table + " 2>&1");
+        EXPECT_EQ(game.ExitStatus, 1);
+        EXPECT_EQ(game.Out, check.Out);
+    }
+}
+
+// The built-in table's name is its own: its best score is [scores] max. --check refuses a file of another
+// text that takes it, and takes the built-in table's own file.
+TEST(SimTables, TheCheckRefusesATableFileNamedClassic)
+{
+    TTempFolder folder;
+    const std::string source = std::string(PINCLIMB_SOURCE_DIR) + "/data/tables/classic.toml";
+    std::string text = ReadWholeFile(source);
+    text.replace(text.find("radius = 2.5"), 12, "radius = 2.4");
+    const std::string table = (folder.Path() / "copy.toml").string();
+    std::ofstream(table) << text;
+    const TCommandResult check = RunCommand(Sim() + " --check --table " + table + " 2>&1");
+    EXPECT_EQ(check.ExitStatus, 1);
+    EXPECT_EQ(check.Out, table +
+                             ":4:8: error: `name` classic belongs to the built-in table (its best score is "
+                             "that table's); give this table a name of its own\n");
+    EXPECT_EQ(RunCommand(Sim() + " --check --table " + source).ExitStatus, 0);
+    EXPECT_EQ(RunCommand(Sim() + " --check --table classic").ExitStatus, 0);
+}
 } // namespace

@@ -240,7 +240,8 @@ TEST_F(WatchWindow, SavesReplaceTheTableInTheWindowAndABrokenOneIsShownWhilePlay
 // shown, wrapped inside the window, and the first save that loads plays.
 TEST_F(WatchWindow, AFileThatDoesNotLoadYetOpensWithItsErrorsAndTheFirstGoodSavePlays)
 {
-    // Three faults; the first quotes a long unknown key, so that its line is wider than the window.
+    // Four faults (the radius replaced by a long unknown key is missing too); the long key makes its line
+    // wider than the window.
     std::string text = BuiltInTable();
     const auto replace = [&](const std::string &from, const std::string &to) {
         text.replace(text.find(from), from.size(), to);
@@ -250,10 +251,12 @@ TEST_F(WatchWindow, AFileThatDoesNotLoadYetOpensWithItsErrorsAndTheFirstGoodSave
     replace("index = 4\n", "index = 4\nbogus = 1\n");
     Save(text);
     StartGame();
-    // The built-in table, the first error over two lines and the next two under it, nothing past the edge.
+    // The built-in table and every error: the missing radius, the long key's over two lines (the second
+    // short, at the left), then the other two; nothing past the edge.
     ASSERT_TRUE(ScreenShows([](const TXImage &s) {
         return CylinderAt(s, kCylinderAtItsPlace, kCylinderMoved) && ErrorLinePixels(s, 0) > 100 &&
-               ErrorLinePixels(s, 1) > 100 && ErrorLinePixels(s, 2) > 100 && ErrorLinePixels(s, 3) > 100;
+               ErrorLinePixels(s, 1) > 100 && ErrorLinePixels(s, 2, 0, 200) > 100 &&
+               ErrorLinePixels(s, 3) > 100 && ErrorLinePixels(s, 4) > 100;
     })) << Log();
     for (int line = 0; line < 6; ++line)
         EXPECT_EQ(ErrorLinePixels(Screen, line, 793, 800), 0) << line;

@@ -24,11 +24,13 @@
 #include "tools/sim_json.h"
 #include "tools/sim_output.h"
 #include "tools/sim_picture.h"
+#include "tools/sim_progress.h"
 #include "tools/sim_quote.h"
 #include "tools/sim_report.h"
 #include "tools/sim_report_run.h"
 #include "tools/sim_session.h"
 #include "tools/sim_speed_limit.h"
+#include "tools/sim_summary.h"
 
 #include <box2d/box2d.h>
 
@@ -74,11 +76,14 @@ struct TSimOptions
     std::string PictureFile;
     int Jobs = 1;
     bool JobsGiven = false;
+    std::string SummaryFile; // "-" with --summary: it goes to the standard output
+    bool HeatmapOverTable = false;
 
-    // The games are played for the report or the heat map: each from a fresh start with its own seed.
+    // The games are played for the report, the heat map or the summary: each from a fresh start with its
+    // own seed.
     bool ReportMode() const
     {
-        return !ReportFile.empty() || !HeatmapFile.empty();
+        return !ReportFile.empty() || !HeatmapFile.empty() || !SummaryFile.empty();
     }
     bool HighScores = false;
 };
@@ -163,15 +168,26 @@ TSimOptions ParseOptions(int argc, char **argv)
                    "With --autoplay --games N: write the table maker's report as JSON to FILE (- for stdout)")
         ->type_name("FILE");
     app.add_option("--heatmap", options.HeatmapFile,
-                   "With --autoplay --games N: draw where the ball was over all games as a PNG file")
+                   "With --autoplay --games N: draw where the ball was over all games as a PNG file, stuck "
+                   "places and where balls left marked, at the size, scale and grid of --picture")
         ->type_name("FILE");
+    bool summary = false;
+    app.add_flag("--summary", summary,
+                 "With --autoplay --games N (alone or with --report, --heatmap): print each figure the "
+                 "shipped tables are balanced to with its value, its target and pass or miss, then the stuck "
+                 "places and what the ball touched there, and the objects never hit, as text on stdout");
+    app.add_flag("--heatmap-over-table", options.HeatmapOverTable,
+                 "With --heatmap: draw the heat map over the table as --picture draws it instead of over "
+                 "the walls' outlines on black");
     CLI::Option *jobsOption =
         app.add_option("--jobs", jobs,
-                       "With --report or --heatmap: play the games on N processes (default: the number of "
-                       "cores); the results do not depend on N")
+                       "With --report, --heatmap or --summary: play the games on N processes (default: the "
+                       "number of cores), each taking the next game when it is free; the results do not "
+                       "depend on N")
             ->type_name("N");
     app.add_option("--picture", options.PictureFile,
-                   "Draw the whole table with every object's index as a PNG file (- for stdout)")
+                   "Draw the whole table with every object's index and a grid in world units as a PNG file "
+                   "(- for stdout)")
         ->type_name("FILE");
     app.add_flag(
         "--high-scores", options.HighScores,
@@ -208,6 +224,8 @@ TSimOptions ParseOptions(int argc, char **argv)
         // The message repeats the arguments as given.
         UsageError(EscapeText(message));
     }
+    if (summary)
+        options.SummaryFile = "-";
     if (updatesOption->count() > 0)
     {
         options.Updates = ParseNumber<int64_t>(updates, "--updates");
@@ -240,10 +258,14 @@ TSimOptions ParseOptions(int argc, char **argv)
         options.JobsGiven = true;
     }
     if (options.ReportMode() && options.Games == 0)
-        UsageError(std::string(options.ReportFile.empty() ? "--heatmap" : "--report") +
+        UsageError(std::string(!options.ReportFile.empty()    ? "--report"
+                               : !options.HeatmapFile.empty() ? "--heatmap"
+                                                              : "--summary") +
                    " needs --autoplay --games N");
     if (options.JobsGiven && !options.ReportMode())
-        UsageError("--jobs needs --report or --heatmap");
+        UsageError("--jobs needs --report, --heatmap or --summary");
+    if (options.HeatmapOverTable && options.HeatmapFile.empty())
+        UsageError("--heatmap-over-table needs --heatmap");
     if (options.ReportMode())
     {
         // Each game of a report starts afresh; these follow one continuous run.
@@ -253,7 +275,7 @@ TSimOptions ParseOptions(int argc, char **argv)
             {!options.FrameFile.empty(), "--frame"}, {options.SpeedLimit, "--speed-limit"}};
         for (const auto &[given, name] : single)
             if (given)
-                UsageError(std::string(name) + " cannot be combined with --report or --heatmap");
+                UsageError(std::string(name) + " cannot be combined with --report, --heatmap or --summary");
     }
     // The built-in player knows nothing of initials: its flipper inputs would spell them for ever.
     if (options.HighScores && options.Autoplay)
@@ -334,15 +356,16 @@ struct TTempDir
 // The outputs, opened before the run starts.
 struct TSimOutputs
 {
-    TSimOutput Json, Trace, Record, Frame, Report, Heatmap, Picture;
+    TSimOutput Json, Trace, Record, Frame, Report, Heatmap, Picture, Summary;
 
     // A path that cannot be opened, or two outputs on one file, end the program at once with status 2.
     void Open(const TSimOptions &options)
     {
         const std::pair<TSimOutput *, const std::string *> outputs[] = {
-            {&Json, &options.JsonFile},      {&Trace, &options.TraceFile},   {&Record, &options.RecordFile},
-            {&Frame, &options.FrameFile},    {&Report, &options.ReportFile}, {&Heatmap, &options.HeatmapFile},
-            {&Picture, &options.PictureFile}};
+            {&Json, &options.JsonFile},       {&Trace, &options.TraceFile},
+            {&Record, &options.RecordFile},   {&Frame, &options.FrameFile},
+            {&Report, &options.ReportFile},   {&Heatmap, &options.HeatmapFile},
+            {&Picture, &options.PictureFile}, {&Summary, &options.SummaryFile}};
         RefuseSharedFiles(options);
         for (const auto &[output, path] : outputs)
             if (!path->empty() && !output->Open(*path))
@@ -358,7 +381,8 @@ struct TSimOutputs
             {"--json", &options.JsonFile},       {"--trace", &options.TraceFile},
             {"--record", &options.RecordFile},   {"--frame", &options.FrameFile},
             {"--report", &options.ReportFile},   {"--heatmap", &options.HeatmapFile},
-            {"--picture", &options.PictureFile}, {"--log", &options.LogFile}};
+            {"--picture", &options.PictureFile}, {"--log", &options.LogFile},
+            {"--summary", &options.SummaryFile}};
         struct TFile
         {
             const char *Option;
@@ -409,7 +433,7 @@ struct TSimOutputs
 
     void Discard()
     {
-        for (TSimOutput *output : {&Json, &Trace, &Record, &Frame, &Report, &Heatmap, &Picture})
+        for (TSimOutput *output : {&Json, &Trace, &Record, &Frame, &Report, &Heatmap, &Picture, &Summary})
             output->Discard();
     }
 
@@ -417,7 +441,7 @@ struct TSimOutputs
     bool Close()
     {
         bool complete = true;
-        for (TSimOutput *output : {&Json, &Trace, &Record, &Frame, &Report, &Heatmap, &Picture})
+        for (TSimOutput *output : {&Json, &Trace, &Record, &Frame, &Report, &Heatmap, &Picture, &Summary})
             if (!output->Close() && complete)
             {
                 const std::string name =
@@ -537,7 +561,8 @@ int LoadChosenTable(const std::string &argument, bool summary, bool strict)
     return 0;
 }
 // The games of --report and --heatmap, on --jobs processes, and their outputs.
-int RunReport(const TSimOptions &options, const std::string &dataDir, TSimOutputs &outputs)
+int RunReport(const TSimOptions &options, const std::string &dataDir, TSimOutputs &outputs,
+              const std::vector<uint8_t> &drawing)
 {
     TReportRun run;
     run.SettingsDir = dataDir;
@@ -546,6 +571,8 @@ int RunReport(const TSimOptions &options, const std::string &dataDir, TSimOutput
     run.Jobs = options.Jobs;
     run.CollectHeat = outputs.Heatmap.IsOpen();
     run.KeepLastState = outputs.Json.IsOpen();
+    TProgressLine progress(ShowsProgress(STDERR_FILENO) ? stderr : nullptr, options.Games);
+    run.Progress = [&progress](int64_t done) { progress.Update(done); };
     TReportTotals totals;
     std::string error;
     if (!RunReportGames(run, totals, error))
@@ -563,9 +590,12 @@ int RunReport(const TSimOptions &options, const std::string &dataDir, TSimOutput
     }
     if (outputs.Report.IsOpen())
         outputs.Report.Write(ReportJson(CurrentTable(), options.Seed, totals));
+    if (outputs.Summary.IsOpen())
+        outputs.Summary.Write(ReportSummary(CurrentTable(), options.Seed, totals));
     if (outputs.Heatmap.IsOpen())
     {
-        const std::string png = HeatmapPng(CurrentTable(), totals.Heat);
+        const std::string png =
+            HeatmapPng(CurrentTable(), totals, options.HeatmapOverTable ? drawing : std::vector<uint8_t>{});
         if (png.empty())
             outputs.Heatmap.Fail("the picture could not be encoded");
         outputs.Heatmap.Write(png);
@@ -623,17 +653,30 @@ int main(int argc, char **argv)
     // Tab in play looks for tables where --table NAME does.
     TableLookupFolders = GameTableFolders();
     const std::string logFile = options.LogFile.empty() ? SettingsFolderLog(dataDir) : options.LogFile;
-    if (outputs.Picture.IsOpen())
+    // The table's drawing, for the picture and for a heat map over it.
+    std::vector<uint8_t> drawing;
+    if (outputs.Picture.IsOpen() || options.HeatmapOverTable)
     {
         StartSession(dataDir, options.Seed, true, logFile);
-        const std::string png = TablePicturePng();
+        drawing = TableDrawing();
         StopSession();
+        if (drawing.empty() && options.HeatmapOverTable)
+        {
+            std::fprintf(stderr, "pinclimb-sim: cannot write %s: no OpenGL context to draw the table in\n",
+                         QuoteWord(options.HeatmapFile).c_str());
+            outputs.Discard();
+            return 1;
+        }
+    }
+    if (outputs.Picture.IsOpen())
+    {
+        const std::string png = TablePicturePng(drawing);
         if (png.empty())
             outputs.Picture.Fail("no OpenGL context to draw the table in");
         outputs.Picture.Write(png);
     }
     if (options.ReportMode())
-        return RunReport(options, dataDir, outputs);
+        return RunReport(options, dataDir, outputs, drawing);
     StartSession(dataDir, options.Seed, !options.FrameFile.empty(), logFile);
     TAutoplay player(options.Seed);
     outputs.Record.Write("# keys played by pinclimb-sim --autoplay --seed " + std::to_string(options.Seed) +

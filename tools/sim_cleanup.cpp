@@ -132,6 +132,9 @@ void CleanUp()
 
 pthread_t MainThread;
 
+// A line written on stderr without its end yet (the progress line): a signal's line starts on a new one.
+volatile sig_atomic_t StderrLineOpen = 0;
+
 void OnSignal(int signal)
 {
     // A thread of a library (the OpenGL driver's) may take a signal the main thread holds off: it is passed
@@ -144,6 +147,11 @@ void OnSignal(int signal)
     for (const THandled &h : Handled)
         if (h.Signal == signal && h.Line != nullptr)
         {
+            if (StderrLineOpen)
+            {
+                const ssize_t ignored = write(STDERR_FILENO, "\n", 1);
+                (void)ignored;
+            }
             const ssize_t ignored = write(STDERR_FILENO, h.Line, Length(h.Line));
             (void)ignored;
         }
@@ -253,4 +261,9 @@ TSignalsHeld::TSignalsHeld()
 TSignalsHeld::~TSignalsHeld()
 {
     pthread_sigmask(SIG_SETMASK, &Previous, nullptr);
+}
+
+void SetStderrLineOpen(bool open)
+{
+    StderrLineOpen = open ? 1 : 0;
 }

@@ -33,6 +33,10 @@ void ForgetChild(pid_t pid);
 // nothing registered, so the child never removes its parent's files; the signals are let through again.
 void ForgetSimCleanupInChild();
 
+// Tells the handlers that stderr has a line without its end (the progress line), so the line a signal
+// writes starts on a line of its own.
+void SetStderrLineOpen(bool open);
+
 // Holds off the handled signals for its lifetime, so a change of the registered state and what it stands
 // for (a rename, a fork) happen as one.
 class TSignalsHeld

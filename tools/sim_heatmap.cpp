@@ -2,6 +2,8 @@
 
 #include "engine/eng_screenshot.h"
 #include "table/pin_table_file.h"
+#include "tools/sim_image.h"
+#include "tools/sim_picture_size.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,42 +13,9 @@
 
 namespace
 {
-constexpr int kMargin = 12;
 constexpr int kBarWidth = 20;
-constexpr int kDigitScale = 2;
-// Room right of the table for the bar and its numbers.
-constexpr int kLegendWidth = kBarWidth + 16 + 8 * 4 * kDigitScale;
-
-struct TColour
-{
-    uint8_t R, G, B;
-};
-
-struct TImage
-{
-    int Width, Height;
-    std::vector<uint8_t> Rgb;
-
-    void Set(int x, int y, TColour c)
-    {
-        if (x < 0 || y < 0 || x >= Width || y >= Height)
-            return;
-        uint8_t *p = &Rgb[(static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)) * 3];
-        p[0] = c.R;
-        p[1] = c.G;
-        p[2] = c.B;
-    }
-    void Line(double x0, double y0, double x1, double y1, TColour c)
-    {
-        const int steps = static_cast<int>(std::ceil(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0)))) + 1;
-        for (int i = 0; i <= steps; ++i)
-        {
-            const double t = static_cast<double>(i) / steps;
-            Set(static_cast<int>(std::floor(x0 + (x1 - x0) * t)),
-                static_cast<int>(std::floor(y0 + (y1 - y0) * t)), c);
-        }
-    }
-};
+// How much a visited cell's colour covers the table's drawing under it.
+constexpr double kOverDrawing = 0.7;
 
 // Dark blue through purple and orange to pale yellow, for t from 0 to 1.
 TColour Scale(double t)
@@ -61,31 +30,80 @@ TColour Scale(double t)
     return {mix(0), mix(1), mix(2)};
 }
 
-// Digits of 3 x 5 dots, one row per 3 bits.
-constexpr uint16_t kDigits[10] = {0x7B6F, 0x2C97, 0x73E7, 0x73CF, 0x5BC9,
-                                  0x79CF, 0x79EF, 0x7249, 0x7BEF, 0x7BCF};
-
-void DrawNumber(TImage &image, int x, int y, int64_t value, TColour c)
+void DrawOutlines(TRgbImage &image, const TTableDesc &table, const TPictureLayout &layout)
 {
-    const std::string text = std::to_string(value);
-    for (char ch : text)
+    const TColour object{90, 90, 90};
+    for (const TObjectDesc &o : table.Objects)
+        if (o.Radius > 0)
+        {
+            const int steps = std::max(16, static_cast<int>(o.Radius * layout.Scale * 6));
+            for (int i = 0; i < steps; ++i)
+            {
+                const double a0 = 2 * M_PI * i / steps, a1 = 2 * M_PI * (i + 1) / steps;
+                image.Line(layout.X(o.X + o.Radius * std::cos(a0)), layout.Y(o.Y + o.Radius * std::sin(a0)),
+                           layout.X(o.X + o.Radius * std::cos(a1)), layout.Y(o.Y + o.Radius * std::sin(a1)),
+                           object);
+            }
+        }
+    const TColour wall{170, 170, 170};
+    for (const TWallDesc &w : table.Walls)
     {
-        const uint16_t bits = kDigits[ch - '0'];
-        for (int row = 0; row < 5; ++row)
-            for (int col = 0; col < 3; ++col)
-                if ((bits >> (14 - (row * 3 + col))) & 1)
-                    for (int dy = 0; dy < kDigitScale; ++dy)
-                        for (int dx = 0; dx < kDigitScale; ++dx)
-                            image.Set(x + col * kDigitScale + dx, y + row * kDigitScale + dy, c);
-        x += 4 * kDigitScale;
+        const double a = w.Angle * M_PI / 180;
+        const double c = std::cos(a), s = std::sin(a);
+        double x[4], y[4];
+        const double corners[4][2] = {{-w.Hx, -w.Hy}, {w.Hx, -w.Hy}, {w.Hx, w.Hy}, {-w.Hx, w.Hy}};
+        for (int i = 0; i < 4; ++i)
+        {
+            x[i] = layout.X(w.X + corners[i][0] * c - corners[i][1] * s);
+            y[i] = layout.Y(w.Y + corners[i][0] * s + corners[i][1] * c);
+        }
+        for (int i = 0; i < 4; ++i)
+            image.Line(x[i], y[i], x[(i + 1) % 4], y[(i + 1) % 4], wall);
     }
+}
+
+// A cross 11 pixels wide, two thick, in white on a dark rim so it shows on any colour.
+void DrawStuckMark(TRgbImage &image, int x, int y)
+{
+    for (int pass = 0; pass < 2; ++pass)
+        for (int d = -5; d <= 5; ++d)
+            for (int t = 0; t < 2; ++t)
+            {
+                const TColour c = pass == 0 ? TColour{0, 0, 0} : TColour{255, 255, 255};
+                const int rim = pass == 0 ? 1 : 0;
+                for (int r = -rim; r <= rim; ++r)
+                {
+                    image.Set(x + d + t + r, y + d, c);
+                    image.Set(x + d + t + r, y - d, c);
+                }
+            }
+}
+
+// A square 5 pixels wide in green with a dark rim.
+void DrawExitMark(TRgbImage &image, int x, int y)
+{
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx)
+            image.Set(x + dx, y + dy,
+                      std::abs(dx) == 3 || std::abs(dy) == 3 ? TColour{0, 0, 0} : TColour{60, 230, 90});
 }
 } // namespace
 
-std::string HeatmapPng(const TTableDesc &table, const THeatGrid &grid)
+std::string HeatmapPng(const TTableDesc &table, const TReportTotals &totals,
+                       const std::vector<uint8_t> &drawing)
 {
-    TImage image{grid.Width + 2 * kMargin + kLegendWidth, grid.Height + 2 * kMargin, {}};
-    image.Rgb.assign(static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height) * 3, 0);
+    const TPictureLayout layout = PictureLayout(table.Left, table.Right, table.Bottom, table.Top);
+    const THeatGrid &grid = totals.Heat;
+    TRgbImage image(layout.Width, layout.Height);
+    const bool overDrawing = drawing.size() == image.Rgb.size();
+    if (overDrawing)
+    {
+        image.Rgb = drawing;
+        // The key's strip is the heat map's own.
+        for (int y = 0; y < image.Height; ++y)
+            for (int x = layout.DrawingWidth; x < image.Width; ++x)
+                image.Set(x, y, {0, 0, 0});
+    }
     int64_t low = 0, high = 0;
     for (int64_t count : grid.Counts)
         if (count > 0)
@@ -100,52 +118,33 @@ std::string HeatmapPng(const TTableDesc &table, const THeatGrid &grid)
             const int64_t count = grid.Counts[static_cast<size_t>(row) * static_cast<size_t>(grid.Width) +
                                               static_cast<size_t>(col)];
             if (count > 0)
-                image.Set(kMargin + col, kMargin + row,
-                          Scale(std::log(static_cast<double>(count) / static_cast<double>(low)) / span));
+                image.Blend(col, row,
+                            Scale(std::log(static_cast<double>(count) / static_cast<double>(low)) / span),
+                            overDrawing ? kOverDrawing : 1.0);
         }
-
-    // World to picture: x right, y down from the table's top.
-    const auto px = [&](double x) { return kMargin + (x - table.Left) * grid.Scale; };
-    const auto py = [&](double y) { return kMargin + (table.Top - y) * grid.Scale; };
-    const TColour object{90, 90, 90};
-    for (const TObjectDesc &o : table.Objects)
-        if (o.Radius > 0)
-        {
-            const int steps = std::max(16, static_cast<int>(o.Radius * grid.Scale * 6));
-            for (int i = 0; i < steps; ++i)
-            {
-                const double a0 = 2 * M_PI * i / steps, a1 = 2 * M_PI * (i + 1) / steps;
-                image.Line(px(o.X + o.Radius * std::cos(a0)), py(o.Y + o.Radius * std::sin(a0)),
-                           px(o.X + o.Radius * std::cos(a1)), py(o.Y + o.Radius * std::sin(a1)), object);
-            }
-        }
-    const TColour wall{170, 170, 170};
-    for (const TWallDesc &w : table.Walls)
-    {
-        const double a = w.Angle * M_PI / 180;
-        const double c = std::cos(a), s = std::sin(a);
-        double x[4], y[4];
-        const double corners[4][2] = {{-w.Hx, -w.Hy}, {w.Hx, -w.Hy}, {w.Hx, w.Hy}, {-w.Hx, w.Hy}};
-        for (int i = 0; i < 4; ++i)
-        {
-            x[i] = px(w.X + corners[i][0] * c - corners[i][1] * s);
-            y[i] = py(w.Y + corners[i][0] * s + corners[i][1] * c);
-        }
-        for (int i = 0; i < 4; ++i)
-            image.Line(x[i], y[i], x[(i + 1) % 4], y[(i + 1) % 4], wall);
-    }
+    if (!overDrawing)
+        DrawOutlines(image, table, layout);
+    DrawGrid(image, layout);
+    for (const auto &[cell, balls] : totals.Exits)
+        if (grid.Width > 0)
+            DrawExitMark(image, static_cast<int>(cell % static_cast<size_t>(grid.Width)),
+                         static_cast<int>(cell / static_cast<size_t>(grid.Width)));
+    for (const TStuckEvent &s : totals.Stuck)
+        DrawStuckMark(image, static_cast<int>(std::floor(layout.X(s.X))),
+                      static_cast<int>(std::floor(layout.Y(s.Y))));
 
     // The colour bar, largest count at the top, with both ends' counts beside it.
-    const int barX = kMargin + grid.Width + 8;
+    const int barX = layout.DrawingWidth + 8;
+    const int top = 4, height = std::max(1, layout.Height - 8);
     const TColour text{220, 220, 220};
-    for (int row = 0; row < grid.Height; ++row)
+    for (int row = 0; row < height; ++row)
     {
         const TColour c =
-            high > 0 ? Scale(1 - static_cast<double>(row) / std::max(1, grid.Height - 1)) : TColour{};
+            high > 0 ? Scale(1 - static_cast<double>(row) / std::max(1, height - 1)) : TColour{0, 0, 0};
         for (int col = 0; col < kBarWidth; ++col)
-            image.Set(barX + col, kMargin + row, c);
+            image.Set(barX + col, top + row, c);
     }
-    DrawNumber(image, barX + kBarWidth + 4, kMargin, high, text);
-    DrawNumber(image, barX + kBarWidth + 4, kMargin + grid.Height - 5 * kDigitScale, low, text);
+    DrawText(image, barX + kBarWidth + 4, top, std::to_string(high), text);
+    DrawText(image, barX + kBarWidth + 4, top + height - kTextHeight, std::to_string(low), text);
     return EncodePng(image.Rgb, image.Width, image.Height);
 }

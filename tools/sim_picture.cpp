@@ -11,6 +11,7 @@
 #include "table/pin_map.h"
 #include "table/pin_map_objects.h"
 #include "table/pin_table_file.h"
+#include "tools/sim_image.h"
 #include "tools/sim_picture_size.h"
 
 #include <algorithm>
@@ -23,8 +24,6 @@ namespace
 {
 constexpr int kFrameWidth = 800;
 constexpr int kFrameHeight = 600;
-// World units of border around the table's bounds.
-constexpr float kBorder = 2;
 // Pixels between an object's box and its index.
 constexpr float kLabelGap = 3;
 
@@ -90,7 +89,7 @@ void DrawTile(float cx, float cy, float scale, int x0, int y0, const std::vector
 }
 } // namespace
 
-std::string TablePicturePng()
+std::vector<uint8_t> TableDrawing()
 {
     if (!GLAvailable())
         return {};
@@ -99,16 +98,13 @@ std::string TablePicturePng()
     for (const std::unique_ptr<TMapObject> &object : Map.Objects)
         if (object && object->Kind() == KindSpeeder)
             static_cast<TMapObjectSpeeder *>(object.get())->Active = true;
-    // Whole world units at the edges; the game's own scale unless that would make too large a picture.
-    const float left = std::floor(table.Left - kBorder), right = std::ceil(table.Right + kBorder);
-    const float bottom = std::floor(table.Bottom - kBorder), top = std::ceil(table.Top + kBorder);
-    const float scale = static_cast<float>(PictureScale(kPixelsPerUnit, right - left, top - bottom));
-    const int width = std::clamp(static_cast<int>(std::lround((right - left) * scale)), 1,
-                                 static_cast<int>(kMaxPictureSide));
-    const int height = std::clamp(static_cast<int>(std::lround((top - bottom) * scale)), 1,
-                                  static_cast<int>(kMaxPictureSide));
+    const TPictureLayout layout = PictureLayout(table.Left, table.Right, table.Bottom, table.Top);
+    const float left = static_cast<float>(layout.Left), top = static_cast<float>(layout.Top);
+    const float scale = static_cast<float>(layout.Scale);
+    const int width = layout.DrawingWidth, height = layout.DrawingHeight;
     const std::vector<TLabel> labels = PlaceLabels(left, top, scale, width, height);
-    std::vector<uint8_t> picture(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
+    std::vector<uint8_t> picture(static_cast<size_t>(layout.Width) * static_cast<size_t>(layout.Height) * 3,
+                                 0);
     for (int y0 = 0; y0 < height; y0 += kFrameHeight)
         for (int x0 = 0; x0 < width; x0 += kFrameWidth)
         {
@@ -121,10 +117,22 @@ std::string TablePicturePng()
             const int rows = std::min(kFrameHeight, height - y0);
             const int cols = std::min(kFrameWidth, width - x0);
             for (int r = 0; r < rows; ++r)
-                std::memcpy(&picture[(static_cast<size_t>(y0 + r) * static_cast<size_t>(width) +
+                std::memcpy(&picture[(static_cast<size_t>(y0 + r) * static_cast<size_t>(layout.Width) +
                                       static_cast<size_t>(x0)) *
                                      3],
                             &frame[static_cast<size_t>(r) * kFrameWidth * 3], static_cast<size_t>(cols) * 3);
         }
-    return EncodePng(picture, width, height);
+    return picture;
+}
+
+std::string TablePicturePng(const std::vector<uint8_t> &drawing)
+{
+    const TTableDesc &table = CurrentTable();
+    const TPictureLayout layout = PictureLayout(table.Left, table.Right, table.Bottom, table.Top);
+    TRgbImage image(layout.Width, layout.Height);
+    if (drawing.size() != image.Rgb.size())
+        return {};
+    image.Rgb = drawing;
+    DrawGrid(image, layout);
+    return EncodePng(image.Rgb, image.Width, image.Height);
 }

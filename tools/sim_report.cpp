@@ -39,12 +39,13 @@ const char *KindName(uint8_t kind)
 
 THeatGrid MakeHeatGrid(const TTableDesc &table)
 {
-    const double width = static_cast<double>(table.Right) - table.Left;
-    const double height = static_cast<double>(table.Top) - table.Bottom;
+    const TPictureLayout layout = PictureLayout(table.Left, table.Right, table.Bottom, table.Top);
     THeatGrid grid;
-    grid.Scale = PictureScale(std::max(600.0 / height, 6.0), width, height);
-    grid.Width = std::max(1, static_cast<int>(std::ceil(width * grid.Scale)));
-    grid.Height = std::max(1, static_cast<int>(std::ceil(height * grid.Scale)));
+    grid.Scale = layout.Scale;
+    grid.Left = layout.Left;
+    grid.Top = layout.Top;
+    grid.Width = layout.DrawingWidth;
+    grid.Height = layout.DrawingHeight;
     grid.Counts.assign(static_cast<size_t>(grid.Width) * static_cast<size_t>(grid.Height), 0);
     return grid;
 }
@@ -77,6 +78,8 @@ void TReportTotals::Add(const TReportTotals &other)
     if (Heat.Counts.size() == other.Heat.Counts.size())
         for (size_t i = 0; i < Heat.Counts.size(); ++i)
             Heat.Counts[i] += other.Heat.Counts[i];
+    for (const auto &[cell, balls] : other.Exits)
+        Exits[cell] += balls;
     if (other.LastStateGame > LastStateGame)
     {
         LastState = other.LastState;
@@ -141,6 +144,8 @@ std::string TReportTotals::Serialize() const
     for (size_t i = 0; i < Heat.Counts.size(); ++i)
         if (Heat.Counts[i] != 0)
             out += Format("c %zu %" PRId64 "\n", i, Heat.Counts[i]);
+    for (const auto &[cell, balls] : Exits)
+        out += Format("x %zu %" PRId64 "\n", cell, balls);
     if (LastStateGame >= 0)
         out += Format("j %" PRId64 " %zu\n", LastStateGame, LastState.size()) + LastState + "\n";
     out += "e\n";
@@ -245,6 +250,14 @@ bool TReportTotals::Parse(const std::string &text)
                 return false;
             Heat.Counts[i] += count;
         }
+        else if (tag == "x")
+        {
+            size_t cell;
+            int64_t balls;
+            if (!(in >> cell >> balls) || cell >= Heat.Counts.size())
+                return false;
+            Exits[cell] += balls;
+        }
         else if (tag == "j")
         {
             int64_t game;
@@ -292,12 +305,67 @@ template <typename T> T Percentile(const std::vector<T> &sorted, int p)
     return sorted[std::max<size_t>(rank, 1) - 1];
 }
 
+std::vector<TObjectDesc> SortedObjects(const TTableDesc &table)
+{
+    std::vector<TObjectDesc> objects = table.Objects;
+    std::sort(objects.begin(), objects.end(),
+              [](const TObjectDesc &a, const TObjectDesc &b) { return a.Index < b.Index; });
+    return objects;
+}
+
 void WriteElement(TJsonWriter &json, const TElement &e)
 {
     json.Field("kind", std::string(KindName(e.Kind)));
     json.Field(e.Kind == KindWall ? "slot" : "index", e.Index);
 }
 } // namespace
+
+std::vector<TElement> NeverHit(const TTableDesc &table, const TReportTotals &totals)
+{
+    std::vector<TElement> neverHit;
+    for (const TWallDesc &wall : table.Walls)
+        if (totals.WallHits[wall.Slot] == 0)
+            neverHit.push_back({KindWall, wall.Slot});
+    for (const TObjectDesc &object : SortedObjects(table))
+        if (totals.ObjectHits[object.Index] == 0)
+            neverHit.push_back({object.Kind, object.Index});
+    return neverHit;
+}
+
+TReportFigures ReportFigures(const TTableDesc &table, const TReportTotals &totals)
+{
+    TReportFigures f;
+    f.Games = static_cast<int64_t>(totals.Games.size());
+    f.StuckBalls = totals.StuckBalls;
+    f.BallsLost = totals.StuckBalls;
+    for (int64_t d : totals.Drains)
+        f.BallsLost += d;
+    int64_t upperGames = 0;
+    std::vector<int64_t> updates;
+    for (const TReportGame &g : totals.Games)
+    {
+        upperGames += g.UpperReached ? 1 : 0;
+        updates.push_back(g.Updates);
+    }
+    std::sort(updates.begin(), updates.end());
+    f.UpperReachedShare = Ratio(upperGames, f.Games);
+    for (const TObjectDesc &object : SortedObjects(table))
+    {
+        const double share = Ratio(totals.ObjectGames[object.Index], f.Games);
+        if (!f.HasObjects || share < f.LeastHitShare)
+        {
+            f.LeastHit = {object.Kind, object.Index};
+            f.LeastHitShare = share;
+        }
+        f.HasObjects = true;
+    }
+    for (int i = 0; i < DrainCount; ++i)
+        if (totals.Drains[i] > totals.Drains[f.LargestDrain])
+            f.LargestDrain = i;
+    f.LargestDrainShare = Ratio(totals.Drains[f.LargestDrain], f.BallsLost);
+    f.MedianGameSeconds = static_cast<double>(Percentile(updates, 50)) / 60;
+    return f;
+}
 
 std::string ReportJson(const TTableDesc &table, uint64_t seed, const TReportTotals &totals)
 {
@@ -373,7 +441,6 @@ std::string ReportJson(const TTableDesc &table, uint64_t seed, const TReportTota
     json.EndObject();
 
     json.BeginArray("elements");
-    std::vector<TElement> neverHit;
     for (const TWallDesc &wall : table.Walls)
     {
         json.BeginObject();
@@ -381,25 +448,18 @@ std::string ReportJson(const TTableDesc &table, uint64_t seed, const TReportTota
         json.Field("hits", totals.WallHits[wall.Slot]);
         Fixed(json, "games_hit", Ratio(totals.WallGames[wall.Slot], games), 3);
         json.EndObject();
-        if (totals.WallHits[wall.Slot] == 0)
-            neverHit.push_back({KindWall, wall.Slot});
     }
-    std::vector<TObjectDesc> objects = table.Objects;
-    std::sort(objects.begin(), objects.end(),
-              [](const TObjectDesc &a, const TObjectDesc &b) { return a.Index < b.Index; });
-    for (const TObjectDesc &object : objects)
+    for (const TObjectDesc &object : SortedObjects(table))
     {
         json.BeginObject();
         WriteElement(json, {object.Kind, object.Index});
         json.Field("hits", totals.ObjectHits[object.Index]);
         Fixed(json, "games_hit", Ratio(totals.ObjectGames[object.Index], games), 3);
         json.EndObject();
-        if (totals.ObjectHits[object.Index] == 0)
-            neverHit.push_back({object.Kind, object.Index});
     }
     json.EndArray();
     json.BeginArray("never_hit");
-    for (const TElement &e : neverHit)
+    for (const TElement &e : NeverHit(table, totals))
     {
         json.BeginObject();
         WriteElement(json, e);

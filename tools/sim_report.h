@@ -64,14 +64,16 @@ enum TDrain
     DrainCount,
 };
 
-// The heat map's grid over the table's bounds: Scale pixels per world unit, row 0 at the top.
+// The heat map's grid, a cell a pixel of the pictures' drawing (PictureLayout): Scale pixels per world unit,
+// (Left, Top) the world point at the top left corner of cell 0, row 0 at the top.
 struct THeatGrid
 {
     int Width = 0, Height = 0;
     double Scale = 0;
+    double Left = 0, Top = 0;
     std::vector<int64_t> Counts;
 };
-// The grid for a table: at least 600 rows for the table's height, no side above kMaxPictureSide.
+// The grid for a table, over the drawing of PictureLayout of its bounds.
 THeatGrid MakeHeatGrid(const TTableDesc &table);
 
 // Everything the report counts, as sums over games, so that the parts of a run played in several processes
@@ -92,6 +94,9 @@ struct TReportTotals
     int64_t GateOpenings = 0, UpperVisits = 0;
     int64_t VisitEnds[VisitEndCount] = {};
     THeatGrid Heat;
+    // With the heat grid: the lost balls (not the stuck ones) by the cell of the grid where they left the
+    // table's bounds.
+    std::map<size_t, int64_t> Exits;
     // The simulator's state after the last game played here, and that game's number (-1: none).
     std::string LastState;
     int64_t LastStateGame = -1;
@@ -104,6 +109,25 @@ struct TReportTotals
     std::string Serialize() const;
     bool Parse(const std::string &text);
 };
+
+// The walls (in the file's order) and then the objects (by index) that no game hit.
+std::vector<TElement> NeverHit(const TTableDesc &table, const TReportTotals &totals);
+
+// The figures of the report that the shipped tables' balance targets are about, as the report has them.
+struct TReportFigures
+{
+    int64_t Games = 0;
+    int64_t StuckBalls = 0;
+    int64_t BallsLost = 0;        // the stuck ones included, as the report's balls.lost
+    double UpperReachedShare = 0; // sections.upper_reached_share
+    bool HasObjects = false;      // else LeastHit means nothing
+    TElement LeastHit;            // the object hit in the fewest games (of equal shares, the lowest index)
+    double LeastHitShare = 0;     // its games_hit
+    int LargestDrain = DrainLeft; // of TDrain: the one that took the most balls (of equal ones, the first)
+    double LargestDrainShare = 0; // of BallsLost
+    double MedianGameSeconds = 0; // game_seconds.p50
+};
+TReportFigures ReportFigures(const TTableDesc &table, const TReportTotals &totals);
 
 // The report's JSON document for the table, the run's seed and the totals (sorted).
 std::string ReportJson(const TTableDesc &table, uint64_t seed, const TReportTotals &totals);

@@ -16,12 +16,16 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
+#include <poll.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,14 +156,33 @@ struct TWorkFolder
     }
 };
 
-void CountHeat(THeatGrid &grid, const TTableDesc &table, b2Vec2 p)
+// The grid's cell of a point, or -1 outside the grid.
+int64_t HeatCell(const THeatGrid &grid, b2Vec2 p)
 {
-    if (grid.Counts.empty())
+    const double col = std::floor((static_cast<double>(p.x) - grid.Left) * grid.Scale);
+    const double row = std::floor((grid.Top - static_cast<double>(p.y)) * grid.Scale);
+    if (!(col >= 0 && col < grid.Width && row >= 0 && row < grid.Height))
+        return -1;
+    return static_cast<int64_t>(row) * grid.Width + static_cast<int64_t>(col);
+}
+
+void CountHeat(THeatGrid &grid, b2Vec2 p)
+{
+    const int64_t cell = HeatCell(grid, p);
+    if (!grid.Counts.empty() && cell >= 0)
+        ++grid.Counts[static_cast<size_t>(cell)];
+}
+
+// Where a ball that left the table from `from` with `velocity` crossed the table's bounds (within a step).
+void CountExit(TReportTotals &totals, const TTableDesc &table, b2Vec2 from, b2Vec2 velocity)
+{
+    if (totals.Heat.Counts.empty())
         return;
-    const double col = std::floor((static_cast<double>(p.x) - table.Left) * grid.Scale);
-    const double row = std::floor((static_cast<double>(table.Top) - p.y) * grid.Scale);
-    if (col >= 0 && col < grid.Width && row >= 0 && row < grid.Height)
-        ++grid.Counts[static_cast<size_t>(row) * static_cast<size_t>(grid.Width) + static_cast<size_t>(col)];
+    const b2Vec2 out = from + (1.0f / 60.0f) * velocity;
+    const b2Vec2 edge(std::clamp(out.x, table.Left, table.Right), std::clamp(out.y, table.Bottom, table.Top));
+    const int64_t cell = HeatCell(totals.Heat, edge);
+    if (cell >= 0)
+        ++totals.Exits[static_cast<size_t>(cell)];
 }
 } // namespace
 
@@ -205,6 +228,8 @@ void PlayReportGame(const TReportRun &run, int64_t game, const std::string &work
             else
             {
                 ++totals.Drains[Drain(table, position, velocity, reach)];
+                if (run.CollectHeat)
+                    CountExit(totals, table, position, velocity);
                 ++totals.LastTouched[watch.Last];
                 if (sectionBefore == 2)
                     ++totals.VisitEnds[VisitBallLost];
@@ -219,7 +244,7 @@ void PlayReportGame(const TReportRun &run, int64_t game, const std::string &work
         velocity = Ball.Body->GetLinearVelocity();
         ++(Section == 2 ? totals.UpperUpdates : totals.LowerUpdates);
         if (run.CollectHeat)
-            CountHeat(totals.Heat, table, position);
+            CountHeat(totals.Heat, position);
 
         const float radius = Ball.SizeLevel == 2 ? kBallRadius : kSmallBallRadius;
         if (lost || Scores != anchorScore || (position - anchor).Length() > 2 * radius)
@@ -291,32 +316,53 @@ bool WriteAll(int fd, const std::string &text)
     return true;
 }
 
-std::string ReadAll(int fd)
+// The games still to hand out, shared by the game processes of a run (an anonymous shared mapping made before
+// they are forked): each takes the next game when it is free, so a half-hour game holds up one process, not
+// every game dealt to it after.
+struct TGameQueue
 {
-    std::string text;
-    char buffer[65536];
-    for (;;)
-    {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return text;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-}
+    std::atomic<int64_t> Next{0};
+    std::atomic<int64_t> Done{0};
+};
+static_assert(std::atomic<int64_t>::is_always_lock_free, "the queue is shared between processes");
 
-// Plays every jobs-th game from `first` with its settings in workDir and sends the totals; never returns.
-[[noreturn]] void PlayPart(const TReportRun &run, int64_t first, int jobs, const std::string &workDir, int fd)
+// Plays the games it takes from the queue with its settings in workDir and sends the totals; never returns.
+[[noreturn]] void PlayPart(const TReportRun &run, TGameQueue &queue, const std::string &workDir, int fd)
 {
     TReportTotals part = EmptyTotals(run);
-    for (int64_t game = first; game < run.Games; game += jobs)
+    for (int64_t game = queue.Next.fetch_add(1); game < run.Games; game = queue.Next.fetch_add(1))
+    {
         PlayReportGame(run, game, workDir, part);
+        queue.Done.fetch_add(1);
+    }
     const bool sent = WriteAll(fd, part.Serialize());
     close(fd);
     // _exit: the parent's buffered outputs, exit handlers and folders are the parent's alone.
     _exit(sent ? 0 : 3);
 }
+
+// The shared queue, unmapped with it.
+struct TSharedQueue
+{
+    TGameQueue *Queue = nullptr;
+    TSharedQueue()
+    {
+        void *memory =
+            mmap(nullptr, sizeof(TGameQueue), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (memory != MAP_FAILED)
+            Queue = new (memory) TGameQueue;
+    }
+    TSharedQueue(const TSharedQueue &) = delete;
+    TSharedQueue &operator=(const TSharedQueue &) = delete;
+    ~TSharedQueue()
+    {
+        if (Queue != nullptr)
+        {
+            Queue->~TGameQueue();
+            munmap(Queue, sizeof(TGameQueue));
+        }
+    }
+};
 
 std::string Describe(int status)
 {
@@ -332,7 +378,12 @@ std::string Describe(int status)
 bool RunReportGames(const TReportRun &run, TReportTotals &totals, std::string &error)
 {
     totals = EmptyTotals(run);
+    const auto progress = [&run](int64_t done) {
+        if (run.Progress)
+            run.Progress(done);
+    };
     const int jobs = static_cast<int>(std::min<int64_t>(std::max(run.Jobs, 1), run.Games));
+    progress(0);
     if (jobs <= 1)
     {
         const TWorkFolder work;
@@ -342,14 +393,24 @@ bool RunReportGames(const TReportRun &run, TReportTotals &totals, std::string &e
             return false;
         }
         for (int64_t game = 0; game < run.Games; ++game)
+        {
             PlayReportGame(run, game, work.Path, totals);
+            progress(game + 1);
+        }
         totals.Sort();
         return true;
+    }
+    const TSharedQueue shared;
+    if (shared.Queue == nullptr)
+    {
+        error = std::string("cannot share the games among the processes: ") + std::strerror(errno);
+        return false;
     }
     struct TPart
     {
         pid_t Pid = -1;
         int Fd = -1;
+        std::string Text;
     };
     std::vector<TPart> parts(static_cast<size_t>(jobs));
     const pid_t parent = getpid();
@@ -383,7 +444,7 @@ bool RunReportGames(const TReportRun &run, TReportTotals &totals, std::string &e
             close(fds[0]);
             for (int i = 0; i < j; ++i)
                 close(parts[static_cast<size_t>(i)].Fd);
-            PlayPart(run, j, jobs, folders[static_cast<size_t>(j)].Path, fds[1]);
+            PlayPart(run, *shared.Queue, folders[static_cast<size_t>(j)].Path, fds[1]);
         }
         if (pid > 0)
             WatchChild(pid);
@@ -395,18 +456,13 @@ bool RunReportGames(const TReportRun &run, TReportTotals &totals, std::string &e
             error = std::string("cannot start the game processes: ") + std::strerror(errno);
             break;
         }
-        parts[static_cast<size_t>(j)] = {pid, fds[0]};
+        parts[static_cast<size_t>(j)] = {pid, fds[0], {}};
     }
-    for (int j = 0; j < jobs; ++j)
-    {
-        TPart &part = parts[static_cast<size_t>(j)];
-        if (part.Pid < 0)
-            continue;
-        const std::string text = error.empty() ? ReadAll(part.Fd) : std::string();
+    // Reaps the process of part j and adds its results; false, with the reason in error, when it failed.
+    const auto finish = [&](size_t j) {
+        TPart &part = parts[j];
         close(part.Fd);
-        // After a failure the others' games are of no use: they are stopped rather than waited for.
-        if (!error.empty())
-            kill(part.Pid, SIGTERM);
+        part.Fd = -1;
         int status = 0;
         {
             // Reaped and forgotten as one, so the handler never signals a process id that is free again.
@@ -416,16 +472,66 @@ bool RunReportGames(const TReportRun &run, TReportTotals &totals, std::string &e
             }
             ForgetChild(part.Pid);
         }
-        if (!error.empty())
-            continue;
+        part.Pid = -1;
         TReportTotals received = EmptyTotals(run);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !received.Parse(text))
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !received.Parse(part.Text))
         {
             error = "game process " + std::to_string(j + 1) + " of " + std::to_string(jobs) + " " +
                     Describe(status);
-            continue;
+            return false;
         }
         totals.Add(received);
+        return true;
+    };
+    // Every process's results read as they come, so none waits on a full pipe, each process reaped when
+    // its pipe ends, and the games done told meanwhile.
+    if (error.empty())
+    {
+        std::vector<pollfd> open;
+        for (const TPart &part : parts)
+            open.push_back({part.Fd, POLLIN, 0});
+        size_t left = open.size();
+        int64_t told = 0;
+        while (left > 0 && error.empty())
+        {
+            const int ready = poll(open.data(), open.size(), 250);
+            if (ready < 0 && errno != EINTR)
+            {
+                error = std::string("cannot read the game processes' results: ") + std::strerror(errno);
+                break;
+            }
+            for (size_t i = 0; i < open.size() && ready > 0 && error.empty(); ++i)
+                if (open[i].fd >= 0 && open[i].revents != 0)
+                {
+                    char buffer[65536];
+                    const ssize_t n = read(open[i].fd, buffer, sizeof buffer);
+                    if (n > 0)
+                        parts[i].Text.append(buffer, static_cast<size_t>(n));
+                    else if (n == 0 || errno != EINTR)
+                    {
+                        open[i].fd = -1;
+                        --left;
+                        finish(i);
+                    }
+                }
+            const int64_t done = std::min(shared.Queue->Done.load(), run.Games);
+            if (done != told && error.empty())
+                progress(told = done);
+        }
+    }
+    // After a failure the others' games are of no use: they are stopped rather than waited for.
+    for (TPart &part : parts)
+    {
+        if (part.Pid < 0)
+            continue;
+        close(part.Fd);
+        kill(part.Pid, SIGTERM);
+        const TSignalsHeld held;
+        int status = 0;
+        while (waitpid(part.Pid, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+        ForgetChild(part.Pid);
     }
     if (!error.empty())
         return false;

@@ -3,6 +3,7 @@
 #include "tools/sim_report.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // How a report run plays its games.
@@ -14,6 +15,8 @@ struct TReportRun
     int Jobs = 1;               // processes playing games at once; 1 plays them in this process
     bool CollectHeat = false;   // count the ball's position after every update
     bool KeepLastState = false; // keep the simulator's JSON state after the last game
+    // Told the games done so far: at the start, after each game, and at the end (on the calling process).
+    std::function<void(int64_t done)> Progress;
 };
 
 // The seed of game k of a run: the game's random numbers and the player's both start from it, so a game
@@ -30,6 +33,7 @@ constexpr int64_t kMaxReportGameUpdates = 60 * 60 * 30;
 // game sees the best score another one saved. The session must not be running.
 void PlayReportGame(const TReportRun &run, int64_t game, const std::string &workDir, TReportTotals &totals);
 
-// Plays all games of the run, on run.Jobs processes (each playing every Jobs-th game), and returns their
-// totals, sorted; the totals do not depend on Jobs. False with a one-line reason when a process failed.
+// Plays all games of the run, on run.Jobs processes (each taking the next game not yet played whenever it is
+// free), and returns their totals, sorted; the totals do not depend on Jobs nor on which process played
+// which game. False with a one-line reason when a process failed.
 bool RunReportGames(const TReportRun &run, TReportTotals &totals, std::string &error);

@@ -125,6 +125,7 @@ TEST(SimReport, ReportHeatmapAndJsonAreTheSameForAnyJobsAndEveryRun)
     ASSERT_FALSE(one[0].empty());
     EXPECT_EQ(one, run("two", 2));
     EXPECT_EQ(one, run("three", 3));
+    EXPECT_EQ(one, run("seven", 7));
     EXPECT_EQ(one, run("one-again", 1));
     const auto [width, height] = PngSize(one[1]);
     EXPECT_GE(height, 600u);
@@ -138,8 +139,9 @@ TEST(SimReport, PictureShowsTheWholeTableHeight)
     const std::string path = (folder.Path() / "table.png").string();
     const TCommandResult run = RunCommand(Sim() + " --updates 0 --picture " + path);
     ASSERT_EQ(run.ExitStatus, 0);
-    // The built-in table's 121 units and a border of 2 above and below, at 8 pixels a unit.
-    EXPECT_EQ(PngSize(ReadWholeFile(path)), std::make_pair(432u, 1000u));
+    // The built-in table's 121 units and a border of 2 above and below, at 8 pixels a unit, and the strip
+    // of 108 pixels the heat map has its colour bar in.
+    EXPECT_EQ(PngSize(ReadWholeFile(path)), std::make_pair(432u + 108u, 1000u));
 }
 
 // A table of the given bounds (x from -halfWidth to halfWidth, y from -40 to 40) with the bats and the gate
@@ -169,8 +171,8 @@ TEST(SimReport, APictureOfAVeryWideTableIsCappedAsTheHeatMap)
     const std::string picture = (folder.Path() / "table.png").string();
     const TCommandResult run = RunCommand(Sim() + " --updates 0 --table " + table + " --picture " + picture);
     ASSERT_EQ(run.ExitStatus, 0);
-    // 2004 units by 84 at the heat map's 4096 / 2004 pixels a unit.
-    EXPECT_EQ(PngSize(ReadWholeFile(picture)), std::make_pair(4096u, 172u));
+    // 2004 units by 84 at (4096 - 108) / 2004 pixels a unit, the strip of the heat map's colour bar beside.
+    EXPECT_EQ(PngSize(ReadWholeFile(picture)), std::make_pair(4096u, 167u));
 }
 
 // Each index is written beside its object's shape, wherever that lies from the object's position, and
@@ -235,6 +237,173 @@ TEST(SimReport, EveryIndexIsBesideItsObjectAndInsideThePicture)
     }
 }
 
+// Games whose seeds and lengths differ, on more processes than an even split would keep busy: each process
+// takes the next game when it is free, and the outputs do not show which played which.
+TEST(SimReport, GamesHandedOutAsProcessesBecomeFreeGiveTheSameOutputsForOneTwoAndSevenJobs)
+{
+    TTempFolder folder;
+    const auto run = [&](int jobs) {
+        const std::string base = (folder.Path() / std::to_string(jobs)).string();
+        const TCommandResult result = RunCommand(
+            Sim() + " --table " + FixtureTable("pocket.toml") + " --autoplay --games 17 --seed 11 --jobs " +
+            std::to_string(jobs) + " --report " + base + ".json --heatmap " + base + ".png --summary");
+        EXPECT_EQ(result.ExitStatus, 0);
+        return std::vector<std::string>{ReadWholeFile(base + ".json"), ReadWholeFile(base + ".png"),
+                                        result.Out};
+    };
+    const std::vector<std::string> one = run(1);
+    ASSERT_FALSE(one[0].empty());
+    EXPECT_EQ(one, run(2));
+    EXPECT_EQ(one, run(7));
+}
+
+// The summary on purpose-made tables whose figures are known, beside the report it sums up, which stays as
+// it is without the summary.
+TEST(SimReport, SummaryGivesTheKnownFiguresOfPurposeMadeTablesAndLeavesTheReportAsItIs)
+{
+    struct TCase
+    {
+        const char *Table;
+        std::vector<std::string> Expected; // lines of the summary, as written
+    };
+    const TCase cases[] = {
+        {"one_drain.toml",
+         {"one-drain: 3 games from seed 5",
+          "stuck balls          0                                            none            pass",
+          "upper part reached   0.0 % of games                               30 % to 70 %    miss",
+          "largest drain        left: 9 of 9 lost (100.0 %)                  at most 60 %    miss",
+          "stuck places: none"}},
+        {"sealed_cylinder.toml",
+         {"least-hit object     cylinder 7: hit in 0.0 % of games            at least 10 %   miss"}},
+        // Every ball lies in the corner against wall 3, the side, and most touch the floor, wall 5.
+        {"pocket.toml",
+         {"stuck balls          9                                            none            miss",
+          "stuck places (1):", "      9   -13.49   -36.34  wall 3 (9), wall 5 (6)"}},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Table);
+        TTempFolder folder;
+        const std::string plain = (folder.Path() / "plain.json").string();
+        const std::string withSummary = (folder.Path() / "summed.json").string();
+        const std::string common =
+            Sim() + " --table " + FixtureTable(c.Table) + " --autoplay --games 3 --seed 5 --jobs 2 --report ";
+        ASSERT_EQ(RunCommand(common + plain).ExitStatus, 0);
+        const TCommandResult run = RunCommand(common + withSummary + " --summary");
+        ASSERT_EQ(run.ExitStatus, 0);
+        for (const std::string &line : c.Expected)
+            EXPECT_THAT("\n" + run.Out, testing::HasSubstr("\n" + line + "\n")) << run.Out;
+        EXPECT_EQ(ReadWholeFile(plain), ReadWholeFile(withSummary));
+    }
+    // Alone, without a report.
+    const TCommandResult alone = RunCommand(Sim() + " --table " + FixtureTable("one_drain.toml") +
+                                            " --autoplay --games 3 --seed 5 --summary");
+    EXPECT_EQ(alone.ExitStatus, 0);
+    EXPECT_THAT(alone.Out, testing::StartsWith("one-drain: 3 games from seed 5\n"));
+}
+
+// Progress goes to a terminal only: a log or a pipe gets the run's own lines and nothing else.
+TEST(SimReport, ProgressIsShownOnATerminalAndNowhereElse)
+{
+    TTempFolder folder;
+    const std::string err = (folder.Path() / "err").string();
+    const std::string args = " --table " + FixtureTable("one_drain.toml") +
+                             " --autoplay --games 4 --seed 5 --jobs 2 --report /dev/null";
+    ASSERT_EQ(RunCommand(Sim() + args + " 2>" + err).ExitStatus, 0);
+    EXPECT_EQ(ReadWholeFile(err), "");
+    // On a terminal (script(1) gives the program one): the games done of all, and the closing line.
+    const TCommandResult tty = RunCommand("script -qec '" + Sim() + args + " --summary' /dev/null");
+    ASSERT_EQ(tty.ExitStatus, 0) << tty.Out;
+    EXPECT_THAT(tty.Out, testing::HasSubstr("0 of 4 games"));
+    EXPECT_THAT(tty.Out, testing::ContainsRegex("4 games in [0-9]+s, [0-9.]+ games/s"));
+}
+
+TPngImage Decoded(const std::string &path)
+{
+    TPngImage image;
+    std::string error;
+    EXPECT_TRUE(DecodePng(path, image, error)) << path << ": " << error;
+    return image;
+}
+
+// The pixels of a colour within a box of the picture.
+int CountColour(const TPngImage &image, uint32_t rgb, int left, int top, int right, int bottom)
+{
+    int count = 0;
+    for (int y = std::max(0, top); y <= std::min(bottom, image.Height - 1); ++y)
+        for (int x = std::max(0, left); x <= std::min(right, image.Width - 1); ++x)
+            count += (image.Colors[static_cast<size_t>(y) * image.Width + x] & 0xFFFFFF) == rgb ? 1 : 0;
+    return count;
+}
+
+constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b)
+{
+    return r | g << 8 | b << 16;
+}
+
+// The picture, the heat map and the heat map over the table's drawing of one table: the same size and
+// scale, so they lie over each other, with the grid's lines where its world units say and their labels; the
+// heat map marks where the balls were stuck and where they left the table.
+TEST(SimReport, PictureAndHeatMapsOfATableLineUpOnOneGrid)
+{
+    struct TCase
+    {
+        const char *Table;
+        uint32_t Mark; // the colour of the marks
+        double X, Y;   // where the balls were stuck or left, in world units
+    };
+    // Both tables: x and y from -20 to 20 and -40 to 40, drawn from (-22, 42) at 8 pixels a unit.
+    const TCase cases[] = {
+        // Every ball is stuck in the pocket.
+        {"pocket.toml", Rgb(255, 255, 255), -13.49, -36.34},
+        // Every ball leaves through the gap in the floor between x = -15 and -10, out of the bottom.
+        {"one_drain.toml", Rgb(60, 230, 90), -12.5, -40},
+    };
+    for (const TCase &c : cases)
+    {
+        SCOPED_TRACE(c.Table);
+        TTempFolder folder;
+        const std::string base = (folder.Path() / "t").string();
+        const std::string table = " --table " + FixtureTable(c.Table);
+        ASSERT_EQ(RunCommand(Sim() + table + " --updates 0 --picture " + base + ".picture.png").ExitStatus,
+                  0);
+        ASSERT_EQ(RunCommand(Sim() + table + " --autoplay --games 2 --seed 5 --heatmap " + base + ".heat.png")
+                      .ExitStatus,
+                  0);
+        ASSERT_EQ(RunCommand(Sim() + table +
+                             " --autoplay --games 2 --seed 5 --heatmap-over-table --heatmap " + base +
+                             ".over.png")
+                      .ExitStatus,
+                  0);
+        const TPngImage picture = Decoded(base + ".picture.png"), heat = Decoded(base + ".heat.png"),
+                        over = Decoded(base + ".over.png");
+        // 44 by 84 units at 8 pixels a unit, and the strip of the colour bar.
+        for (const TPngImage *image : {&picture, &heat, &over})
+        {
+            EXPECT_EQ(image->Width, 44 * 8 + 108);
+            EXPECT_EQ(image->Height, 84 * 8);
+            // A line every 10 units: x = 0 is column 176, y = 0 row 336; dark grey where nothing is drawn.
+            const uint32_t grid = Rgb(60, 60, 60);
+            EXPECT_GT(CountColour(*image, grid, 176, 0, 176, image->Height - 1), 200);
+            EXPECT_GT(CountColour(*image, grid, 0, 336, 351, 336), 100);
+            // Beside it only the 9 rows of y from -40 to 40 cross.
+            EXPECT_LE(CountColour(*image, grid, 180, 0, 180, image->Height - 1), 9);
+            // Labelled at the top and the left edge.
+            const uint32_t label = Rgb(150, 200, 255);
+            EXPECT_GT(CountColour(*image, label, 160, 0, 192, 12), 0);
+            EXPECT_GT(CountColour(*image, label, 0, 320, 30, 336), 0);
+        }
+        // The marks, on the heat maps only.
+        const int x = static_cast<int>((c.X + 22) * 8), y = static_cast<int>((42 - c.Y) * 8);
+        EXPECT_GT(CountColour(heat, c.Mark, x - 40, y - 8, x + 40, y + 8), 4);
+        EXPECT_GT(CountColour(over, c.Mark, x - 40, y - 8, x + 40, y + 8), 4);
+        EXPECT_EQ(CountColour(picture, c.Mark, x - 40, y - 8, x + 40, y + 8), 0);
+        // Over the drawing: the objects' yellow indices show through.
+        EXPECT_EQ(picture.Colors.size(), over.Colors.size());
+        EXPECT_NE(heat.Colors, over.Colors);
+    }
+}
+
 TEST(SimReport, OptionsThatCannotGoTogetherExitWithStatusTwoAndOneLine)
 {
     const char *cases[] = {
@@ -246,6 +415,12 @@ TEST(SimReport, OptionsThatCannotGoTogetherExitWithStatusTwoAndOneLine)
         "--autoplay --games 2 --report - --trace -",
         "--autoplay --games 2 --report - --updates 10",
         "--autoplay --games 2 --heatmap x.png --input /dev/null",
+        // The summary is written to the standard output: nothing else may be.
+        "--autoplay --games 2 --summary --report -",
+        "--autoplay --games 2 --summary --json -",
+        "--summary",
+        "--autoplay --games 2 --summary --updates 10",
+        "--autoplay --games 2 --report - --heatmap-over-table",
     };
     for (const char *args : cases)
     {

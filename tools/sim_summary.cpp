@@ -1,0 +1,131 @@
+#include "tools/sim_summary.h"
+
+#include "table/pin_table_file.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace
+{
+std::string Format(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char *format, ...)
+{
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return n < 0 ? std::string()
+                 : std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
+}
+
+std::string Name(const TElement &e)
+{
+    return std::string(KindName(e.Kind)) + " " + std::to_string(e.Index);
+}
+
+std::string Row(const char *figure, const std::string &value, const std::string &target, bool pass)
+{
+    return Format("%-20s %-44s %-15s %s\n", figure, value.c_str(), target.c_str(), pass ? "pass" : "miss");
+}
+
+// The stuck events gathered by place: each joins the first place whose first event lies within a unit.
+struct TStuckPlace
+{
+    double FirstX, FirstY;
+    double SumX = 0, SumY = 0;
+    int64_t Balls = 0;
+    std::vector<std::pair<TElement, int64_t>> Touched; // in the order first touched
+};
+
+std::vector<TStuckPlace> StuckPlaces(const std::vector<TStuckEvent> &events)
+{
+    std::vector<TStuckPlace> places;
+    for (const TStuckEvent &s : events)
+    {
+        auto place = std::find_if(places.begin(), places.end(), [&](const TStuckPlace &p) {
+            return std::hypot(s.X - p.FirstX, s.Y - p.FirstY) <= 1.0;
+        });
+        if (place == places.end())
+            place = places.insert(places.end(), TStuckPlace{s.X, s.Y, 0, 0, 0, {}});
+        place->SumX += s.X;
+        place->SumY += s.Y;
+        ++place->Balls;
+        for (const TElement &e : s.Touched)
+        {
+            auto seen = std::find_if(place->Touched.begin(), place->Touched.end(),
+                                     [&](const auto &t) { return t.first == e; });
+            if (seen == place->Touched.end())
+                place->Touched.push_back({e, 1});
+            else
+                ++seen->second;
+        }
+    }
+    // Most balls first; of equal counts, the place found first.
+    std::stable_sort(places.begin(), places.end(),
+                     [](const TStuckPlace &a, const TStuckPlace &b) { return a.Balls > b.Balls; });
+    return places;
+}
+} // namespace
+
+std::string ReportSummary(const TTableDesc &table, uint64_t seed, const TReportTotals &totals)
+{
+    const TReportFigures f = ReportFigures(table, totals);
+    std::string out =
+        Format("%s: %" PRId64 " games from seed %" PRIu64 "\n", table.Name.c_str(), f.Games, seed);
+    out += Format("%-20s %-44s %-15s %s\n", "figure", "value", "target", "result");
+
+    out += Row("stuck balls", Format("%" PRId64, f.StuckBalls),
+               kTargetMostStuckBalls == 0 ? std::string("none")
+                                          : Format("at most %" PRId64, kTargetMostStuckBalls),
+               f.StuckBalls <= kTargetMostStuckBalls);
+    out += Row("upper part reached", Format("%.1f %% of games", f.UpperReachedShare * 100),
+               Format("%.0f %% to %.0f %%", kTargetUpperReachedLeast * 100, kTargetUpperReachedMost * 100),
+               f.UpperReachedShare >= kTargetUpperReachedLeast &&
+                   f.UpperReachedShare <= kTargetUpperReachedMost);
+    out += Row("least-hit object",
+               f.HasObjects
+                   ? Format("%s: hit in %.1f %% of games", Name(f.LeastHit).c_str(), f.LeastHitShare * 100)
+                   : std::string("no objects"),
+               Format("at least %.0f %%", kTargetLeastHitShare * 100),
+               !f.HasObjects || f.LeastHitShare >= kTargetLeastHitShare);
+    static const char *const drains[DrainCount] = {"left", "right", "between", "elsewhere"};
+    out +=
+        Row("largest drain",
+            f.BallsLost == 0 ? std::string("no ball lost")
+                             : Format("%s: %" PRId64 " of %" PRId64 " lost (%.1f %%)", drains[f.LargestDrain],
+                                      totals.Drains[f.LargestDrain], f.BallsLost, f.LargestDrainShare * 100),
+            Format("at most %.0f %%", kTargetLargestDrainShare * 100),
+            f.LargestDrainShare <= kTargetLargestDrainShare);
+    out += Row("median game length", Format("%.1f s", f.MedianGameSeconds),
+               Format("%.0f s to %.0f s", kTargetMedianGameLeast, kTargetMedianGameMost),
+               f.MedianGameSeconds >= kTargetMedianGameLeast && f.MedianGameSeconds <= kTargetMedianGameMost);
+
+    const std::vector<TStuckPlace> places = StuckPlaces(totals.Stuck);
+    if (places.empty())
+        out += "\nstuck places: none\n";
+    else
+    {
+        out += Format("\nstuck places (%zu):\n%7s %8s %8s  %s\n", places.size(), "balls", "x", "y",
+                      "touched (balls)");
+        for (const TStuckPlace &p : places)
+        {
+            std::string touched;
+            for (const auto &[element, balls] : p.Touched)
+                touched += (touched.empty() ? "" : ", ") + Name(element) + Format(" (%" PRId64 ")", balls);
+            const double n = static_cast<double>(p.Balls);
+            out += Format("%7" PRId64 " %8.2f %8.2f  %s\n", p.Balls, p.SumX / n, p.SumY / n,
+                          touched.empty() ? "nothing" : touched.c_str());
+        }
+    }
+    std::string never;
+    for (const TElement &e : NeverHit(table, totals))
+        never += (never.empty() ? "" : ", ") + Name(e);
+    out += "never hit: " + (never.empty() ? std::string("none") : never) + "\n";
+    return out;
+}

@@ -1,10 +1,12 @@
 # The two commands of the README: `make run` and `make test`; `make package` builds the Debian package.
 BUILD ?= BUILD
 JOBS ?= $(shell nproc)
+# The web build compiles with at most 6 jobs.
+WEB_JOBS ?= $(shell n=$$(nproc); [ $$n -gt 6 ] && n=6; echo $$n)
 FUZZ_SECONDS ?= 60
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: deps configure build run package test asan format-check clean
+.PHONY: deps configure build run package test asan format-check clean web web-serve web-test
 
 # Everything the tests need (install-deps.sh run and package install smaller groups).
 deps:
@@ -35,6 +37,23 @@ package:
 	cd $(BUILD) && umask 022 && cpack -G DEB
 # ---- end of run and package ----
 
+# ---- the web page: the game built with emscripten into $(WEB_BUILD), served on 127.0.0.1 ----
+WEB_BUILD ?= BUILD-web
+WEB_PORT ?= 8032
+web:
+	./scripts/install-deps.sh web
+	JOBS=$(WEB_JOBS) ./scripts/build-web.sh $(WEB_BUILD)
+
+web-serve:
+	@test -f $(WEB_BUILD)/index.html || { echo "no page in $(WEB_BUILD): run make web first" >&2; exit 1; }
+	@echo "serving $(WEB_BUILD) at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)
+
+# The page in headless Chromium: first frame, no console error, the flippers move (tests/web/run.sh).
+web-test: web
+	./tests/web/run.sh $(WEB_BUILD)
+# ---- end of the web page ----
+
 # The whole suite on the Release build, then again on a sanitizer build (any report fails), then each
 # fuzz target for a bounded time.
 test: build format-check
@@ -54,4 +73,4 @@ format-check:
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan
+	rm -rf $(BUILD) $(BUILD)-asan $(WEB_BUILD)

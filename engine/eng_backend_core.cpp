@@ -135,7 +135,8 @@ class TCoreTextures : public TEngineTextures
     {
         Backend->TextureCreated(name, internalFormat, format, width, height, pixels, flagA, flagB, valueC);
         if (Backend->HasContext())
-            return GLCreateTexture(name, internalFormat, format, width, height, pixels, flagA, flagB, valueC);
+            return GLCreateTexture(name, Backend->TextureInternalFormat(internalFormat, format), format,
+                                   width, height, pixels, flagA, flagB, valueC);
         return Backend->CreateTextureWithoutContext(name, width, height, pixels);
     }
 

@@ -48,6 +48,12 @@ class TEngineBackend
     virtual void TextDrawn(const char *, float, float)
     {
     }
+    // The internal format a texture is uploaded with, for the one CreateTexture asked for with the pixels'
+    // format (the one asked for by default).
+    virtual int TextureInternalFormat(int internalFormat, int)
+    {
+        return internalFormat;
+    }
     // A CreateTexture call, with or without a context.
     virtual void TextureCreated(const char *, int, int, int, int, const uint32_t *, uint8_t, uint8_t, int)
     {

@@ -80,10 +80,16 @@ bool UploadAtlas()
     glBindTexture(GL_TEXTURE_2D, AtlasTexture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, kAtlasWidth, kAtlasHeight, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
-                 atlas.Pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // White with the glyphs' coverage as alpha: under GL_MODULATE the same as an alpha texture, and a format
+    // that WebGL and emscripten's fixed-function emulation draw as the desktop does (an alpha texture there
+    // draws black).
+    std::vector<unsigned char> whiteAlpha(2 * sizeof atlas.Pixels, 255);
+    for (size_t i = 0; i < sizeof atlas.Pixels; ++i)
+        whiteAlpha[2 * i + 1] = atlas.Pixels[i];
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, kAtlasWidth, kAtlasHeight, 0, GL_LUMINANCE_ALPHA,
+                 GL_UNSIGNED_BYTE, whiteAlpha.data());
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     return true;
 }

@@ -1,12 +1,8 @@
+#include "engine/eng_embed.h"
 #include "engine/eng_font.h"
 
 // The font file is assembled into the program's read-only data at build time; nothing is read at run time.
-asm(".section .rodata\n"
-    ".balign 16\n"
-    "EngineFontFileStart:\n"
-    ".incbin \"" PINCLIMB_FONT_FILE "\"\n"
-    "EngineFontFileEnd:\n"
-    ".previous\n");
+PINCLIMB_EMBED_FILE(EngineFontFileStart, EngineFontFileEnd, PINCLIMB_FONT_FILE);
 
 extern "C" const unsigned char EngineFontFileStart[];
 extern "C" const unsigned char EngineFontFileEnd[];

@@ -3,10 +3,7 @@
 #include "engine/eng_gl.h"
 #include "engine/eng_gl_render.h"
 #include "engine/eng_log.h"
-
-#include <dlfcn.h>
-#include <link.h>
-#include <vector>
+#include "engine/eng_sdl_context.h"
 
 namespace
 {
@@ -19,7 +16,7 @@ const char *GLText(GLenum name)
 void SetContextAttributes(int alphaSize)
 {
     SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SdlAskContextProfile();
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -27,26 +24,6 @@ void SetContextAttributes(int alphaSize)
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-}
-// Keeps every library loaded so far (the OpenGL driver among them) for the life of the process. Without
-// this, closing the last context unloads the driver: the next context loads it again, which costs a tenth
-// of a second with llvmpipe, and what the driver kept in its globals shows up as leaked memory.
-void PinLoadedLibraries()
-{
-    static bool pinned = false;
-    if (pinned)
-        return;
-    pinned = true;
-    std::vector<std::string> names;
-    dl_iterate_phdr(
-        [](dl_phdr_info *info, size_t, void *data) {
-            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
-                static_cast<std::vector<std::string> *>(data)->emplace_back(info->dlpi_name);
-            return 0;
-        },
-        &names);
-    for (const std::string &name : names)
-        dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 } // namespace
 
@@ -94,7 +71,7 @@ bool SdlCreateGLWindow(TSdlGLWindow &window, const char *caption, int width, int
     if (window.Context == nullptr)
         return false;
     SDL_GL_MakeCurrent(window.Window, window.Context);
-    PinLoadedLibraries();
+    SdlContextCreated();
     SetGLAvailable(true);
     // Off until the window back end asks for it: the offscreen context sleeps to each frame's deadline.
     SDL_GL_SetSwapInterval(0);

@@ -1,6 +1,7 @@
 #include "engine/eng_sdl_mixer.h"
 
 #include "engine/eng_log.h"
+#include "engine/eng_sdl_mixer_library.h"
 #include "engine/eng_sound_file.h"
 
 #include <SDL.h>
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
 #include <vector>
 
@@ -20,90 +20,6 @@ namespace
 constexpr int kFrequency = 44100;
 constexpr int kChannels = 2;
 constexpr int kBufferFrames = 512;
-
-void IgnoreAlsaError(const char *, int, const char *, int, const char *, ...)
-{
-}
-
-// ALSA prints every failed step of opening a missing card on stderr; SDL's own error, which names the
-// reason, goes to the log instead.
-void QuietAlsa()
-{
-    using THandler = void (*)(const char *, int, const char *, int, const char *, ...);
-    void *alsa = dlopen("libasound.so.2", RTLD_LAZY);
-    if (alsa == nullptr)
-        return;
-    if (auto setHandler = reinterpret_cast<int (*)(THandler)>(dlsym(alsa, "snd_lib_error_set_handler")))
-        setHandler(IgnoreAlsaError);
-}
-
-// SDL_mixer is loaded when a device has opened, not linked: the library and the decoders it links
-// (fluidsynth with glib, FLAC, mpg123, opus and more) cost every start about 3 MB of memory and 7 ms of
-// loading, which a game with sound off or without a device has no use for. Only what the game calls is
-// looked up; the library stays loaded to the end of the process.
-constexpr const char *kMixerLibrary = "libSDL2_mixer-2.0.so.0";
-
-// The functions the game calls, each named once: a member per function and its lookup come from this list.
-// clang-format off
-#define PINCLIMB_MIXER_FUNCTIONS(X) \
-    X(Init) \
-    X(Quit) \
-    X(OpenAudioDevice) \
-    X(CloseAudio) \
-    X(QuerySpec) \
-    X(AllocateChannels) \
-    X(SetPostMix) \
-    X(RegisterEffect) \
-    X(LoadWAV_RW) \
-    X(FreeChunk) \
-    X(PlayChannelTimed) \
-    X(HaltChannel)
-// clang-format on
-
-struct TMixerLibrary
-{
-#define PINCLIMB_MIXER_MEMBER(name) decltype(&Mix_##name) name = nullptr;
-    PINCLIMB_MIXER_FUNCTIONS(PINCLIMB_MIXER_MEMBER)
-#undef PINCLIMB_MIXER_MEMBER
-};
-
-struct TLoadedMixer
-{
-    TMixerLibrary Functions;
-    std::string Failure; // empty when the library and every function were found
-};
-
-TLoadedMixer LoadMixer()
-{
-    TLoadedMixer loaded;
-    void *library = dlopen(kMixerLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr)
-    {
-        const char *reason = dlerror();
-        loaded.Failure = reason != nullptr ? reason : std::string("cannot load ") + kMixerLibrary;
-        return loaded;
-    }
-#define PINCLIMB_MIXER_LOOK_UP(name)                                                                         \
-    loaded.Functions.name = reinterpret_cast<decltype(&Mix_##name)>(dlsym(library, "Mix_" #name));           \
-    if (loaded.Functions.name == nullptr && loaded.Failure.empty())                                          \
-        loaded.Failure = std::string(kMixerLibrary) + " has no Mix_" #name;
-    PINCLIMB_MIXER_FUNCTIONS(PINCLIMB_MIXER_LOOK_UP)
-#undef PINCLIMB_MIXER_LOOK_UP
-    return loaded;
-}
-#undef PINCLIMB_MIXER_FUNCTIONS
-
-// The library's functions, or nullptr with the reason in error; loaded at the first call.
-const TMixerLibrary *MixerLibrary(std::string &error)
-{
-    static const TLoadedMixer loaded = LoadMixer();
-    if (!loaded.Failure.empty())
-    {
-        error = loaded.Failure;
-        return nullptr;
-    }
-    return &loaded.Functions;
-}
 
 // Whether the default device opens in the format the mixer asks for, tried with SDL alone so that a game
 // without a device never loads SDL_mixer. False with SDL's reason in error.
@@ -248,7 +164,7 @@ TSdlMixerSound::~TSdlMixerSound()
 bool TSdlMixerSound::Open(int voices)
 {
     Close();
-    QuietAlsa();
+    QuietAudioDriver();
     if (!State->AudioStarted)
     {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)

@@ -2,6 +2,7 @@
 
 #include "engine/eng_file.h"
 #include "engine/eng_log.h"
+#include "engine/eng_number_text.h"
 #include "frame/ini_file.h"
 #include "frame/ini_write_queue.h"
 #include "frame/pin_key_bindings.h"
@@ -227,9 +228,7 @@ std::string FormatSettingFloat(double value, char separator)
 {
     if (value == 0)
         return "0";
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-    std::string text(buffer, result.ptr);
+    std::string text = FormatGeneralNumber(value, 15);
     for (char &c : text)
         if (c == '.')
             c = separator;

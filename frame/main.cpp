@@ -8,6 +8,7 @@
 #include "frame/pin_high_scores.h"
 #include "frame/pin_key_bindings.h"
 #include "frame/pin_table_choice.h"
+#include "frame/pin_table_install.h"
 #include "frame/pin_table_watch.h"
 #include "table/pin_table_file.h"
 #include "table/pin_table_text.h"
@@ -95,6 +96,24 @@ std::string UseTableOfCommandLine(const std::string &argument, const std::vector
     LogClose();
     std::exit(1);
 }
+// --install-table: into the user's folder when installed (never the install's own), the build's or the
+// unpacked copy's data/tables/ when portable.
+int InstallTableCommand(const std::string &file, const TProgramPaths &paths,
+                        const std::vector<std::string> &folders)
+{
+    if (paths.Mode == TPathMode::Installed && folders.size() < 2)
+    {
+        std::fprintf(stderr, "pinclimb: --install-table: no tables folder of yours: set HOME or "
+                             "XDG_DATA_HOME\n");
+        return 1;
+    }
+    const TTableInstall install = InstallTable(file, folders);
+    for (const std::string &line : install.Err)
+        std::fprintf(stderr, "%s\n", line.c_str());
+    for (const std::string &line : install.Out)
+        std::printf("%s\n", line.c_str());
+    return install.Status;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -135,6 +154,8 @@ int main(int argc, char **argv)
             std::printf("%s\n", line.c_str());
         return 0;
     }
+    if (!options.InstallTable.empty())
+        return InstallTableCommand(options.InstallTable, paths, folders);
     if (!paths.Error.empty())
         FatalError(paths.Error);
     std::string logFile;

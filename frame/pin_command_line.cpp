@@ -110,7 +110,14 @@ int ParseGameCommandLine(int argc, const char *const *argv, TGameOptions &option
                "Play this table (a name looked up in the tables folders, or a file's path) and remember it")
             ->type_name("NAME|PATH");
     app.add_flag("--list-tables", options.ListTables,
-                 "Print the tables found (name, title, file or built-in), one per line, and exit");
+                 "Print the tables found (name, title, file or built-in, then the author, version and "
+                 "description a table has), one per line, and exit");
+    app.add_option("--install-table", options.InstallTable,
+                   "Check this table file and copy it into your tables folder as NAME.toml (its `name`), "
+                   "where --table NAME finds it first; refused, with its errors, when it does not load, "
+                   "takes the built-in table's name or another table of that name is there, and exit")
+        ->type_name("FILE")
+        ->excludes(tableOption);
     app.add_flag(
            "--watch", options.Watch,
            "With --table: reload the table whenever its file is saved and restart the game on it; a save "

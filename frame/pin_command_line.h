@@ -16,6 +16,8 @@ struct TGameOptions
     std::string Table;
     // --list-tables: print the tables found and exit.
     bool ListTables = false;
+    // --install-table FILE: check the table and copy it into the user's tables folder, and exit.
+    std::string InstallTable;
     // --watch: reload the table file whenever it is saved (needs --table).
     bool Watch = false;
 };

@@ -1,5 +1,7 @@
 #include "frame/pin_table_choice.h"
 
+#include "engine/eng_file.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <dirent.h>
@@ -197,8 +199,39 @@ TTableChoice ChooseTable(const std::string &argument, const std::vector<std::str
 
 namespace
 {
-// The title column of a table file: its title, or its first fault when it does not load.
-std::string ListedTitle(const std::string &path, const std::string &name)
+// At most this many characters of a description's first line are listed.
+constexpr size_t kListedDescription = 60;
+
+// What a list line adds after the file for the words of sharing: "  by AUTHOR  version V  DESCRIPTION", each
+// only when the table has it; the description's first line, cut to kListedDescription characters.
+std::string SharingWords(const TTableDesc &table)
+{
+    std::string words;
+    if (!table.Author.empty())
+        words += "  by " + table.Author;
+    if (!table.Version.empty())
+        words += "  version " + table.Version;
+    std::string description = table.Description.substr(0, table.Description.find('\n'));
+    bool cut = description.size() < table.Description.size();
+    size_t letters = 0, end = 0;
+    for (; end < description.size(); ++end)
+        if ((static_cast<unsigned char>(description[end]) & 0xC0) != 0x80 && letters++ == kListedDescription)
+            break;
+    cut = cut || end < description.size();
+    description.resize(end);
+    if (!description.empty())
+        words += "  " + description + (cut ? "..." : "");
+    return words;
+}
+
+struct TListedFile
+{
+    std::string Title, Words;
+};
+
+// The title column of a table file: its title, or its first fault when it does not load; and its words of
+// sharing.
+TListedFile ListedTitle(const std::string &path, const std::string &name)
 {
     bool unreadable = false;
     const TTableLoad load = LoadTableFile(path, unreadable);
@@ -213,12 +246,12 @@ std::string ListedTitle(const std::string &path, const std::string &name)
                 .append(std::to_string(first.Column))
                 .append(": ");
         title.append(first.Message).append(")");
-        return title;
+        return {title, ""};
     }
     title = load.Table.Title.empty() ? "-" : load.Table.Title;
     if (load.Table.Name != name)
         title += " (its name is `" + load.Table.Name + "`)";
-    return title;
+    return {title, SharingWords(load.Table)};
 }
 
 // Whether the shipped folder's file of the built-in table's name: the built-in table's own source.
@@ -258,12 +291,47 @@ std::string SharedNameNote(const std::string &name, const std::vector<std::strin
     return note;
 }
 
+std::string SharedNameWarning(const std::string &path, const std::string &name,
+                              const std::vector<std::string> &folders)
+{
+    if (!IsTableName(name))
+        return "";
+    // The folders' files of the name in the order of the lookup; the built-in table is left out, as a file
+    // other than its own taking its name is already an error of the check, and so is a copy of the checked
+    // file's own text (a build's copy of a shipped table), which plays the same.
+    std::vector<std::string> found;
+    bool checkedFirst = false;
+    std::string text, other, error;
+    const bool readable = ReadRegularFile(path, kMaxTableFileBytes, text, error);
+    for (const std::string &folder : folders)
+    {
+        const std::string file = folder + name + ".toml";
+        struct stat st;
+        if (IsBuiltInSource(name, folder, folders) || lstat(file.c_str(), &st) != 0)
+            continue;
+        if (SameFile(file, path) ||
+            (readable && ReadRegularFile(file, kMaxTableFileBytes, other, error) && other == text))
+            checkedFirst = checkedFirst || found.empty();
+        else
+            found.push_back(Printable(file));
+    }
+    if (found.empty())
+        return "";
+    std::string warning = "two tables found under one name: `" + name + "` is also the name of ";
+    for (size_t i = 0; i < found.size(); ++i)
+        warning += (i == 0 ? "" : ", ") + found[i];
+    warning += checkedFirst ? "; `--table " + name + "` plays this file"
+                            : "; `--table " + name + "` plays " + found.front() + ", not this file";
+    return warning;
+}
+
 std::vector<std::string> ListTables(const std::vector<std::string> &folders)
 {
     struct TListed
     {
         std::string Title;
         std::string Where;
+        std::string Words;
     };
     // Every table found under a name, the one that plays first.
     std::map<std::string, std::vector<TListed>> tables;
@@ -276,14 +344,16 @@ std::vector<std::string> ListTables(const std::vector<std::string> &folders)
             if (IsBuiltInSource(name, folder, folders))
                 continue;
             const std::string path = folder + name + ".toml";
-            tables[name].push_back({Printable(ListedTitle(path, name)), Printable(path)});
+            const TListedFile listed = ListedTitle(path, name);
+            tables[name].push_back({Printable(listed.Title), Printable(path), Printable(listed.Words)});
         }
         if (notListed > 0)
             notes.push_back("(" + std::to_string(notListed) + " more table files in " + Printable(folder) +
                             " are not listed)");
     }
     // The built-in table is played by its name only when no user's file has taken it.
-    tables[kBuiltInTableName].push_back({Printable(BuiltInTable().Title), "built-in"});
+    tables[kBuiltInTableName].push_back(
+        {Printable(BuiltInTable().Title), "built-in", Printable(SharingWords(BuiltInTable()))});
     size_t nameWidth = 0, titleWidth = 0;
     const std::string hidden = "(not played: the table above has its name)";
     for (const auto &[name, found] : tables)
@@ -297,7 +367,8 @@ std::vector<std::string> ListTables(const std::vector<std::string> &folders)
     for (const auto &[name, found] : tables)
         for (size_t i = 0; i < found.size(); ++i)
             lines.push_back(Padded(name, nameWidth) + "  " +
-                            Padded(i == 0 ? found[i].Title : hidden, titleWidth) + "  " + found[i].Where);
+                            Padded(i == 0 ? found[i].Title : hidden, titleWidth) + "  " + found[i].Where +
+                            found[i].Words);
     lines.insert(lines.end(), notes.begin(), notes.end());
     return lines;
 }

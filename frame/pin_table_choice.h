@@ -61,9 +61,15 @@ std::vector<std::string> SameNamedTables(const std::string &name, const std::vec
 // one table or none has it.
 std::string SharedNameNote(const std::string &name, const std::vector<std::string> &folders);
 
-// One line per table found in the folders: "NAME  TITLE  WHERE", sorted by name, the built-in table as
-// "built-in". A name found more than once is listed with the table that plays first and then each table it
-// hides, marked as not played. A file that does not load is listed with its first fault in place of the
-// title. Each folder's list is bounded (kMaxListedTables, the first in name order); a line at the end says
-// how many files of a folder were left out.
+// --check's warning when a file in the folders other than path (the file checked) and not a copy of its
+// text has the table's name: names them and which one a lookup of the name plays; empty when none has it.
+std::string SharedNameWarning(const std::string &path, const std::string &name,
+                              const std::vector<std::string> &folders);
+
+// One line per table found in the folders: "NAME  TITLE  WHERE", then "  by AUTHOR", "  version VERSION"
+// and "  DESCRIPTION" (its first line, at most 60 characters) for the keys the file has, sorted by name, the
+// built-in table as "built-in". A name found more than once is listed with the table that plays first and
+// then each table it hides, marked as not played. A file that does not load is listed with its first fault in
+// place of the title. Each folder's list is bounded (kMaxListedTables, the first in name order); a line at
+// the end says how many files of a folder were left out.
 std::vector<std::string> ListTables(const std::vector<std::string> &folders);

@@ -1,5 +1,7 @@
 #include "frame/pin_table_reader.h"
 
+#include "engine/eng_threads.h"
+
 #include <exception>
 #include <system_error>
 #include <utility>
@@ -33,6 +35,12 @@ bool TTableReader::Start(std::function<TTableRead(const std::atomic<bool> &stop)
         Result = std::move(read);
         Done.store(true, std::memory_order_release);
     };
+    // Without threads (the web build) the read is done here, at once.
+    if (!WorkerThreadsAvailable())
+    {
+        run();
+        return true;
+    }
     try
     {
         Worker = std::thread(run);

@@ -3,6 +3,7 @@
 #include "engine/eng_engine.h"
 #include "engine/eng_gl.h"
 #include "engine/eng_gl_render.h"
+#include "engine/eng_number_text.h"
 
 #include <charconv>
 #include <limits>
@@ -107,14 +108,5 @@ std::string FormatInt(int32_t value)
 
 std::string FormatFixed(float value, int32_t decimals)
 {
-    if (decimals < 0)
-        decimals = 0;
-    // Sign, the integer digits of the largest float, the point and the decimals.
-    std::string text(std::numeric_limits<float>::max_exponent10 + 3 + static_cast<size_t>(decimals), '\0');
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), static_cast<double>(value),
-                                      std::chars_format::fixed, decimals);
-    if (result.ec != std::errc())
-        return {};
-    text.resize(static_cast<size_t>(result.ptr - text.data()));
-    return text;
+    return FormatFixedNumber(static_cast<double>(value), decimals);
 }

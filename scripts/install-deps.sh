@@ -3,6 +3,8 @@
 #   run      building and running the game
 #   package  the same, plus what `make package` needs to build the .deb
 #   test     everything: also the tests, the tools and the comma locale (the default)
+#   web      the web page (make web): emscripten, the tools that fetch and build the libraries' Debian
+#            sources, the header-only libraries and the font, Chromium and Node.js for its tests
 # Root is needed only when something is missing: then it runs apt-get as root, or through sudo; without
 # either it names the missing packages and the command that installs them.
 set -euo pipefail
@@ -22,17 +24,39 @@ test_packages=(
     clang-14 libclang-rt-14-dev clang-format git
     desktop-file-utils appstream groff-base lintian devscripts
 )
+# npm comes with Node.js where Node.js is NodeSource's; Debian's own npm package is added only when the
+# command is missing.
+web_packages=(
+    emscripten cmake ninja-build make dpkg-dev python3 libcli11-dev libtomlplusplus-dev libstb-dev
+    fonts-dejavu-core chromium nodejs
+)
 # ---- end of package groups ----
 
 case "$group" in
 run) packages=("${run_packages[@]}") ;;
 package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
 test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+web)
+    packages=("${web_packages[@]}")
+    command -v npm >/dev/null 2>&1 || packages+=(npm)
+    ;;
 *)
-    echo "usage: $0 [run|package|test]" >&2
+    echo "usage: $0 [run|package|test|web]" >&2
     exit 2
     ;;
 esac
+
+# The web page's test driver (puppeteer-core) from the npm registry, at the versions tests/web/package-lock.json
+# pins; it drives Debian's chromium and downloads no browser.
+install_web_driver() {
+    local folder
+    folder="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/web"
+    if [ ! -f "$folder/node_modules/.package-lock.json" ] ||
+        [ "$folder/package-lock.json" -nt "$folder/node_modules/.package-lock.json" ]; then
+        echo "install-deps: installing the web test's driver into tests/web/node_modules"
+        (cd "$folder" && npm ci --no-audit --no-fund --loglevel=error)
+    fi
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -48,6 +72,7 @@ if [ "$group" = test ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; th
 fi
 
 if [ ${#missing[@]} -eq 0 ] && [ "$need_locale" -eq 0 ]; then
+    [ "$group" != web ] || install_web_driver
     exit 0
 fi
 
@@ -79,3 +104,5 @@ if [ "$need_locale" -eq 1 ]; then
     fi
     "${sudo_cmd[@]}" locale-gen de_DE.UTF-8 >/dev/null || "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
+
+[ "$group" != web ] || install_web_driver

@@ -147,7 +147,7 @@ bool TStudioTable::WriteNumber(TChange &change, const TSourceItem &item, std::st
 bool TStudioTable::WriteCorners(TChange &change, const TSourceItem &item, const b2Vec2 corners[3])
 {
     if (item.Kind != TItemKind::Object || Load().Table.Objects[item.Entry].Kind != KindHuinya)
-        return Refuse("only a huinya has corners");
+        return Refuse("only a slingshot has corners");
     for (int i = 0; i < 3; ++i)
         if (!std::isfinite(corners[i].x) || !std::isfinite(corners[i].y))
             return Refuse("a corner must be a finite point");
@@ -218,14 +218,15 @@ TStudioTable::TTarget TStudioTable::InsertBlock(
 {
     const TTableSource &source = Current->Source;
     const std::string &text = Current->Text;
-    // After the last block of its kind; a first object after the last object, a first wall after the last
-    // wall, anything else at the end of the file.
+    // After the last block of its kind (a new slingshot after the last one written under the old key too); a
+    // first object after the last object, a first wall after the last wall, anything else at the end of the
+    // file.
     const toml::table *after = nullptr;
     if (key != "walls" && key != "groups")
     {
         const toml::table *same = nullptr;
         for (const TSourceItem &item : Items())
-            if (item.Key == key)
+            if (item.Key == key || (key == "slingshots" && item.Key == "huinya"))
                 same = item.Table;
         const toml::table *lastObject = nullptr;
         for (const TSourceItem &item : Items())
@@ -432,7 +433,7 @@ bool TStudioTable::RotateBy(double degrees)
         turned = true;
     }
     if (!turned)
-        return Refuse("nothing selected turns: walls, holes, huinya, kickers and speeders do");
+        return Refuse("nothing selected turns: walls, holes, slingshots, kickers and speeders do");
     for (size_t i : SelectionValue)
         change.Selected.push_back({Items()[i].Begin, std::nullopt});
     if (change.Edits.empty())
@@ -549,7 +550,7 @@ bool TStudioTable::SetCorner(size_t item, int corner, b2Vec2 at)
         return Refuse("no such corner");
     const TSourceItem &source = Items()[item];
     if (source.Kind != TItemKind::Object || Load().Table.Objects[source.Entry].Kind != KindHuinya)
-        return Refuse("only a huinya has corners");
+        return Refuse("only a slingshot has corners");
     b2Vec2 corners[3];
     for (int i = 0; i < 3; ++i)
         corners[i] = Load().Table.Objects[source.Entry].Corners[i];

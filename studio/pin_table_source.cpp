@@ -7,8 +7,9 @@
 
 namespace
 {
-// The object kinds' keys, as the loader reads them.
-constexpr const char *kObjectKeys[] = {"cylinders", "holes", "triggers", "huinya", "speeders", "kickers"};
+// The object kinds' keys, as the loader reads them (the slingshots' first key among them).
+constexpr const char *kObjectKeys[] = {"cylinders", "holes",    "triggers", "slingshots",
+                                       "huinya",    "speeders", "kickers"};
 
 bool Before(const toml::source_position &a, const toml::source_position &b)
 {

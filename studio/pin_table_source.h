@@ -25,7 +25,7 @@ enum class TItemKind : uint8_t
 struct TSourceItem
 {
     TItemKind Kind = TItemKind::Ball;
-    std::string Key; // the file's key: "ball", "flippers", "walls", "cylinders", "huinya", ...
+    std::string Key; // the file's key: "ball", "flippers", "walls", "cylinders", "slingshots", ...
     size_t Entry = 0;
     const toml::table *Table = nullptr;
     size_t Begin = 0; // the byte where the item's table begins (its header), which names it across edits

@@ -191,7 +191,7 @@ const char *ObjectKey(uint8_t kind)
     case KindTrigger:
         return "triggers";
     case KindHuinya:
-        return "huinya";
+        return "slingshots";
     case KindKicker:
         return "kickers";
     default:

@@ -43,7 +43,7 @@ TValues ObjectValues(const TObjectDesc &object);
 // half the built-in table's slingshot, its strip along the long edge), at a place with a number.
 TWallDesc NewWall(int32_t slot, b2Vec2 at);
 TObjectDesc NewObject(uint8_t kind, int32_t index, b2Vec2 at);
-// The file's key of an object kind: "cylinders", "huinya", ...
+// The file's key of an object kind: "cylinders", "slingshots", ...
 const char *ObjectKey(uint8_t kind);
 // An object mirrored across x = centre as a table maker mirrors by hand: a huinya's corners mirrored lie
 // clockwise, so the last two swap places and the kicking edge follows its corners, and its strip turns the

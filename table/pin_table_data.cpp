@@ -1,11 +1,8 @@
+#include "engine/eng_embed.h"
 #include "table/pin_table_file.h"
 
 // The built-in table's file is assembled into the program's read-only data at build time.
-asm(".section .rodata\n"
-    "TableClassicStart:\n"
-    ".incbin \"" PINCLIMB_CLASSIC_TABLE "\"\n"
-    "TableClassicEnd:\n"
-    ".previous\n");
+PINCLIMB_EMBED_FILE(TableClassicStart, TableClassicEnd, PINCLIMB_CLASSIC_TABLE);
 
 extern "C" const char TableClassicStart[];
 extern "C" const char TableClassicEnd[];

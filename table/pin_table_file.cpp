@@ -24,6 +24,9 @@ constexpr double kMaxHalfExtent = 100;
 constexpr double kMaxAngle = 360;
 constexpr int64_t kMaxPoints = 1000000;
 constexpr size_t kMaxTitleLength = 100;
+constexpr size_t kMaxAuthorLength = 100;
+constexpr size_t kMaxVersionLength = 40;
+constexpr size_t kMaxDescriptionLength = 1000;
 
 struct TKindSpec
 {
@@ -39,6 +42,11 @@ const std::vector<TKindSpec> &Kinds()
         {"cylinders", KindCylinder, {"index", "x", "y", "radius", "points"}},
         {"holes", KindHole, {"index", "x", "y", "radius", "kick_angle", "points"}},
         {"triggers", KindTrigger, {"index", "x", "y", "radius", "bonus", "points"}},
+        {"slingshots",
+         KindHuinya,
+         {"index", "x", "y", "corners", "kick_from", "kick_to", "strip_angle", "points"}},
+        // The slingshots' first key, still read (TableWarnings names the new one); both keys may share a
+        // file, their objects taken in the order of the file as for any two kinds.
         {"huinya",
          KindHuinya,
          {"index", "x", "y", "corners", "kick_from", "kick_to", "strip_angle", "points"}},
@@ -166,8 +174,9 @@ class TTableReader
 
     void Read()
     {
-        std::vector<std::string_view> keys = {"format", "name", "title",    "bounds", "lower",
-                                              "upper",  "ball", "flippers", "walls",  "groups"};
+        std::vector<std::string_view> keys = {"format",      "name",   "title", "author", "version",
+                                              "description", "bounds", "lower", "upper",  "ball",
+                                              "flippers",    "walls",  "groups"};
         for (const TKindSpec &kind : Kinds())
             keys.push_back(kind.Key);
         TReader top(Checker, Root, "", keys);
@@ -177,10 +186,10 @@ class TTableReader
                 Checker.Error(format->source(), "`format` must be 1, the only format this program reads");
         }
         ReadName(top);
-        Table.Title = top.Text("title", false).value_or("");
-        if (Table.Title.size() > kMaxTitleLength)
-            Checker.Error(Root.get("title")->source(),
-                          "`title` must be at most " + std::to_string(kMaxTitleLength) + " bytes long");
+        Table.Title = BoundedText(top, "title", kMaxTitleLength);
+        Table.Author = BoundedText(top, "author", kMaxAuthorLength);
+        Table.Version = BoundedText(top, "version", kMaxVersionLength);
+        Table.Description = BoundedText(top, "description", kMaxDescriptionLength);
         ReadBounds(top);
         ReadParts(top);
         ReadBall(top);
@@ -199,7 +208,18 @@ class TTableReader
     }
 
   private:
-    // The name of the first solid shape (wall, cylinder or huinya) that holds the point; empty when none.
+    // An optional top-level string of at most maxBytes; empty when absent or refused.
+    std::string BoundedText(TReader &top, std::string_view key, size_t maxBytes)
+    {
+        std::string text = top.Text(key, false).value_or("");
+        if (text.size() <= maxBytes)
+            return text;
+        Checker.Error(Root.get(key)->source(),
+                      Backquoted(key) + " must be at most " + std::to_string(maxBytes) + " bytes long");
+        return "";
+    }
+
+    // The name of the first solid shape (wall, cylinder or slingshot) that holds the point; empty when none.
     std::string SolidAt(const b2Vec2 &point) const
     {
         for (const TWallDesc &w : Table.Walls)
@@ -220,7 +240,7 @@ class TTableReader
             for (int i = 0; i < 3; ++i)
                 inside = inside && b2Cross(o.Corners[(i + 1) % 3] - o.Corners[i], local - o.Corners[i]) > 0;
             if (inside)
-                return "huinya " + std::to_string(o.Index);
+                return "slingshot " + std::to_string(o.Index);
         }
         return "";
     }
@@ -667,7 +687,7 @@ class TTableReader
                         Checker.Error(member.source(), r.Prefix() + "no object has index " +
                                                            std::to_string(index) +
                                                            "; members name the `index` of cylinders, holes, "
-                                                           "triggers, huinya, speeders or kickers");
+                                                           "triggers, slingshots, speeders or kickers");
                         continue;
                     }
                     members.push_back(static_cast<int32_t>(index));

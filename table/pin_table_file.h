@@ -46,6 +46,8 @@ struct TTableDesc
 {
     std::string Name;
     std::string Title;
+    // Optional words for sharing the table, shown by --list-tables.
+    std::string Author, Version, Description;
     float Left = 0, Right = 0, Bottom = 0, Top = 0;
     TTablePart Lower, Upper;
     b2Vec2 BallStart{0, 0};

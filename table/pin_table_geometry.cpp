@@ -193,7 +193,7 @@ std::string ElementName(const TTableDesc &table, bool wall, size_t element)
 {
     if (wall)
         return "wall " + std::to_string(table.Walls[element].Slot);
-    static const char *const kNames[] = {"ball",    "cylinder", "hole", "trigger", "huinya",
+    static const char *const kNames[] = {"ball",    "cylinder", "hole", "trigger", "slingshot",
                                          "flipper", "speeder",  "wall", "kicker"};
     const TObjectDesc &o = table.Objects[element];
     const char *kind = o.Kind < std::size(kNames) ? kNames[o.Kind] : "object";

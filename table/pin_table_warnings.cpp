@@ -89,6 +89,20 @@ class TPlaces
     {
         return Of(Root != nullptr ? Root->get_as<toml::table>(name) : nullptr, key);
     }
+    // The place of a top-level key (`name`).
+    TTableError Key(std::string_view key) const
+    {
+        return Of(Root, key);
+    }
+    // The place of each block written under a top-level array-of-tables key.
+    std::vector<TTableError> Blocks(std::string_view key) const
+    {
+        std::vector<TTableError> places;
+        if (const toml::array *array = Root != nullptr ? Root->get_as<toml::array>(key) : nullptr)
+            for (const toml::node &entry : *array)
+                places.push_back(Of(entry.as_table(), {}));
+        return places;
+    }
     TTableError Flipper(size_t i) const
     {
         const toml::array *flippers = Root != nullptr ? Root->get_as<toml::array>("flippers") : nullptr;
@@ -113,14 +127,17 @@ class TPlaces
 class TWarner
 {
   public:
-    TWarner(const TTableDesc &table, std::string_view text)
-        : Table(table), Places(table, text), Shapes(TableShapes(table)),
+    TWarner(const TTableDesc &table, std::string_view text, const std::vector<TKeyWarning> &more)
+        : More(more), Table(table), Places(table, text), Shapes(TableShapes(table)),
           Reach(FloodReach(table, Shapes, kBallRadius, true))
     {
     }
 
     std::vector<TTableError> Run()
     {
+        for (const TKeyWarning &warning : More)
+            Warn(Places.Key(warning.Key), warning.Message);
+        CheckOldKeys();
         CheckBallStart();
         CheckParts();
         CheckFlippers();
@@ -134,10 +151,24 @@ class TWarner
     }
 
   private:
+    const std::vector<TKeyWarning> &More;
+
     void Warn(TTableError place, std::string message)
     {
         place.Message = std::move(message);
         Warnings.push_back(std::move(place));
+    }
+
+    // The slingshots' first key is still read; a file to share is better written in the new one.
+    void CheckOldKeys()
+    {
+        // One cause, one message: at the first block, counting the others.
+        const std::vector<TTableError> blocks = Places.Blocks("huinya");
+        if (blocks.empty())
+            return;
+        Warn(blocks.front(), "`[[huinya]]` is the slingshots' old key (" + std::to_string(blocks.size()) +
+                                 (blocks.size() == 1 ? " block" : " blocks") +
+                                 " in this file); write `[[slingshots]]`, which reads the same");
     }
 
     std::string Name(const TShape &shape) const
@@ -458,9 +489,10 @@ class TWarner
 };
 } // namespace
 
-std::vector<TTableError> TableWarnings(const TTableDesc &table, std::string_view text)
+std::vector<TTableError> TableWarnings(const TTableDesc &table, std::string_view text,
+                                       const std::vector<TKeyWarning> &more)
 {
-    std::vector<TTableError> warnings = TWarner(table, text).Run();
+    std::vector<TTableError> warnings = TWarner(table, text, more).Run();
     // As with errors, a table that warns of everything is told so once the list is long.
     if (warnings.size() > kMaxErrors)
     {

@@ -13,7 +13,14 @@
 // The warnings of a table that loaded without errors; text is the file it was read from (for the places of
 // the warnings: without it, or when it does not match the table, they stand at no line). In the order of
 // the file, at most kMaxErrors (pin_toml_reader.h) of them and a last one that counts the rest.
-std::vector<TTableError> TableWarnings(const TTableDesc &table, std::string_view text);
+// more: warnings the table alone cannot tell (another table of its name), each at a top-level key.
+struct TKeyWarning
+{
+    std::string Key;
+    std::string Message;
+};
+std::vector<TTableError> TableWarnings(const TTableDesc &table, std::string_view text,
+                                       const std::vector<TKeyWarning> &more = {});
 
 // "PATH:LINE:COLUMN: warning: message" ("PATH: warning: message" without a line).
 std::string FormatTableWarning(const std::string &path, const TTableError &warning);

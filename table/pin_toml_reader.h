@@ -14,7 +14,10 @@
 // instead of running on undefined behaviour.
 // Floats are read with std::from_chars (correctly rounded, as the stream it replaces), which toml++ leaves
 // out for GCC by default for the sake of older libraries; a stream per number was a tenth of a table's load.
+// A build whose C++ library has no floating-point from_chars defines it as 0 (the web build).
+#ifndef TOML_FLOAT_CHARCONV
 #define TOML_FLOAT_CHARCONV 1
+#endif
 #include <toml++/impl/preprocessor.h>
 #undef TOML_UNREACHABLE
 #define TOML_UNREACHABLE std::abort()

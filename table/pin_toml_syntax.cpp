@@ -1,10 +1,10 @@
 #include "table/pin_toml_syntax.h"
 
+#include "engine/eng_number_text.h"
+
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace
@@ -157,8 +157,7 @@ TTableError PlainSyntaxError(std::string_view text, int line, int column, std::s
                 if (c != '_')
                     digits += c;
             double value = 0;
-            const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-            if (result.ec == std::errc::result_out_of_range)
+            if (ReadDecimalNumber(digits, value) == TNumberRead::OutOfRange)
                 return {line, static_cast<int>(start) + 1,
                         "TOML syntax: the number " + number + " is too large for a floating-point number"};
         }

@@ -547,7 +547,12 @@ size_t PrintTableWarnings(const TTableChoice &choice)
         text = BuiltInTableText();
     else if (!ReadRegularFile(choice.Path, kMaxTableFileBytes, text, error))
         text.clear();
-    const std::vector<TTableError> warnings = TableWarnings(choice.Table, text);
+    std::vector<TKeyWarning> more;
+    if (choice.Path != "built-in")
+        if (std::string shared = SharedNameWarning(choice.Path, choice.Table.Name, GameTableFolders());
+            !shared.empty())
+            more.push_back({"name", std::move(shared)});
+    const std::vector<TTableError> warnings = TableWarnings(choice.Table, text, more);
     for (const TTableError &warning : warnings)
         std::fprintf(stderr, "%s\n", FormatTableWarning(choice.Path, warning).c_str());
     return warnings.size();

@@ -159,6 +159,51 @@ TEST_F(InstalledGame, ListTablesShowsEveryFoldersTablesAndWhichOfOneNamePlays)
         << out.substr(out.size() - std::min<size_t>(out.size(), 300));
 }
 
+// --install-table in an installed game copies into the user's tables folder ($XDG_DATA_HOME/pinclimb/tables/,
+// made when missing), never into the install's; a table of a shipped table's name is installed and said to
+// hide it. Without a home or XDG_DATA_HOME there is no folder of the user's: refused.
+TEST_F(InstalledGame, InstallTableCopiesIntoTheUsersTablesFolder)
+{
+    const fs::path xdg = Temp.Path() / "xdg", file = Temp.Path() / "mine.toml";
+    std::string text = ReadWholeFile(std::string(PINCLIMB_SOURCE_DIR) + "/data/tables/spire.toml");
+    text.insert(text.find("[bounds]"), "author = \"A. Maker\"\nversion = \"2\"\n");
+    std::ofstream(file) << text;
+    std::vector<std::string> env;
+    for (const std::string &variable : EnvironmentWith({}))
+        if (!variable.starts_with("HOME=") && !variable.starts_with("XDG_DATA_HOME="))
+            env.push_back(variable);
+    const auto run = [&](const std::vector<std::string> &arguments, const std::vector<std::string> &more) {
+        std::vector<std::string> all = env;
+        all.insert(all.end(), more.begin(), more.end());
+        TChild child(arguments, {.Folder = Temp.Path(),
+                                 .Env = all,
+                                 .Out = Temp.Path() / "out.txt",
+                                 .Err = Temp.Path() / "err.txt"});
+        const std::optional<int> status = child.Wait(std::chrono::seconds(60));
+        return std::make_pair(status, ReadWholeFile(Temp.Path() / "out.txt"));
+    };
+    const std::vector<std::string> xdgEnv = {"XDG_DATA_HOME=" + xdg.string(), "HOME=/nonexistent"};
+    const std::string target = (xdg / "pinclimb/tables/spire.toml").string();
+    const auto [status, out] = run({Program().string(), "--install-table", file.string()}, xdgEnv);
+    ASSERT_EQ(status, std::optional<int>(0)) << ReadWholeFile(Temp.Path() / "err.txt");
+    EXPECT_EQ(out, "installed table `spire` at " + target + "; play it with: pinclimb --table spire\n" +
+                       "table: 2 tables are named `spire`: " + target + " plays; not played: " +
+                       (Prefix() / "share/pinclimb/tables/spire.toml").string() + "\n");
+    EXPECT_EQ(ReadWholeFile(target), text);
+    for (const char *program : {"pinclimb", "pinclimb-sim"})
+    {
+        SCOPED_TRACE(program);
+        const auto [listed, list] = run({(Prefix() / "games" / program).string(), "--list-tables"}, xdgEnv);
+        EXPECT_EQ(listed, std::optional<int>(0));
+        EXPECT_NE(list.find(target + "  by A. Maker  version 2\n"), std::string::npos) << list;
+    }
+    const auto [refused, none] = run({Program().string(), "--install-table", file.string()}, {});
+    EXPECT_EQ(refused, std::optional<int>(1));
+    EXPECT_EQ(none, "");
+    EXPECT_EQ(ReadWholeFile(Temp.Path() / "err.txt"),
+              "pinclimb: --install-table: no tables folder of yours: set HOME or XDG_DATA_HOME\n");
+}
+
 // A settings folder that cannot be made: one line names it and the cause, where the player read that the
 // log and physics.ini could not be written.
 TEST_F(InstalledGame, ASettingsFolderThatCannotBeCreatedEndsTheStartUpNamingItAndTheCause)

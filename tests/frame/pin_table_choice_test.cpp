@@ -237,6 +237,68 @@ TEST_F(TableChoice, ListShowsEachTableSortedWithBrokenFilesTheBuiltInTableAndWhi
                     "zeta|Zeta|" + shared + "zeta.toml"));
 }
 
+// The words for sharing follow the file, each only when the table has it; a description is listed by its
+// first line, cut at 60 characters, and its control letters escaped.
+TEST_F(TableChoice, ListAppendsTheAuthorVersionAndDescription)
+{
+    const auto with = [](const std::string &name, const std::string &words) {
+        std::string text = TableText(name, "T");
+        return text.insert(text.find("[bounds]"), words);
+    };
+    WriteFileText(Shared() / "a.toml",
+                  with("a", "author = \"Ann\"\nversion = \"2\"\ndescription = \"Short.\"\n"));
+    WriteFileText(Shared() / "b.toml", with("b", "version = \"0.1\"\n"));
+    WriteFileText(Shared() / "c.toml",
+                  with("c", "description = \"\"\"First line\tof it.\nSecond line.\"\"\"\n"));
+    WriteFileText(Shared() / "d.toml", with("d", "description = \"" + std::string(70, 'x') + "\"\n"));
+    const std::string shared = Shared().string() + "/";
+    std::vector<std::string> lines;
+    for (const std::string &line : ListTables(Folders()))
+        lines.push_back(Columns(line));
+    EXPECT_THAT(lines, testing::ElementsAre("a|T|" + shared + "a.toml|by Ann|version 2|Short.",
+                                            "b|T|" + shared + "b.toml|version 0.1",
+                                            "c|T|" + shared + "c.toml|First line\\x09of it....",
+                                            "classic|" + BuiltInTable().Title + "|built-in",
+                                            "d|T|" + shared + "d.toml|" + std::string(60, 'x') + "..."));
+}
+
+// --check's warning of another table under the checked file's name names the others and which one plays;
+// a copy of the checked text (a build's copy of a shipped file) and the built-in table are no second table.
+TEST_F(TableChoice, TheCheckWarnsOfOtherTablesOfTheNameAndWhichPlays)
+{
+    WriteFileText(User() / "alpha.toml", TableText("alpha", "User's"));
+    WriteFileText(Shared() / "alpha.toml", TableText("alpha", "Shared"));
+    WriteFileText(Folder.Path / "work.toml", TableText("alpha", "Work"));
+    WriteFileText(Folder.Path / "copy.toml", TableText("alpha", "Shared"));
+    WriteFileText(Folder.Path / "classic.toml", TableText("classic", "Mine"));
+    WriteFileText(Folder.Path / "lone.toml", TableText("lone"));
+    const std::string user = User().string() + "/alpha.toml", shared = Shared().string() + "/alpha.toml";
+    const struct
+    {
+        std::string Checked, Name, Warning;
+    } cases[] = {
+        {user, "alpha",
+         "two tables found under one name: `alpha` is also the name of " + shared +
+             "; `--table alpha` plays this file"},
+        {shared, "alpha",
+         "two tables found under one name: `alpha` is also the name of " + user + "; `--table alpha` plays " +
+             user + ", not this file"},
+        {(Folder.Path / "work.toml").string(), "alpha",
+         "two tables found under one name: `alpha` is also the name of " + user + ", " + shared +
+             "; `--table alpha` plays " + user + ", not this file"},
+        {(Folder.Path / "copy.toml").string(), "alpha",
+         "two tables found under one name: `alpha` is also the name of " + user + "; `--table alpha` plays " +
+             user + ", not this file"},
+        {(Folder.Path / "classic.toml").string(), "classic", ""},
+        {(Folder.Path / "lone.toml").string(), "lone", ""},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.Checked);
+        EXPECT_EQ(SharedNameWarning(c.Checked, c.Name, Folders()), c.Warning);
+    }
+}
+
 TEST_F(TableChoice, TheBuiltInNameReadsNoShippedFileButAUsersFile)
 {
     // The shipped folder holds the built-in table's source; even broken it never takes the default table

@@ -323,11 +323,37 @@ struct TAddCase
     const char *Key;
 };
 
+// A file written with the slingshots' old key is still edited as it stands: its `[[huinya]]` blocks keep
+// their key, and a new or copied slingshot goes under `[[slingshots]]` right after the last of them; the file
+// then holds both keys and loads.
+TEST(StudioTable, EditsAFileOfTheSlingshotsOldKeyAndWritesTheNewOne)
+{
+    TStudioTable table(kSmallTable);
+    const size_t old = ItemOf(table, "huinya");
+    ASSERT_TRUE(table.SetNumber(old, "points", 60)) << table.LastError();
+    EXPECT_EQ(ChangedLines(kSmallTable, table.Text()),
+              (std::vector<std::string>{"-points = 50", "+points = 60"}));
+    table.Select(ItemOf(table, "huinya"));
+    ASSERT_TRUE(table.DuplicateSelection()) << table.LastError();
+    const TSourceItem &copy = table.Items()[table.Selection()[0]];
+    EXPECT_EQ(copy.Key, "slingshots");
+    EXPECT_TRUE(table.Load().Errors.empty()) << table.Load().Errors[0].Message;
+    const std::string &text = table.Text();
+    const size_t oldBlock = text.find("[[huinya]]"), newBlock = text.find("[[slingshots]]");
+    ASSERT_NE(newBlock, std::string::npos);
+    // Nothing between the old block and the new one but the old block itself.
+    EXPECT_EQ(text.find("\n[[", oldBlock), newBlock - 1) << text;
+    const auto &objects = table.Load().Table.Objects;
+    EXPECT_EQ(std::count_if(objects.begin(), objects.end(),
+                            [](const TObjectDesc &o) { return o.Kind == KindHuinya; }),
+              2);
+}
+
 TEST(StudioTable, AddsEachKindWithAFreshNumberAfterTheLastBlockOfItsKind)
 {
-    const TAddCase cases[] = {{TAddKind::Wall, "walls"},      {TAddKind::Cylinder, "cylinders"},
-                              {TAddKind::Hole, "holes"},      {TAddKind::Trigger, "triggers"},
-                              {TAddKind::Huinya, "huinya"},   {TAddKind::Kicker, "kickers"},
+    const TAddCase cases[] = {{TAddKind::Wall, "walls"},        {TAddKind::Cylinder, "cylinders"},
+                              {TAddKind::Hole, "holes"},        {TAddKind::Trigger, "triggers"},
+                              {TAddKind::Huinya, "slingshots"}, {TAddKind::Kicker, "kickers"},
                               {TAddKind::Speeder, "speeders"}};
     for (const TAddCase &c : cases)
     {

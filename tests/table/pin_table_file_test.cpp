@@ -116,6 +116,13 @@ TEST(TableFileTest, EachFaultIsReportedAtItsPlace)
          "38:5: error: TOML syntax: Error while parsing key-value pair: expected value, saw '\\n'"},
         {"unknown key", Replace(Valid(), "radius = 2", "radios = 2"),
          "35:1: error: cylinders[0] (index 5): unknown key `radios`; did you mean `radius`?"},
+        {"author too long", "author = \"" + std::string(101, 'a') + "\"\n" + Valid(),
+         "1:10: error: `author` must be at most 100 bytes long"},
+        {"version too long", "version = \"" + std::string(41, '1') + "\"\n" + Valid(),
+         "1:11: error: `version` must be at most 40 bytes long"},
+        {"description too long", "description = \"" + std::string(1001, 'd') + "\"\n" + Valid(),
+         "1:15: error: `description` must be at most 1000 bytes long"},
+        {"version not a string", "version = 2\n" + Valid(), "1:11: error: `version` must be a string"},
         {"unknown top key", "titel = \"x\"\n" + Valid(),
          "1:1: error: unknown key `titel`; did you mean `title`?"},
         {"missing key", Replace(Valid(), "radius = 2\n", ""),
@@ -148,7 +155,7 @@ TEST(TableFileTest, EachFaultIsReportedAtItsPlace)
          "33:8: error: a second gate; exactly one wall may have `gate = true`"},
         {"group names nothing", Replace(Valid(), "members = [5]", "members = [5, 7]"),
          "37:15: error: groups[0]: no object has index 7; members name the `index` of cylinders, holes, "
-         "triggers, huinya, speeders or kickers"},
+         "triggers, slingshots, speeders or kickers"},
         {"ball inside a cylinder", Replace(Valid(), "x = -4\ny = 6", "x = 5\ny = -23"),
          "14:1: error: the ball's start (5, -23) lies inside cylinder 5; it must be in free space"},
         {"clockwise huinya",
@@ -194,6 +201,69 @@ TEST(TableFileTest, EachFaultIsReportedAtItsPlace)
             errors.push_back(FormatTableError("t.toml", error));
         EXPECT_THAT(errors, testing::Contains(std::string("t.toml:") + c.Expected));
     }
+}
+
+// The words for sharing a table are read as written, at their largest sizes too.
+TEST(TableFileTest, AuthorVersionAndDescriptionAreRead)
+{
+    const std::string description = "A line.\n" + std::string(992, 'd');
+    const TTableLoad load = LoadTableText("author = \"" + std::string(100, 'a') +
+                                          "\"\nversion = \"1.2-beta\"\ndescription = \"\"\"" + description +
+                                          "\"\"\"\n" + Valid());
+    for (const TTableError &error : load.Errors)
+        ADD_FAILURE() << FormatTableError("t.toml", error);
+    EXPECT_EQ(load.Table.Author, std::string(100, 'a'));
+    EXPECT_EQ(load.Table.Version, "1.2-beta");
+    EXPECT_EQ(load.Table.Description, description);
+    const TTableLoad none = LoadTableText(Valid());
+    EXPECT_EQ(none.Table.Author + none.Table.Version + none.Table.Description, "");
+}
+
+// The slingshots' old key `[[huinya]]` reads the same table as `[[slingshots]]`, and both may share a file:
+// the objects are taken in the order of the file whichever key each is under.
+TEST(TableFileTest, TheSlingshotsOldKeyReadsTheSameTable)
+{
+    const std::string shipped(BuiltInTableText());
+    const auto replaceAll = [](std::string text, const std::string &from, const std::string &to, int every) {
+        int seen = 0;
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            if (seen++ % every == 0)
+                text.replace(at, from.size(), to);
+        return text;
+    };
+    ASSERT_NE(shipped.find("[[slingshots]]"), std::string::npos);
+    const TTableLoad ref = LoadTableText(shipped);
+    ASSERT_TRUE(ref.Errors.empty());
+    for (const int every : {1, 2})
+    {
+        SCOPED_TRACE(every == 1 ? "all under the old key" : "the keys mixed");
+        const std::string old = replaceAll(shipped, "[[slingshots]]", "[[huinya]]", every);
+        ASSERT_NE(old.find("[[huinya]]"), std::string::npos);
+        const TTableLoad load = LoadTableText(old);
+        ASSERT_TRUE(load.Errors.empty()) << load.Errors[0].Message;
+        ASSERT_EQ(load.Table.Objects.size(), ref.Table.Objects.size());
+        for (size_t i = 0; i < ref.Table.Objects.size(); ++i)
+        {
+            const TObjectDesc &a = load.Table.Objects[i], &b = ref.Table.Objects[i];
+            SCOPED_TRACE(b.Index);
+            EXPECT_EQ(a.Kind, b.Kind);
+            EXPECT_EQ(a.Index, b.Index);
+            EXPECT_EQ(a.X, b.X);
+            EXPECT_EQ(a.Y, b.Y);
+            EXPECT_EQ(a.Angle, b.Angle);
+            EXPECT_EQ(a.Points, b.Points);
+            EXPECT_EQ(a.KickFrom, b.KickFrom);
+            EXPECT_EQ(a.KickTo, b.KickTo);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_TRUE(a.Corners[c] == b.Corners[c]);
+        }
+        EXPECT_EQ(load.Table.Groups, ref.Table.Groups);
+    }
+    // A fault names the key the block is under.
+    const TTableLoad broken = LoadTableText(
+        Replace(replaceAll(shipped, "[[slingshots]]", "[[huinya]]", 1), "kick_to = 0", "kick_to = 7"));
+    ASSERT_FALSE(broken.Errors.empty());
+    EXPECT_THAT(broken.Errors[0].Message, testing::StartsWith("huinya["));
 }
 
 // Letters the parser cannot test for whitespace are read back exactly wherever TOML allows them.

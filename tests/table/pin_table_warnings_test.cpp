@@ -141,11 +141,21 @@ TEST(PinTableWarnings, EachFaultGivesItsOneWarning)
          "the ball starts asleep there and no bat can play it"},
         {"strip off its edge",
          std::string(kQuiet) +
-             "[[huinya]]\nindex = 8\nx = -18\ny = -17\ncorners = [[6, 0], [0, 12], [0, 4]]\n"
+             "[[slingshots]]\nindex = 8\nx = -18\ny = -17\ncorners = [[6, 0], [0, 12], [0, 4]]\n"
              "kick_from = 1\nkick_to = 0\nstrip_angle = 30\n",
          43,
-         "huinya 8's `strip_angle` 30 does not lie along its kicking edge (corner 1 to corner 0, at -63.43): "
+         "slingshot 8's `strip_angle` 30 does not lie along its kicking edge (corner 1 to corner 0, at "
+         "-63.43): "
          "the strip's ends stand 6.09 off the edge; write -63.43"},
+        {"the slingshots' old key, told once at the first block",
+         std::string(kQuiet) +
+             "[[huinya]]\nindex = 8\nx = -18\ny = -17\ncorners = [[6, 0], [0, 12], [0, 4]]\n"
+             "kick_from = 1\nkick_to = 0\nstrip_angle = -63.43\n"
+             "[[huinya]]\nindex = 9\nx = 12\ny = -17\ncorners = [[6, 0], [0, 12], [0, 4]]\n"
+             "kick_from = 1\nkick_to = 0\nstrip_angle = -63.43\n",
+         36,
+         "`[[huinya]]` is the slingshots' old key (2 blocks in this file); write `[[slingshots]]`, which "
+         "reads the same"},
         {"pivot out of its part", Replace(kQuiet, "x = 0\ny = 40", "x = 0\ny = 28"), 20,
          "the upper flipper's pivot (0, 28) lies below the upper part's bottom (30): the bat is out of its "
          "part"},

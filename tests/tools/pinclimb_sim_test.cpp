@@ -91,7 +91,9 @@ TEST(PinclimbSim, WarningsKeepTheStatusButStrictMakesThemErrors)
 {
     TTempFolder folder;
     const std::string table = (folder.Path() / "lit.toml").string();
-    const std::string spire = ReadWholeFile(std::string(PINCLIMB_SOURCE_DIR) + "/data/tables/spire.toml");
+    std::string spire = ReadWholeFile(std::string(PINCLIMB_SOURCE_DIR) + "/data/tables/spire.toml");
+    // A name of its own: not also "two tables found under one name".
+    spire.replace(spire.find("name = \"spire\""), 14, "name = \"lit\"");
     std::ofstream(table) << spire << "[[triggers]]\nindex = 99\nx = 5\ny = -23\nradius = 1\n";
     // It stands at the ball's start, which it is about.
     const int line =

@@ -41,6 +41,27 @@ TEST(SimTables, EdgeTablesLoadAndPlay)
     }
 }
 
+// A fixture written with the slingshots' old key: the check warns once, at its first block, naming the new
+// key; the one in the new key has no such warning.
+TEST(SimTables, TheCheckWarnsOnceOfTheSlingshotsOldKey)
+{
+    const std::string old = Fixture("edge_100.toml");
+    const std::string text = ReadWholeFile(old);
+    const std::string line = std::to_string(
+        std::count(text.begin(), text.begin() + static_cast<long>(text.find("[[huinya]]")), '\n') + 1);
+    const TCommandResult check = RunCommand(Sim() + " --check --table " + old + " 2>&1 >/dev/null");
+    EXPECT_EQ(check.ExitStatus, 0);
+    EXPECT_THAT(check.Out,
+                testing::HasSubstr(old + ":" + line +
+                                   ":1: warning: `[[huinya]]` is the slingshots' old key (17 blocks in "
+                                   "this file); write `[[slingshots]]`, which reads the same\n"));
+    EXPECT_EQ(check.Out.find("old key"), check.Out.rfind("old key"));
+    const TCommandResult renewed =
+        RunCommand(Sim() + " --check --table " + Fixture("no_cylinders.toml") + " 2>&1 >/dev/null");
+    EXPECT_EQ(renewed.ExitStatus, 0);
+    EXPECT_THAT(renewed.Out, testing::Not(testing::HasSubstr("old key")));
+}
+
 // A name is looked up in the tables folder of the build (data/tables/ beside the programs); the built-in
 // table's name finds the build's copy of its file.
 TEST(SimTables, NamesAreLookedUpBesideTheProgramAndListed)
@@ -122,7 +143,7 @@ TEST(SimTables, TheCheckRefusesShapesBox2DCannotBuildAndTheGameReportsThem)
          "which Box2D welds into one); at least 0.00125 is accepted"},
         {"a slingshot corner 1e-7 above its base",
          replaced("corners = [[6, 0], [0, 12], [0, 4]]", "corners = [[1, 0], [0.5, 1e-7], [0, 0]]"),
-         "huinya[0] (index 0): corner 1 is 1e-07 from the edge between corners 2 and 0, too thin for its "
+         "slingshots[0] (index 0): corner 1 is 1e-07 from the edge between corners 2 and 0, too thin for its "
          "triangle (its area 5e-08 is not above Box2D's least, 1.19209e-07); at least 2.3842e-07 from that "
          "edge is accepted"},
     };
@@ -161,3 +182,24 @@ TEST(SimTables, TheCheckRefusesATableFileNamedClassic)
     EXPECT_EQ(RunCommand(Sim() + " --check --table classic").ExitStatus, 0);
 }
 } // namespace
+
+// A table maker's copy of spire, edited, under spire's name: the check warns that the build's file of that
+// name is the one the game plays by the name; the same text as that file is no second table.
+TEST(SimTables, TheCheckWarnsOfAnotherTableOfTheName)
+{
+    TTempFolder folder;
+    std::string text = ReadWholeFile(std::string(PINCLIMB_SOURCE_DIR) + "/data/tables/spire.toml");
+    const std::string table = (folder.Path() / "mine.toml").string();
+    std::ofstream(table) << text;
+    EXPECT_EQ(RunCommand(Sim() + " --check --strict --table " + table + " 2>&1 >/dev/null").Out, "");
+    std::ofstream(table) << text << "# edited\n";
+    const std::string line = std::to_string(
+        std::count(text.begin(), text.begin() + static_cast<long>(text.find("\nname = ")) + 1, '\n') + 1);
+    const TCommandResult check = RunCommand(Sim() + " --check --table " + table + " 2>&1 >/dev/null");
+    EXPECT_EQ(check.ExitStatus, 0);
+    const std::string built = std::string(PINCLIMB_BINARY_DIR) + "/data/tables/spire.toml";
+    EXPECT_EQ(check.Out, table + ":" + line +
+                             ":8: warning: two tables found under one name: `spire` is also the name of " +
+                             built + "; `--table spire` plays " + built + ", not this file\n");
+    EXPECT_EQ(RunCommand(Sim() + " --check --strict --table " + table).ExitStatus, 1);
+}

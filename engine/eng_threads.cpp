@@ -1,0 +1,6 @@
+#include "engine/eng_threads.h"
+
+bool WorkerThreadsAvailable()
+{
+    return true;
+}

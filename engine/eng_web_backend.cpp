@@ -1,0 +1,346 @@
+#include "engine/eng_backend_core.h"
+#include "engine/eng_gl.h"
+#include "engine/eng_log.h"
+#include "engine/eng_loop.h"
+#include "engine/eng_screenshot.h"
+#include "engine/eng_sdl_common.h"
+#include "engine/eng_sdl_events.h"
+#include "engine/eng_sdl_gamepad.h"
+#include "engine/eng_sdl_mixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <emscripten.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+int64_t NowNs()
+{
+    return static_cast<int64_t>(std::llround(emscripten_get_now() * 1e6));
+}
+
+// What the page is told (pinclimb-page.js and eng_web_storage.js define the functions).
+EM_JS(void, PageScreenshotSaved, (const char *path), {
+    if (Module.pinclimbScreenshot)
+        Module.pinclimbScreenshot(UTF8ToString(path));
+});
+EM_JS(void, PageFirstFrame, (), {
+    if (Module.pinclimbFirstFrame)
+        Module.pinclimbFirstFrame();
+});
+EM_JS(void, PageSyncStorage, (), {
+    if (Module.pinclimbSyncStorage)
+        Module.pinclimbSyncStorage();
+});
+EM_JS(void, PageGameEnded, (), {
+    if (Module.pinclimbEnded)
+        Module.pinclimbEnded();
+});
+
+// How often the per-user files are copied to the browser's storage when they changed: once a second of
+// frames, and when the page is hidden or left (eng_web_storage.js).
+constexpr int kStorageSyncFrames = 60;
+
+// The web back end: the game drawn into the page's canvas at the frame's own size (the page scales the
+// canvas), one loop pass per animation frame of the browser, SDL_mixer's sound through Web Audio, gamepads
+// through the browser's gamepad API, and the per-user files in the browser's storage. There is no quit
+// signal, no file watch and no window manager; the loop never returns to the caller (the browser's event
+// loop runs it).
+class TWebBackend : public TEngineBackend
+{
+  public:
+    void RunMainLoop(int updatesPerSecond) override;
+    void Open(const char *caption) override;
+    void SetMode(int width, int height, int bitsPerPixel, int frequency) override;
+    bool ShowFullscreen(bool fullscreen) override;
+    void SaveScreenshot(const char *fileName) override;
+    int CreateTextureWithoutContext(const char *name, int width, int height, const uint32_t *pixels) override;
+    bool HoldsTextureWithoutContext(const char *name, int texture) override;
+    void Stop() override;
+    // WebGL 1 takes no sized internal formats: a texture's internal format is its pixels' format.
+    int TextureInternalFormat(int, int format) override
+    {
+        return format;
+    }
+
+    void StartGamepads();
+
+    std::unique_ptr<TSdlMixerSound> Sound = std::make_unique<TSdlMixerSound>();
+
+  private:
+    static void LoopPass(void *backend);
+    void Pass();
+    void EndLoop();
+    void EnsureWindow();
+    void WritePendingScreenshots();
+    void TrackGamepads(const SDL_Event &event);
+    void PumpEvents();
+
+    std::string Caption = "pinball";
+    TGamepadInputs Gamepads;
+    std::vector<SDL_GameController *> Controllers;
+    bool GamepadsStarted = false;
+    bool InLoop = false;
+    TLoopTimer Timer;
+    int64_t Updates = 0;
+    int64_t Frames = 0;
+    std::vector<std::string> PendingScreenshots;
+};
+
+void TWebBackend::StartGamepads()
+{
+    GamepadsStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!GamepadsStarted)
+        LogLine(std::string("gamepads: not available: ") + SDL_GetError());
+}
+
+void TWebBackend::Stop()
+{
+    Sound.reset();
+    for (SDL_GameController *controller : Controllers)
+        SDL_GameControllerClose(controller);
+    Controllers.clear();
+    if (GamepadsStarted)
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+void TWebBackend::EnsureWindow()
+{
+    if (Window.Context != nullptr)
+        return;
+    std::string error;
+    if (!SdlCreateGLWindow(Window, Caption.c_str(), ModeWidth, ModeHeight, error))
+        FatalError("pinclimb: cannot create a WebGL context: " + error);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// The screenshot is written to the in-memory file system, then handed to the page, which offers it as a
+// download and removes the file.
+void TWebBackend::WritePendingScreenshots()
+{
+    for (const std::string &name : PendingScreenshots)
+    {
+        SaveFrameTga(name.c_str(), ModeWidth, ModeHeight);
+        PageScreenshotSaved(name.c_str());
+    }
+    PendingScreenshots.clear();
+}
+
+void TWebBackend::TrackGamepads(const SDL_Event &event)
+{
+    if (event.type == SDL_CONTROLLERDEVICEADDED)
+    {
+        SDL_GameController *controller = SDL_GameControllerOpen(event.cdevice.which);
+        if (controller == nullptr)
+        {
+            LogLine(std::string("gamepad: cannot open: ") + SDL_GetError());
+            return;
+        }
+        if (std::find(Controllers.begin(), Controllers.end(), controller) == Controllers.end())
+            Controllers.push_back(controller);
+        else
+            SDL_GameControllerClose(controller);
+        const char *name = SDL_GameControllerName(controller);
+        LogLine(std::string("gamepad plugged in: ") + (name != nullptr ? name : "(no name)"));
+    }
+    else if (event.type == SDL_CONTROLLERDEVICEREMOVED)
+    {
+        SDL_GameController *controller = SDL_GameControllerFromInstanceID(event.cdevice.which);
+        const auto found = std::find(Controllers.begin(), Controllers.end(), controller);
+        if (controller != nullptr && found != Controllers.end())
+        {
+            SDL_GameControllerClose(controller);
+            Controllers.erase(found);
+        }
+        LogLine("gamepad unplugged");
+    }
+}
+
+// SDL turns the page's key, mouse, touch, focus and visibility events into its own; the canvas has the
+// frame's size, so mouse positions need no mapping.
+void TWebBackend::PumpEvents()
+{
+    SDL_Event event;
+    std::vector<TEngineMessage> padMessages;
+    while (SDL_PollEvent(&event) != 0)
+    {
+        padMessages.clear();
+        if (Gamepads.Translate(event, padMessages))
+        {
+            for (const TEngineMessage &message : padMessages)
+                Deliver(message, true);
+            TrackGamepads(event);
+            continue;
+        }
+        TEngineMessage message;
+        switch (TranslateSdlEvent(event, message))
+        {
+        case TSdlEventResult::Quit:
+            QuitRequested = true;
+            break;
+        case TSdlEventResult::Message:
+            Deliver(message, true);
+            if (message.Message == WM_ACTIVATE && message.WParam == WA_INACTIVE)
+            {
+                padMessages.clear();
+                Gamepads.ReleaseAll(padMessages);
+                for (const TEngineMessage &release : padMessages)
+                    Deliver(release, true);
+            }
+            break;
+        case TSdlEventResult::Ignored:
+            break;
+        }
+    }
+}
+
+void TWebBackend::LoopPass(void *backend)
+{
+    static_cast<TWebBackend *>(backend)->Pass();
+}
+
+// One pass of the fixed-step loop per animation frame: the browser paces the frames (and stops them while
+// the page is hidden); the updates that fell due since the last frame are run, at most kLoopMaxCatchUp.
+void TWebBackend::Pass()
+{
+    PumpEvents();
+    if (QuitRequested)
+    {
+        EndLoop();
+        return;
+    }
+    const int due = LoopUpdatesDue(Timer, NowNs());
+    for (int i = 0; i < due && !QuitRequested; ++i)
+    {
+        CallUpdate();
+        ++Updates;
+    }
+    if (QuitRequested)
+    {
+        EndLoop();
+        return;
+    }
+    glViewport(0, 0, ModeWidth, ModeHeight);
+    Callbacks.Call(kCallbackRender);
+    // Read before the pass returns: the browser clears the canvas's buffer once it has shown it.
+    WritePendingScreenshots();
+    if (++Frames == 1)
+    {
+        LogLine("first frame shown");
+        Callbacks.Call(kCallbackFirstFrame);
+        PageFirstFrame();
+    }
+    if (Frames % kStorageSyncFrames == 0)
+        PageSyncStorage();
+}
+
+// Quit (the game's own key): the loop stops, the free callback runs and the page is told, so that it can
+// offer a new game.
+void TWebBackend::EndLoop()
+{
+    emscripten_cancel_main_loop();
+    LogLine("main loop ended after " + std::to_string(Updates) + " updates and " + std::to_string(Frames) +
+            " frames");
+    InLoop = false;
+    Callbacks.Call(kCallbackFree);
+    PageSyncStorage();
+    PageGameEnded();
+}
+
+void TWebBackend::RunMainLoop(int updatesPerSecond)
+{
+    EnsureWindow();
+    QuitRequested = false;
+    InLoop = true;
+    Updates = 0;
+    Frames = 0;
+    Callbacks.Call(kCallbackInit);
+    LogLine("main loop: " + std::to_string(updatesPerSecond) + " updates per second, paced by the browser");
+    LoopStart(Timer, updatesPerSecond, NowNs());
+    // Never returns: the browser calls LoopPass once per animation frame.
+    emscripten_set_main_loop_arg(LoopPass, this, 0, 1);
+}
+
+void TWebBackend::Open(const char *caption)
+{
+    Caption = caption != nullptr ? caption : "";
+    if (Window.Window != nullptr)
+        SDL_SetWindowTitle(Window.Window, Caption.c_str());
+    else
+        EnsureWindow();
+}
+
+// The canvas takes the frame's size; the page scales it to the window.
+void TWebBackend::SetMode(int width, int height, int bitsPerPixel, int frequency)
+{
+    LogLine("mode " + std::to_string(width) + " x " + std::to_string(height) + ", " +
+            std::to_string(bitsPerPixel) + " bits, " + std::to_string(frequency) + " Hz");
+    if (width <= 0 || height <= 0)
+    {
+        LogLine("mode refused: the size must be positive");
+        return;
+    }
+    ModeWidth = width;
+    ModeHeight = height;
+    if (Window.Window != nullptr)
+        SDL_SetWindowSize(Window.Window, width, height);
+}
+
+// The page's fullscreen: the browser grants it only inside a key or touch handler, which is where SDL
+// forwards the request from.
+bool TWebBackend::ShowFullscreen(bool fullscreen)
+{
+    if (Window.Window == nullptr)
+        return true;
+    if (SDL_SetWindowFullscreen(Window.Window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    {
+        LogLine(std::string("fullscreen: cannot switch: ") + SDL_GetError());
+        return false;
+    }
+    LogLine(fullscreen ? "fullscreen: on" : "fullscreen: off");
+    return true;
+}
+
+void TWebBackend::SaveScreenshot(const char *fileName)
+{
+    if (InLoop)
+    {
+        PendingScreenshots.emplace_back(fileName != nullptr ? fileName : "");
+        return;
+    }
+    SaveFrameTga(fileName, ModeWidth, ModeHeight);
+}
+
+int TWebBackend::CreateTextureWithoutContext(const char *name, int, int, const uint32_t *)
+{
+    LogLine(std::string("texture \"") + (name != nullptr ? name : "") + "\" refused: no WebGL context");
+    return 0;
+}
+
+bool TWebBackend::HoldsTextureWithoutContext(const char *, int)
+{
+    return false;
+}
+} // namespace
+
+void exInit(TEngine **engine, const char *logName, int)
+{
+    exFree();
+    BackendOpenLog(logName, "engine: web back end starting");
+    auto backend = std::make_unique<TWebBackend>();
+    std::string error;
+    if (!SdlStartVideo(error))
+        FatalError("pinclimb: cannot start the canvas: " + error);
+    backend->VideoStarted = true;
+    backend->StartGamepads();
+    TEngineSound *sound = backend->Sound.get();
+    BackendStart(std::move(backend), sound, engine);
+}
+
+void exFree()
+{
+    BackendStop();
+}

@@ -1,0 +1,67 @@
+// The web back end's storage: the per-user files (settings, best scores, high scores) live in the
+// program's file system under the settings folder, which is kept in the browser's IndexedDB. The saved
+// files are read in before the program starts; the back end asks for a copy back once a second while the
+// game runs (only what changed is written), and the page asks again when it is hidden or left.
+Module.preRun = Module.preRun || [];
+Module.preRun.push(function () {
+  var folder = '/home/web_user/.config/pinclimb';
+  FS.mkdirTree(folder);
+  FS.mount(IDBFS, {}, folder);
+  addRunDependency('pinclimb-storage');
+  FS.syncfs(true, function (error) {
+    if (error) console.warn('pinclimb: the saved settings cannot be read: ' + error);
+    removeRunDependency('pinclimb-storage');
+  });
+});
+
+(function () {
+  var syncing = false;
+  var again = false;
+  var waiting = [];
+  // Copies the changed files to IndexedDB; done (optional) is called with the error, or null, once a copy
+  // begun after this call has ended.
+  Module.pinclimbSyncStorage = function (done) {
+    if (done) waiting.push(done);
+    if (syncing) {
+      again = true;
+      return;
+    }
+    syncing = true;
+    var callbacks = waiting;
+    waiting = [];
+    FS.syncfs(false, function (error) {
+      syncing = false;
+      if (error) console.warn('pinclimb: the settings cannot be saved: ' + error);
+      callbacks.forEach(function (callback) {
+        callback(error || null);
+      });
+      if (again) {
+        again = false;
+        Module.pinclimbSyncStorage();
+      }
+    });
+  };
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden' && typeof FS !== 'undefined') Module.pinclimbSyncStorage();
+  });
+  window.addEventListener('pagehide', function () {
+    if (typeof FS !== 'undefined') Module.pinclimbSyncStorage();
+  });
+
+  // A screenshot written by the game is offered as a download and removed from the file system.
+  Module.pinclimbScreenshot = function (path) {
+    try {
+      var bytes = FS.readFile(path);
+      var link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([bytes], { type: 'image/x-tga' }));
+      link.download = path.substring(path.lastIndexOf('/') + 1);
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+      FS.unlink(path);
+    } catch (error) {
+      console.warn('pinclimb: the screenshot ' + path + ' cannot be offered: ' + error);
+    }
+  };
+})();

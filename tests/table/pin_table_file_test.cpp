@@ -1,3 +1,4 @@
+#include "support/replace_text.h"
 #include "support/table_text.h"
 #include "table/pin_map.h"
 #include "table/pin_table_file.h"
@@ -14,15 +15,6 @@ namespace
 const std::string kHead = SmallTableHead("small");
 // Line 31 onwards.
 const std::string kCylinder = SmallTableCylinder(-4) + "[[groups]]\nmembers = [5]\n";
-
-std::string Replace(std::string text, const std::string &from, const std::string &to)
-{
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
 
 struct TBrokenCase
 {

@@ -1,3 +1,4 @@
+#include "support/replace_text.h"
 #include "support/table_text.h"
 #include "table/pin_map.h"
 #include "table/pin_table_geometry.h"
@@ -16,15 +17,6 @@ namespace
 // A table with nothing to warn of: the gate across the whole width at y = 31, one cylinder in the lower
 // part, the two bats, the ball beside the lower one.
 const std::string kQuiet = SmallTableHead("quiet", "", 25) + SmallTableCylinder(10);
-
-std::string Replace(std::string text, const std::string &from, const std::string &to)
-{
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
 
 std::string Wall(int slot, double x, double y, double angle, double hx)
 {

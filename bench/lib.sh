@@ -5,6 +5,15 @@
 xvfb=""
 game=""
 
+# Ends the script (status 2) unless each of the programs after $1 is built in the build folder $1.
+require_built() {
+    local build=$1 program
+    shift
+    for program in "$@"; do
+        [ -x "$build/$program" ] || { echo "$me: $build/$program is missing (build it first)" >&2; exit 2; }
+    done
+}
+
 # Ends the game and the Xvfb the script started, by their ids, and removes its folder: the scripts' exit trap.
 cleanup_started() {
     [ -n "$game" ] && kill "$game" 2>/dev/null && wait "$game" 2>/dev/null

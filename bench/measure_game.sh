@@ -60,9 +60,7 @@ done
 build=$(realpath "${1:-BUILD}")
 programs=(pinclimb empty_window window_watch)
 [ "$presses" -gt 0 ] && programs+=(flipper_latency)
-for program in "${programs[@]}"; do
-    [ -x "$build/$program" ] || { echo "measure_game: $build/$program is missing (build it first)" >&2; exit 2; }
-done
+require_built "$build" "${programs[@]}"
 if [ -n "$other" ] && [ ! -x "$other/pinclimb" ]; then
     echo "measure_game: $other/pinclimb is missing (build it first)" >&2
     exit 2

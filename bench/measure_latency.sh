@@ -27,9 +27,7 @@ case $presses in
 '' | *[!0-9]* | 0) echo "measure_latency: -n takes a number of presses above 0, not \"$presses\"" >&2; exit 2 ;;
 esac
 build=$(realpath "${1:-BUILD}")
-for program in pinclimb flipper_latency; do
-    [ -x "$build/$program" ] || { echo "measure_latency: $build/$program is missing (build it first)" >&2; exit 2; }
-done
+require_built "$build" pinclimb flipper_latency
 
 work=$(mktemp -d)
 trap cleanup_started EXIT

@@ -28,9 +28,7 @@ done
 shift $((OPTIND - 1))
 build=$(realpath "${1:-BUILD}")
 source_dir=$(realpath "$(dirname "$0")/..")
-for program in pinclimb reload_watch; do
-    [ -x "$build/$program" ] || { echo "measure_reload: $build/$program is missing (build it first)" >&2; exit 2; }
-done
+require_built "$build" pinclimb reload_watch
 
 work=$(mktemp -d)
 trap cleanup_started EXIT

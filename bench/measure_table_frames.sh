@@ -36,9 +36,7 @@ done
 shift $((OPTIND - 1))
 build=$(realpath "${1:-BUILD}")
 source_dir=$(realpath "$(dirname "$0")/..")
-for program in pinclimb frame_gaps; do
-    [ -x "$build/$program" ] || { echo "measure_table_frames: $build/$program is missing (build it first)" >&2; exit 2; }
-done
+require_built "$build" pinclimb frame_gaps
 [ -z "$other" ] || [ -x "$other/pinclimb" ] || { echo "measure_table_frames: $other/pinclimb is missing" >&2; exit 2; }
 for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "measure_table_frames: $tool is not installed" >&2; exit 2; }

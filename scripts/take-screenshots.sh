@@ -14,9 +14,7 @@ me=take-screenshots
 # shellcheck source=bench/lib.sh
 source "$root/bench/lib.sh"
 build=$(realpath "${1:-BUILD}")
-for program in pinclimb xwd_png; do
-    [ -x "$build/$program" ] || { echo "take-screenshots: $build/$program is missing (build it first)" >&2; exit 2; }
-done
+require_built "$build" pinclimb xwd_png
 for tool in Xvfb xdotool xwd; do
     command -v "$tool" >/dev/null || { echo "take-screenshots: $tool is missing" >&2; exit 2; }
 done

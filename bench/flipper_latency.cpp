@@ -11,6 +11,8 @@
 // or 1 when something could not be measured (on stderr). The game must leave everything but the flipper
 // still while the left arrow is pressed: a new ball waits beside the lower flipper, and the left swing does
 // not strike it.
+#include "bench/x_window.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -33,30 +35,6 @@
 
 namespace
 {
-double Now()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-bool HasName(Display *display, Window window, const char *name)
-{
-    char *windowName = nullptr;
-    bool match = false;
-    if (XFetchName(display, window, &windowName) != 0 && windowName != nullptr)
-    {
-        match = std::strcmp(windowName, name) == 0;
-        XFree(windowName);
-    }
-    return match;
-}
-
-int IgnoreErrors(Display *, XErrorEvent *)
-{
-    return 0;
-}
-
 struct TArea
 {
     int X = 0, Y = 0, Width = 0, Height = 0;

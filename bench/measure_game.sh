@@ -30,6 +30,9 @@
 # The script starts its own Xvfb on a display the server picks as free (-displayfd) and ends only the
 # processes it started, by their ids.
 set -euo pipefail
+me=measure_game
+# shellcheck source=bench/lib.sh
+source "$(dirname "$(realpath "$0")")/lib.sh"
 
 rounds=5
 seconds=20
@@ -57,9 +60,7 @@ done
 build=$(realpath "${1:-BUILD}")
 programs=(pinclimb empty_window window_watch)
 [ "$presses" -gt 0 ] && programs+=(flipper_latency)
-for program in "${programs[@]}"; do
-    [ -x "$build/$program" ] || { echo "measure_game: $build/$program is missing (build it first)" >&2; exit 2; }
-done
+require_built "$build" "${programs[@]}"
 if [ -n "$other" ] && [ ! -x "$other/pinclimb" ]; then
     echo "measure_game: $other/pinclimb is missing (build it first)" >&2
     exit 2
@@ -71,24 +72,10 @@ fi
 settle=3 # seconds after the first frame before a stretch starts
 
 work=$(mktemp -d)
-xvfb=""
-cleanup() {
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap cleanup_started EXIT
 trap 'exit 130' INT TERM
 
-# Xvfb writes the number of the display it took once it accepts clients.
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-if ! read -r -t 20 number <"$work/displayfd" || [ -z "$number" ]; then
-    echo "measure_game: Xvfb did not start:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-fi
-export DISPLAY=:$number
+start_xvfb 1024x768x24
 
 mkdir -p "$work/data/textures"
 cp "$build/pinclimb" "$work/"

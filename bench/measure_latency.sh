@@ -11,6 +11,9 @@
 # so, with its own Xvfb); otherwise it starts its own Xvfb on a display the server picks as free. Ends only
 # the processes it started, by their ids.
 set -euo pipefail
+me=measure_latency
+# shellcheck source=bench/lib.sh
+source "$(dirname "$(realpath "$0")")/lib.sh"
 
 presses=40
 while getopts "n:" option; do
@@ -24,29 +27,14 @@ case $presses in
 '' | *[!0-9]* | 0) echo "measure_latency: -n takes a number of presses above 0, not \"$presses\"" >&2; exit 2 ;;
 esac
 build=$(realpath "${1:-BUILD}")
-for program in pinclimb flipper_latency; do
-    [ -x "$build/$program" ] || { echo "measure_latency: $build/$program is missing (build it first)" >&2; exit 2; }
-done
+require_built "$build" pinclimb flipper_latency
 
 work=$(mktemp -d)
-xvfb=""
-cleanup() {
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap cleanup_started EXIT
 trap 'exit 130' INT TERM
 
 if [ "${MEASURE_LATENCY_DISPLAY_GIVEN:-0}" != 1 ]; then
-    mkfifo "$work/displayfd"
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
-    xvfb=$!
-    if ! read -r -t 20 number <"$work/displayfd" || [ -z "$number" ]; then
-        echo "measure_latency: Xvfb did not start:" >&2
-        cat "$work/xvfb.log" >&2
-        exit 1
-    fi
-    export DISPLAY=:$number
+    start_xvfb 1024x768x24
 fi
 
 # The game in a folder of its own (its settings are written there), as bench/measure_game.sh runs it.

@@ -12,6 +12,9 @@
 # The script starts its own Xvfb on a display the server picks as free (-displayfd) and ends only the
 # processes it started, by their ids.
 set -euo pipefail
+me=measure_reload
+# shellcheck source=bench/lib.sh
+source "$(dirname "$(realpath "$0")")/lib.sh"
 
 saves=10
 game_env=()
@@ -25,30 +28,13 @@ done
 shift $((OPTIND - 1))
 build=$(realpath "${1:-BUILD}")
 source_dir=$(realpath "$(dirname "$0")/..")
-for program in pinclimb reload_watch; do
-    [ -x "$build/$program" ] || { echo "measure_reload: $build/$program is missing (build it first)" >&2; exit 2; }
-done
+require_built "$build" pinclimb reload_watch
 
 work=$(mktemp -d)
-xvfb=""
-game=""
-cleanup() {
-    [ -n "$game" ] && kill "$game" 2>/dev/null && wait "$game" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap cleanup_started EXIT
 trap 'exit 130' INT TERM
 
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-if ! read -r -t 20 number <"$work/displayfd" || [ -z "$number" ]; then
-    echo "measure_reload: Xvfb did not start:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-fi
-export DISPLAY=:$number
+start_xvfb 1024x768x24
 
 mkdir -p "$work/data/textures" "$work/tables"
 cp "$build/pinclimb" "$work/"
@@ -63,11 +49,7 @@ cp "$work/first.toml" "$work/tables/table.toml"
 
 (cd "$work" && exec env "${game_env[@]}" ./pinclimb --table tables/table.toml --watch >"$work/out.txt" 2>&1) &
 game=$!
-for ((i = 0; i < 300; i++)); do
-    grep -q "first frame shown" "$work/log.txt" 2>/dev/null && break
-    kill -0 "$game" 2>/dev/null || { echo "measure_reload: the game ended:" >&2; cat "$work/out.txt" >&2; exit 1; }
-    sleep 0.1
-done
+wait_for_first_frame "$game" "$work/log.txt" "$work/out.txt"
 grep -q "first frame shown" "$work/log.txt" || { echo "measure_reload: no frame from the game" >&2; exit 1; }
 sleep 2
 

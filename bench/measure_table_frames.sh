@@ -18,6 +18,9 @@
 # The script starts its own Xvfb on a display the server picks as free (-displayfd) and ends only the
 # processes it started, by their ids.
 set -euo pipefail
+me=measure_table_frames
+# shellcheck source=bench/lib.sh
+source "$(dirname "$(realpath "$0")")/lib.sh"
 
 rounds=5
 other=""
@@ -33,34 +36,17 @@ done
 shift $((OPTIND - 1))
 build=$(realpath "${1:-BUILD}")
 source_dir=$(realpath "$(dirname "$0")/..")
-for program in pinclimb frame_gaps; do
-    [ -x "$build/$program" ] || { echo "measure_table_frames: $build/$program is missing (build it first)" >&2; exit 2; }
-done
+require_built "$build" pinclimb frame_gaps
 [ -z "$other" ] || [ -x "$other/pinclimb" ] || { echo "measure_table_frames: $other/pinclimb is missing" >&2; exit 2; }
 for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "measure_table_frames: $tool is not installed" >&2; exit 2; }
 done
 
 work=$(mktemp -d)
-xvfb=""
-game=""
-cleanup() {
-    [ -n "$game" ] && kill "$game" 2>/dev/null && wait "$game" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap cleanup_started EXIT
 trap 'exit 130' INT TERM
 
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-if ! read -r -t 20 number <"$work/displayfd" || [ -z "$number" ]; then
-    echo "measure_table_frames: Xvfb did not start:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-fi
-export DISPLAY=:$number
+start_xvfb 1024x768x24
 
 # A table file just under the 1 MB bound that does not load: the built-in table and one unknown key.
 classic="$source_dir/data/tables/classic.toml"
@@ -92,11 +78,7 @@ measure() { # BUILD CASE
     [ "$2" = reload ] && args=(--table watched.toml --watch)
     (cd "$folder" && exec env "${game_env[@]}" ./pinclimb "${args[@]}" >"$folder/out.txt" 2>&1) &
     game=$!
-    for ((i = 0; i < 300; i++)); do
-        grep -q "first frame shown" "$folder/log.txt" 2>/dev/null && break
-        kill -0 "$game" 2>/dev/null || { echo "measure_table_frames: the game ended:" >&2; cat "$folder/out.txt" >&2; exit 1; }
-        sleep 0.1
-    done
+    wait_for_first_frame "$game" "$folder/log.txt" "$folder/out.txt"
     sleep 2
     local window
     window=$(xdotool search --name '^pinball$' | head -n 1)

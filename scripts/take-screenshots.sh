@@ -10,10 +10,11 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+me=take-screenshots
+# shellcheck source=bench/lib.sh
+source "$root/bench/lib.sh"
 build=$(realpath "${1:-BUILD}")
-for program in pinclimb xwd_png; do
-    [ -x "$build/$program" ] || { echo "take-screenshots: $build/$program is missing (build it first)" >&2; exit 2; }
-done
+require_built "$build" pinclimb xwd_png
 for tool in Xvfb xdotool xwd; do
     command -v "$tool" >/dev/null || { echo "take-screenshots: $tool is missing" >&2; exit 2; }
 done
@@ -50,16 +51,7 @@ for table in classic spire; do
     rm -rf "$work/game" && mkdir -p "$work/game/data"
     cp "$build/pinclimb" "$work/game/"
     cp -r "$build/data/textures" "$build/data/tables" "$work/game/data/"
-    mkfifo "$work/displayfd"
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
-    xvfb=$!
-    if ! read -r -t 20 number <"$work/displayfd" || [ -z "$number" ]; then
-        echo "take-screenshots: Xvfb did not start:" >&2
-        cat "$work/xvfb.log" >&2
-        exit 1
-    fi
-    rm "$work/displayfd"
-    export DISPLAY=:$number
+    start_xvfb 800x600x24
     (cd "$work/game" && SDL_AUDIODRIVER=dummy exec ./pinclimb --table "$table" >"$work/out.txt" 2>"$work/err.txt") &
     game=$!
     wait_for_log "first frame shown"

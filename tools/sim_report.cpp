@@ -1,14 +1,13 @@
 #include "tools/sim_report.h"
 
 #include "table/pin_table_file.h"
+#include "tools/sim_format.h"
 #include "tools/sim_json.h"
 #include "tools/sim_picture_size.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -96,58 +95,43 @@ void TReportTotals::Sort()
     });
 }
 
-namespace
-{
-std::string Format(const char *format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char *format, ...)
-{
-    char buffer[256];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return n < 0 ? std::string()
-                 : std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
-}
-} // namespace
-
 std::string TReportTotals::Serialize() const
 {
     std::string out;
     for (const TReportGame &g : Games)
-        out +=
-            Format("g %" PRId64 " %" PRId32 " %" PRId64 " %" PRId64 " %d %d %" PRId64 "\n", g.Game, g.Score,
-                   g.Updates, g.BallsLost, g.Truncated ? 1 : 0, g.UpperReached ? 1 : 0, g.BallsAtCutOff);
-    out += Format("d %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 "\n", Drains[0], Drains[1],
-                  Drains[2], Drains[3], StuckBalls);
+        out += FormatText("g %" PRId64 " %" PRId32 " %" PRId64 " %" PRId64 " %d %d %" PRId64 "\n", g.Game,
+                          g.Score, g.Updates, g.BallsLost, g.Truncated ? 1 : 0, g.UpperReached ? 1 : 0,
+                          g.BallsAtCutOff);
+    out += FormatText("d %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 "\n", Drains[0], Drains[1],
+                      Drains[2], Drains[3], StuckBalls);
     for (const auto &[element, count] : LastTouched)
-        out += Format("l %d %" PRId32 " %" PRId64 "\n", element.Kind, element.Index, count);
+        out += FormatText("l %d %" PRId32 " %" PRId64 "\n", element.Kind, element.Index, count);
     for (int i = 0; i < kMapObjectSlots; ++i)
         if (ObjectHits[i] != 0 || ObjectGames[i] != 0)
-            out += Format("o %d %" PRId64 " %" PRId64 "\n", i, ObjectHits[i], ObjectGames[i]);
+            out += FormatText("o %d %" PRId64 " %" PRId64 "\n", i, ObjectHits[i], ObjectGames[i]);
     for (int i = 0; i < kMaxWalls; ++i)
         if (WallHits[i] != 0 || WallGames[i] != 0)
-            out += Format("w %d %" PRId64 " %" PRId64 "\n", i, WallHits[i], WallGames[i]);
+            out += FormatText("w %d %" PRId64 " %" PRId64 "\n", i, WallHits[i], WallGames[i]);
     for (const TStuckEvent &s : Stuck)
     {
-        out += Format("s %" PRId64 " %" PRId64 " %a %a %zu", s.Game, s.Update, static_cast<double>(s.X),
-                      static_cast<double>(s.Y), s.Touched.size());
+        out += FormatText("s %" PRId64 " %" PRId64 " %a %a %zu", s.Game, s.Update, static_cast<double>(s.X),
+                          static_cast<double>(s.Y), s.Touched.size());
         for (const TElement &e : s.Touched)
-            out += Format(" %d %" PRId32, e.Kind, e.Index);
+            out += FormatText(" %d %" PRId32, e.Kind, e.Index);
         out += '\n';
     }
-    out += Format("p %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64
-                  " %" PRId64 "\n",
-                  LowerUpdates, UpperUpdates, GateOpenings, UpperVisits, VisitEnds[0], VisitEnds[1],
-                  VisitEnds[2], VisitEnds[3]);
-    out += Format("h %d %d\n", Heat.Width, Heat.Height);
+    out += FormatText("p %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64
+                      " %" PRId64 "\n",
+                      LowerUpdates, UpperUpdates, GateOpenings, UpperVisits, VisitEnds[0], VisitEnds[1],
+                      VisitEnds[2], VisitEnds[3]);
+    out += FormatText("h %d %d\n", Heat.Width, Heat.Height);
     for (size_t i = 0; i < Heat.Counts.size(); ++i)
         if (Heat.Counts[i] != 0)
-            out += Format("c %zu %" PRId64 "\n", i, Heat.Counts[i]);
+            out += FormatText("c %zu %" PRId64 "\n", i, Heat.Counts[i]);
     for (const auto &[cell, balls] : Exits)
-        out += Format("x %zu %" PRId64 "\n", cell, balls);
+        out += FormatText("x %zu %" PRId64 "\n", cell, balls);
     if (LastStateGame >= 0)
-        out += Format("j %" PRId64 " %zu\n", LastStateGame, LastState.size()) + LastState + "\n";
+        out += FormatText("j %" PRId64 " %zu\n", LastStateGame, LastState.size()) + LastState + "\n";
     out += "e\n";
     return out;
 }
@@ -287,7 +271,7 @@ namespace
 void Fixed(TJsonWriter &json, const char *key, double value, int decimals)
 {
     json.Key(key);
-    const std::string text = Format("%.*f", decimals, std::isfinite(value) ? value : 0.0);
+    const std::string text = FormatText("%.*f", decimals, std::isfinite(value) ? value : 0.0);
     json.Number(text.data(), text.data() + text.size());
 }
 

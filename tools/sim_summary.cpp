@@ -1,29 +1,16 @@
 #include "tools/sim_summary.h"
 
 #include "table/pin_table_file.h"
+#include "tools/sim_format.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <utility>
 #include <vector>
 
 namespace
 {
-std::string Format(const char *format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char *format, ...)
-{
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return n < 0 ? std::string()
-                 : std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
-}
-
 std::string Name(const TElement &e)
 {
     return std::string(KindName(e.Kind)) + " " + std::to_string(e.Index);
@@ -31,7 +18,8 @@ std::string Name(const TElement &e)
 
 std::string Row(const char *figure, const std::string &value, const std::string &target, bool pass)
 {
-    return Format("%-20s %-44s %-15s %s\n", figure, value.c_str(), target.c_str(), pass ? "pass" : "miss");
+    return FormatText("%-20s %-44s %-15s %s\n", figure, value.c_str(), target.c_str(),
+                      pass ? "pass" : "miss");
 }
 
 } // namespace
@@ -68,40 +56,40 @@ std::vector<TSummaryFigure> SummaryFigures(const TTableDesc &table, const TRepor
 {
     const TReportFigures f = ReportFigures(table, totals);
     std::vector<TSummaryFigure> figures;
+    figures.push_back({"stuck_balls", "stuck balls", FormatText("%" PRId64, f.StuckBalls),
+                       kTargetMostStuckBalls == 0 ? std::string("none")
+                                                  : FormatText("at most %" PRId64, kTargetMostStuckBalls),
+                       f.StuckBalls <= kTargetMostStuckBalls});
     figures.push_back(
-        {"stuck_balls", "stuck balls", Format("%" PRId64, f.StuckBalls),
-         kTargetMostStuckBalls == 0 ? std::string("none") : Format("at most %" PRId64, kTargetMostStuckBalls),
-         f.StuckBalls <= kTargetMostStuckBalls});
-    figures.push_back(
-        {"upper_reached", "upper part reached", Format("%.1f %% of games", f.UpperReachedShare * 100),
-         Format("%.0f %% to %.0f %%", kTargetUpperReachedLeast * 100, kTargetUpperReachedMost * 100),
+        {"upper_reached", "upper part reached", FormatText("%.1f %% of games", f.UpperReachedShare * 100),
+         FormatText("%.0f %% to %.0f %%", kTargetUpperReachedLeast * 100, kTargetUpperReachedMost * 100),
          f.UpperReachedShare >= kTargetUpperReachedLeast && f.UpperReachedShare <= kTargetUpperReachedMost});
-    figures.push_back(
-        {"least_hit", "least-hit object",
-         f.HasObjects ? Format("%s: hit in %.1f %% of games", Name(f.LeastHit).c_str(), f.LeastHitShare * 100)
-                      : std::string("no objects"),
-         Format("at least %.0f %%", kTargetLeastHitShare * 100),
-         !f.HasObjects || f.LeastHitShare >= kTargetLeastHitShare});
+    figures.push_back({"least_hit", "least-hit object",
+                       f.HasObjects ? FormatText("%s: hit in %.1f %% of games", Name(f.LeastHit).c_str(),
+                                                 f.LeastHitShare * 100)
+                                    : std::string("no objects"),
+                       FormatText("at least %.0f %%", kTargetLeastHitShare * 100),
+                       !f.HasObjects || f.LeastHitShare >= kTargetLeastHitShare});
     static const char *const drains[DrainCount] = {"left", "right", "between", "elsewhere"};
     figures.push_back({"largest_drain", "largest drain",
-                       f.BallsLost == 0
-                           ? std::string("no ball lost")
-                           : Format("%s: %" PRId64 " of %" PRId64 " lost (%.1f %%)", drains[f.LargestDrain],
-                                    totals.Drains[f.LargestDrain], f.BallsLost, f.LargestDrainShare * 100),
-                       Format("at most %.0f %%", kTargetLargestDrainShare * 100),
+                       f.BallsLost == 0 ? std::string("no ball lost")
+                                        : FormatText("%s: %" PRId64 " of %" PRId64 " lost (%.1f %%)",
+                                                     drains[f.LargestDrain], totals.Drains[f.LargestDrain],
+                                                     f.BallsLost, f.LargestDrainShare * 100),
+                       FormatText("at most %.0f %%", kTargetLargestDrainShare * 100),
                        f.LargestDrainShare <= kTargetLargestDrainShare});
     figures.push_back(
-        {"median_game", "median game length", Format("%.1f s", f.MedianGameSeconds),
-         Format("%.0f s to %.0f s", kTargetMedianGameLeast, kTargetMedianGameMost),
+        {"median_game", "median game length", FormatText("%.1f s", f.MedianGameSeconds),
+         FormatText("%.0f s to %.0f s", kTargetMedianGameLeast, kTargetMedianGameMost),
          f.MedianGameSeconds >= kTargetMedianGameLeast && f.MedianGameSeconds <= kTargetMedianGameMost});
     return figures;
 }
 
 std::string ReportSummary(const TTableDesc &table, uint64_t seed, const TReportTotals &totals)
 {
-    std::string out = Format("%s: %" PRId64 " games from seed %" PRIu64 "\n", table.Name.c_str(),
-                             static_cast<int64_t>(totals.Games.size()), seed);
-    out += Format("%-20s %-44s %-15s %s\n", "figure", "value", "target", "result");
+    std::string out = FormatText("%s: %" PRId64 " games from seed %" PRIu64 "\n", table.Name.c_str(),
+                                 static_cast<int64_t>(totals.Games.size()), seed);
+    out += FormatText("%-20s %-44s %-15s %s\n", "figure", "value", "target", "result");
     for (const TSummaryFigure &figure : SummaryFigures(table, totals))
         out += Row(figure.Name, figure.Value, figure.Target, figure.Pass);
 
@@ -110,16 +98,17 @@ std::string ReportSummary(const TTableDesc &table, uint64_t seed, const TReportT
         out += "\nstuck places: none\n";
     else
     {
-        out += Format("\nstuck places (%zu):\n%7s %8s %8s  %s\n", places.size(), "balls", "x", "y",
-                      "touched (balls)");
+        out += FormatText("\nstuck places (%zu):\n%7s %8s %8s  %s\n", places.size(), "balls", "x", "y",
+                          "touched (balls)");
         for (const TStuckPlace &p : places)
         {
             std::string touched;
             for (const auto &[element, balls] : p.Touched)
-                touched += (touched.empty() ? "" : ", ") + Name(element) + Format(" (%" PRId64 ")", balls);
+                touched +=
+                    (touched.empty() ? "" : ", ") + Name(element) + FormatText(" (%" PRId64 ")", balls);
             const double n = static_cast<double>(p.Balls);
-            out += Format("%7" PRId64 " %8.2f %8.2f  %s\n", p.Balls, p.SumX / n, p.SumY / n,
-                          touched.empty() ? "nothing" : touched.c_str());
+            out += FormatText("%7" PRId64 " %8.2f %8.2f  %s\n", p.Balls, p.SumX / n, p.SumY / n,
+                              touched.empty() ? "nothing" : touched.c_str());
         }
     }
     std::string never;

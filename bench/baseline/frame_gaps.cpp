@@ -2,6 +2,8 @@
 // (each frame drawn damages the window), so that a frame the program held shows as one long gap.
 // Usage: frame_gaps WINDOW_NAME SECONDS
 // Prints one line "LONGEST MEDIAN FRAMES": the longest and the median gap in seconds and the frames seen.
+#include "bench/x_window.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 #include <algorithm>
@@ -11,44 +13,6 @@
 #include <ctime>
 #include <poll.h>
 #include <vector>
-
-namespace
-{
-double Now()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-int IgnoreErrors(Display *, XErrorEvent *)
-{
-    return 0;
-}
-
-Window FindWindow(Display *display, Window parent, const char *name)
-{
-    char *windowName = nullptr;
-    if (XFetchName(display, parent, &windowName) != 0 && windowName != nullptr)
-    {
-        const bool match = std::strcmp(windowName, name) == 0;
-        XFree(windowName);
-        if (match)
-            return parent;
-    }
-    Window root = 0, up = 0, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(display, parent, &root, &up, &children, &count) != 0)
-    {
-        for (unsigned i = 0; i < count && found == 0; ++i)
-            found = FindWindow(display, children[i], name);
-        if (children != nullptr)
-            XFree(children);
-    }
-    return found;
-}
-} // namespace
 
 int main(int argc, char **argv)
 {

@@ -7,6 +7,8 @@
 //   file beside it and renames that over TABLE, as many editors save. The spots are in the window's pixels.
 // Prints one line per save: the seconds from the rename to the first frame of that table ("-" when none came
 // within 10 s). Waits 1 s between saves.
+#include "bench/x_window.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -23,41 +25,6 @@
 
 namespace
 {
-double Now()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-int IgnoreErrors(Display *, XErrorEvent *)
-{
-    return 0;
-}
-
-Window FindWindow(Display *display, Window parent, const char *name)
-{
-    char *windowName = nullptr;
-    if (XFetchName(display, parent, &windowName) != 0 && windowName != nullptr)
-    {
-        const bool match = std::strcmp(windowName, name) == 0;
-        XFree(windowName);
-        if (match)
-            return parent;
-    }
-    Window root = 0, up = 0, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(display, parent, &root, &up, &children, &count) != 0)
-    {
-        for (unsigned i = 0; i < count && found == 0; ++i)
-            found = FindWindow(display, children[i], name);
-        if (children != nullptr)
-            XFree(children);
-    }
-    return found;
-}
-
 struct TSpot
 {
     int X, Y;

@@ -4,6 +4,8 @@
 // Usage: window_watch WINDOW_NAME TIMEOUT_SECONDS PROGRAM [ARGS...]
 // Prints one line "PID MAPPED DRAWN" ("PID - -" on a timeout) as soon as it knows, then stays until the
 // program ends so that the caller can read its figures and end it; exits with the program's status.
+#include "bench/x_window.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -20,25 +22,6 @@
 
 namespace
 {
-double Now()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-bool HasName(Display *display, Window window, const char *name)
-{
-    char *windowName = nullptr;
-    bool match = false;
-    if (XFetchName(display, window, &windowName) != 0 && windowName != nullptr)
-    {
-        match = std::strcmp(windowName, name) == 0;
-        XFree(windowName);
-    }
-    return match;
-}
-
 int Wait(pid_t child)
 {
     int status = 0;
@@ -67,11 +50,6 @@ bool ShowsSomething(Display *display, Window window)
     return seen;
 }
 
-// Ignores errors on windows that vanish while they are looked at.
-int IgnoreErrors(Display *, XErrorEvent *)
-{
-    return 0;
-}
 } // namespace
 
 int main(int argc, char **argv)

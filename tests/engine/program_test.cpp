@@ -185,15 +185,8 @@ TEST_F(ProgramRun, WindowUnderXvfbIsNamedPinballWith800By600AndEndsOnEscape)
     const std::string displayVariable = server.DisplayVariable();
     const std::string xdotool = displayVariable + " xdotool ";
     TChild game({Program().string()}, Start({displayVariable}));
-    std::string window;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const TCommandResult found = RunCommand(xdotool + "search --name '^pinball$'");
-            window = found.Out.substr(0, found.Out.find('\n'));
-            return found.ExitStatus == 0 && !window.empty();
-        },
-        30s))
-        << ReadWholeFile(File("err.txt"));
+    const std::string window = server.WaitForGameWindow(30s);
+    ASSERT_FALSE(window.empty()) << ReadWholeFile(File("err.txt"));
     EXPECT_EQ(RunCommand(xdotool + "getwindowname " + window).Out, "pinball\n");
     EXPECT_NE(RunCommand(xdotool + "getwindowgeometry " + window).Out.find("Geometry: 800x600"),
               std::string::npos);
@@ -312,15 +305,8 @@ TEST_F(ProgramRun, PrintScreenNeverWritesThroughAPlantedLinkNorWaitsOnAFifoNorRe
         ASSERT_TRUE(
             WaitFor([&] { return ReadWholeFile(log).find("first frame shown") != std::string::npos; }, 30s))
             << ReadWholeFile(File("err.txt"));
-        std::string window;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                const TCommandResult found = RunCommand(xdotool + "search --name '^pinball$'");
-                window = found.Out.substr(0, found.Out.find('\n'));
-                return found.ExitStatus == 0 && !window.empty();
-            },
-            30s))
-            << ReadWholeFile(play / "log.txt") << ReadWholeFile(File("err.txt"));
+        const std::string window = server.WaitForGameWindow(30s);
+        ASSERT_FALSE(window.empty()) << ReadWholeFile(play / "log.txt") << ReadWholeFile(File("err.txt"));
         EXPECT_EQ(RunCommand(xdotool + "key --window " + window + " Print").ExitStatus, 0);
         ASSERT_TRUE(WaitFor([&] { return ReadWholeFile(log).find("screenshot ") != std::string::npos; }, 30s))
             << ReadWholeFile(log);

@@ -185,15 +185,8 @@ TEST_F(WindowProgram, UnderXvfbTheFrameScalesGoesFullscreenPausesAndEndsOnEscape
     const std::string displayVariable = server.DisplayVariable();
     const std::string xdotool = displayVariable + " xdotool ";
     TChild game({(Folder() / "pinclimb").string()}, Start({displayVariable}));
-    std::string window;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const TCommandResult found = RunCommand(xdotool + "search --name '^pinball$'");
-            window = found.Out.substr(0, found.Out.find('\n'));
-            return found.ExitStatus == 0 && !window.empty();
-        },
-        30s))
-        << ReadWholeFile(File("err.txt"));
+    const std::string window = server.WaitForGameWindow(30s);
+    ASSERT_FALSE(window.empty()) << ReadWholeFile(File("err.txt"));
     ASSERT_TRUE(WaitFor([&] { return Log().find("first frame shown") != std::string::npos; }, 30s));
     const auto send = [&](const std::string &command) {
         EXPECT_EQ(RunCommand(xdotool + command).ExitStatus, 0) << command;
@@ -361,15 +354,8 @@ TEST_F(WindowProgram, FullscreenFillsTheScreenWithTheWholeTable)
         fs::remove(File("log.txt"));
         fs::remove(File("data/system.ini"));
         TChild game({(Folder() / "pinclimb").string()}, Start({display}));
-        std::string window;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                const TCommandResult found = RunCommand(display + " xdotool search --name '^pinball$'");
-                window = found.Out.substr(0, found.Out.find('\n'));
-                return found.ExitStatus == 0 && !window.empty();
-            },
-            30s))
-            << ReadWholeFile(File("err.txt"));
+        const std::string window = server.WaitForGameWindow(30s);
+        ASSERT_FALSE(window.empty()) << ReadWholeFile(File("err.txt"));
         ASSERT_TRUE(WaitFor([&] { return Log().find("first frame shown") != std::string::npos; }, 30s))
             << Log();
         const auto geometryBecomes = [&](int width, int height) {

@@ -1,6 +1,7 @@
 #include "frame/ini_params.h"
 #include "support/file_text.h"
 #include "support/ini_test_folder.h"
+#include "support/replace_text.h"
 
 #include <gtest/gtest.h>
 
@@ -92,15 +93,6 @@ std::string WithCrLf(const std::string &text)
     for (const char c : text)
         result += c == '\n' ? std::string("\r\n") : std::string(1, c);
     return result;
-}
-
-std::string Replace(std::string text, const std::string &from, const std::string &to)
-{
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
 }
 
 // A fresh folder with an empty data folder, used as SettingsDir; the settings start at their defaults.

@@ -51,15 +51,8 @@ TEST_F(HighScoresWindow, ThreeBallsLostAskForInitialsAndScoresIniKeepsThem)
                             .Env = EnvironmentWith({display, "SDL_AUDIODRIVER=dummy"}),
                             .Out = Temp.Path() / "out.txt",
                             .Err = Temp.Path() / "err.txt"});
-    std::string window;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const TCommandResult found = RunCommand(display + " xdotool search --name '^pinball$'");
-            window = found.Out.substr(0, found.Out.find('\n'));
-            return found.ExitStatus == 0 && !window.empty();
-        },
-        30s))
-        << ReadWholeFile(Temp.Path() / "err.txt");
+    const std::string window = server.WaitForGameWindow(30s);
+    ASSERT_FALSE(window.empty()) << ReadWholeFile(Temp.Path() / "err.txt");
     ASSERT_TRUE(WaitFor([&] { return Log().find("first frame shown") != std::string::npos; }, 30s)) << Log();
 
     // The right bat is thrown until the game is over: its score is saved then as the table's first best.

@@ -3,6 +3,7 @@
 #include "frame/pin_table_choice.h"
 #include "support/game_fixture.h"
 #include "support/ini_test_folder.h"
+#include "support/table_text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,41 +20,7 @@ namespace
 // A small valid table called name, titled title.
 std::string TableText(const std::string &name, const std::string &title = "A test table")
 {
-    return "format = 1\nname = \"" + name + "\"\ntitle = \"" + title + R"("
-[bounds]
-left = -25
-right = 25
-bottom = -31
-top = 90
-[lower]
-top = 35
-view = 0
-[upper]
-bottom = 30
-view = -60
-[ball]
-x = 5
-y = -23
-[[flippers]]
-x = 0
-y = -23
-[[flippers]]
-x = 0
-y = 40
-[[walls]]
-slot = 1
-gate = true
-x = 0
-y = 31
-angle = 0
-hx = 22
-hy = 0.5
-[[cylinders]]
-index = 5
-x = -4
-y = 6
-radius = 2
-)";
+    return SmallTableHead(name, title) + SmallTableCylinder(-4);
 }
 
 TEST(TableFolders, PortableLooksBesideTheProgramInstalledInTheUsersFolderFirst)

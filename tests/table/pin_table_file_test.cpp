@@ -1,3 +1,5 @@
+#include "support/replace_text.h"
+#include "support/table_text.h"
 #include "table/pin_map.h"
 #include "table/pin_table_file.h"
 
@@ -10,55 +12,9 @@
 namespace
 {
 // The smallest valid table: bounds, parts, ball, flippers, one gate and one cylinder in a group.
-constexpr const char *kHead = R"(format = 1
-name = "small"
-[bounds]
-left = -25
-right = 25
-bottom = -31
-top = 90
-[lower]
-top = 35
-view = 0
-[upper]
-bottom = 30
-view = -60
-[ball]
-x = 5
-y = -23
-[[flippers]]
-x = 0
-y = -23
-[[flippers]]
-x = 0
-y = 40
-[[walls]]
-slot = 1
-gate = true
-x = 0
-y = 31
-angle = 0
-hx = 22
-hy = 0.5
-)";
+const std::string kHead = SmallTableHead("small");
 // Line 31 onwards.
-constexpr const char *kCylinder = R"([[cylinders]]
-index = 5
-x = -4
-y = 6
-radius = 2
-[[groups]]
-members = [5]
-)";
-
-std::string Replace(std::string text, const std::string &from, const std::string &to)
-{
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
+const std::string kCylinder = SmallTableCylinder(-4) + "[[groups]]\nmembers = [5]\n";
 
 struct TBrokenCase
 {

@@ -1,5 +1,6 @@
 #include "frame/pin_game.h"
 #include "support/game_fixture.h"
+#include "support/table_text.h"
 #include "table/pin_table_file.h"
 
 #include <gmock/gmock.h>
@@ -16,37 +17,7 @@
 // at that size, which must build in the game and play without Box2D stopping the program.
 namespace
 {
-constexpr const char *kHead = R"(format = 1
-name = "shapes"
-[bounds]
-left = -25
-right = 25
-bottom = -31
-top = 90
-[lower]
-top = 35
-view = 0
-[upper]
-bottom = 30
-view = -60
-[ball]
-x = 5
-y = -23
-[[flippers]]
-x = 0
-y = -23
-[[flippers]]
-x = 0
-y = 40
-[[walls]]
-slot = 1
-gate = true
-x = 0
-y = 31
-angle = 0
-hx = 22
-hy = 0.5
-)";
+const std::string kHead = SmallTableHead("shapes");
 
 struct TShapeCase
 {

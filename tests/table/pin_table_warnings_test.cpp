@@ -1,3 +1,5 @@
+#include "support/replace_text.h"
+#include "support/table_text.h"
 #include "table/pin_map.h"
 #include "table/pin_table_geometry.h"
 #include "table/pin_table_reach.h"
@@ -14,51 +16,7 @@ namespace
 {
 // A table with nothing to warn of: the gate across the whole width at y = 31, one cylinder in the lower
 // part, the two bats, the ball beside the lower one.
-constexpr const char *kQuiet = R"(format = 1
-name = "quiet"
-[bounds]
-left = -25
-right = 25
-bottom = -31
-top = 90
-[lower]
-top = 35
-view = 0
-[upper]
-bottom = 30
-view = -60
-[ball]
-x = 5
-y = -23
-[[flippers]]
-x = 0
-y = -23
-[[flippers]]
-x = 0
-y = 40
-[[walls]]
-slot = 1
-gate = true
-x = 0
-y = 31
-angle = 0
-hx = 25
-hy = 0.5
-[[cylinders]]
-index = 5
-x = 10
-y = 6
-radius = 2
-)";
-
-std::string Replace(std::string text, const std::string &from, const std::string &to)
-{
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
+const std::string kQuiet = SmallTableHead("quiet", "", 25) + SmallTableCylinder(10);
 
 std::string Wall(int slot, double x, double y, double angle, double hx)
 {

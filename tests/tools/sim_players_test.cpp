@@ -69,6 +69,16 @@ std::string Tap(int update, const std::string &key)
            key + "\n";
 }
 
+// The highest the ball climbed in a trace before the first ball was lost (-100 when it never was in play).
+double HighestBeforeTheLoss(const std::string &trace)
+{
+    std::istringstream lines(trace);
+    double highest = -100;
+    for (std::string line; std::getline(lines, line) && Value(line, "balls_lost") == "0";)
+        highest = std::max(highest, std::stod(Value(line, "y")));
+    return highest;
+}
+
 TEST(SimPlayers, KeysFollowTheBindingsOfTheSettings)
 {
     struct TCase
@@ -189,11 +199,7 @@ TEST(SimPlayers, TheNudgeMovesACorneredBallButCannotLiftItFromTheDrain)
         input += Tap(update, "Space");
     const TRun drained = RunSim("[game]\ntilt_nudges=100\n", input, 120, true);
     EXPECT_EQ(Value(drained.Json, "balls_lost"), "1");
-    std::istringstream lines(drained.Trace);
-    double highest = -100;
-    for (std::string line; std::getline(lines, line) && Value(line, "balls_lost") == "0";)
-        highest = std::max(highest, std::stod(Value(line, "y")));
-    EXPECT_LT(highest, -26.5);
+    EXPECT_LT(HighestBeforeTheLoss(drained.Trace), -26.5);
 }
 
 // Settings at the ends of the nudge ranges, or past them (they fall back to the defaults), never turn the
@@ -213,11 +219,7 @@ TEST(SimPlayers, NoNudgeSettingsLiftABallFromTheDrain)
         SCOPED_TRACE(systemIni);
         const TRun drained = RunSim(systemIni, input, 200, true);
         EXPECT_EQ(Value(drained.Json, "balls_lost"), "1");
-        std::istringstream lines(drained.Trace);
-        double highest = -100;
-        for (std::string line; std::getline(lines, line) && Value(line, "balls_lost") == "0";)
-            highest = std::max(highest, std::stod(Value(line, "y")));
-        EXPECT_LT(highest, -26.5);
+        EXPECT_LT(HighestBeforeTheLoss(drained.Trace), -26.5);
     }
 }
 

@@ -161,14 +161,8 @@ class WatchWindow : public testing::Test
                         .Env = EnvironmentWith({Display, "SDL_AUDIODRIVER=dummy"}),
                         .Out = Folder / "out.txt",
                         .Err = Folder / "err.txt"});
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                const TCommandResult found = RunCommand(Display + " xdotool search --name '^pinball$'");
-                Window = found.Out.substr(0, found.Out.find('\n'));
-                return found.ExitStatus == 0 && !Window.empty();
-            },
-            30s))
-            << ReadWholeFile(Folder / "err.txt");
+        Window = Server->WaitForGameWindow(30s);
+        ASSERT_FALSE(Window.empty()) << ReadWholeFile(Folder / "err.txt");
         ASSERT_TRUE(WaitFor([&] { return Log().find("first frame shown") != std::string::npos; }, 30s))
             << Log();
         ASSERT_EQ(RunCommand(Display + " xdotool windowmove --sync " + Window + " 0 0").ExitStatus, 0);

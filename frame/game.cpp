@@ -42,6 +42,7 @@ bool FirstBallWaiting = false;
 bool PlayRememberedTable = false;
 std::vector<std::string> TableLookupFolders;
 std::string TableToRemember;
+TStudioHooks StudioHooks;
 
 constexpr int32_t kKeyTab = 0x09;
 
@@ -515,6 +516,11 @@ void OnActionReleased(TKeyAction action)
         break;
     case ActionMute:
         ToggleMute();
+        break;
+    case ActionEdit:
+        // Only a game whose first ball still waits (no initials are typed then: the entry takes the keys).
+        if (!Paused && FirstBallWaiting && StudioHooks.EditFromGame != nullptr)
+            StudioHooks.EditFromGame();
         break;
     case ActionLeft:
         LeftPressed = false;

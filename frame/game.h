@@ -37,6 +37,20 @@ extern std::optional<uint64_t> FixedRandomSeed;
 struct TTableDesc;
 void PlayTable(const TTableDesc &table);
 
+// The table studio, handed down by the program's entry (the frame knows nothing above it); null in a
+// program without it. EditMain runs the opened engine as the studio on the table --edit names and returns the
+// exit status; EditFromGame turns the running game's window into the studio on the table being played.
+struct TStudioHooks
+{
+    int (*EditMain)(const std::string &argument) = nullptr;
+    void (*EditFromGame)() = nullptr;
+};
+extern TStudioHooks StudioHooks;
+
+// The game program: its command line, paths and settings, then the game (or the studio, with --edit); the
+// exit status.
+int GameProgramMain(int argc, char **argv);
+
 // The program entry: opens the window, registers the callbacks and runs the main loop until it ends.
 void GameMain();
 // The first two steps of the entry: the window and the six callbacks.

@@ -79,7 +79,7 @@ std::string UseTableOfCommandLine(const std::string &argument, const std::vector
 }
 } // namespace
 
-int main(int argc, char **argv)
+int GameProgramMain(int argc, char **argv)
 {
     const std::string exeDir = ExecutableDir();
     const TProgramPaths paths = FindProgramPaths("pinclimb", exeDir, PINCLIMB_DATA_FROM_BIN, std::getenv);
@@ -113,6 +113,15 @@ int main(int argc, char **argv)
     UseProgramPaths(paths, logFile);
     TableLookupFolders = folders;
     std::string tableFile;
+    if (!options.Edit.empty())
+    {
+        if (StudioHooks.EditMain == nullptr)
+            FatalError("pinclimb: --edit: this program has no table studio");
+        exInit(&Engine, logFile.c_str(), 0);
+        const int status = StudioHooks.EditMain(options.Edit);
+        exFree();
+        return status;
+    }
     if (options.Table.empty())
         PlayRememberedTable = true;
     else

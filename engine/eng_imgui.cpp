@@ -1,0 +1,106 @@
+#include "engine/eng_imgui.h"
+
+#include "engine/eng_backend_core.h"
+#include "engine/eng_log.h"
+
+#include <backends/imgui_impl_opengl2.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+namespace
+{
+bool Running = false;
+
+void ObserveEvent(const SDL_Event &event)
+{
+    ImGui_ImplSDL2_ProcessEvent(&event);
+}
+} // namespace
+
+bool UiStart()
+{
+    if (Running)
+        return true;
+    TEngineBackend *backend = RunningBackend();
+    if (backend == nullptr || backend->Window.Window == nullptr || backend->Window.Context == nullptr)
+    {
+        LogLine("ui: no window to show panels in");
+        return false;
+    }
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO &io = ImGui::GetIO();
+    // The studio keeps its own settings and recovery file; ImGui writes none beside them.
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    ImGui::StyleColorsDark();
+    if (!ImGui_ImplSDL2_InitForOpenGL(backend->Window.Window, backend->Window.Context) ||
+        !ImGui_ImplOpenGL2_Init())
+    {
+        LogLine("ui: ImGui's back ends did not start");
+        ImGui::DestroyContext();
+        return false;
+    }
+    backend->ObserveEvent = ObserveEvent;
+    Running = true;
+    LogLine(std::string("ui: Dear ImGui ") + IMGUI_VERSION);
+    return true;
+}
+
+void UiStop()
+{
+    if (!Running)
+        return;
+    if (TEngineBackend *backend = RunningBackend(); backend != nullptr)
+    {
+        backend->ObserveEvent = nullptr;
+        backend->HoldClose = false;
+    }
+    ImGui_ImplOpenGL2_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    Running = false;
+}
+
+bool UiRunning()
+{
+    return Running;
+}
+
+void UiBeginFrame()
+{
+    ImGui_ImplOpenGL2_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+}
+
+void UiEndFrame()
+{
+    ImGui::Render();
+    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+}
+
+void UiHoldClose(bool hold)
+{
+    if (TEngineBackend *backend = RunningBackend(); backend != nullptr)
+    {
+        backend->HoldClose = hold;
+        backend->CloseAsked = false;
+    }
+}
+
+bool UiTakeCloseRequest()
+{
+    TEngineBackend *backend = RunningBackend();
+    if (backend == nullptr || !backend->CloseAsked)
+        return false;
+    backend->CloseAsked = false;
+    return true;
+}
+
+void UiWindowSize(int &width, int &height)
+{
+    width = height = 0;
+    if (TEngineBackend *backend = RunningBackend(); backend != nullptr && backend->Window.Window != nullptr)
+        SDL_GetWindowSize(backend->Window.Window, &width, &height);
+}

@@ -1,0 +1,172 @@
+// The table studio in the real window under Xvfb, driven by xdotool as a table maker drives it: edits by
+// keys saved into the table file, undo back to the opened file byte for byte, and play of the table as
+// edited in the same window.
+#include "support/child_process.h"
+#include "support/file_text.h"
+#include "support/run_command.h"
+#include "support/wait_for.h"
+#include "support/xvfb_server.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+size_t Count(const std::string &text, const std::string &what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+class StudioWindow : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (RunCommand("command -v Xvfb && command -v xdotool").ExitStatus != 0)
+            GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        char pattern[] = "/tmp/pinclimb_studio_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Folder = pattern;
+        fs::create_directories(Folder / "game/data");
+        fs::create_directories(Folder / "tables");
+        fs::copy_file(BuiltProgram("pinclimb"), Folder / "game/pinclimb");
+        Original = ReadWholeFile(fs::path(PINCLIMB_SOURCE_DIR) / "data/tables/spire.toml");
+        ASSERT_FALSE(Original.empty());
+        fs::copy_file(fs::path(PINCLIMB_SOURCE_DIR) / "data/tables/spire.toml", Table());
+    }
+
+    void TearDown() override
+    {
+        Game.reset();
+        Server.reset();
+        std::error_code ignored;
+        fs::remove_all(Folder, ignored);
+    }
+
+    fs::path Table() const
+    {
+        return Folder / "tables/spire.toml";
+    }
+
+    std::string Log() const
+    {
+        return ReadWholeFile(Folder / "game/log.txt");
+    }
+
+    bool Xdotool(const std::string &arguments)
+    {
+        return RunCommand(Display + " xdotool " + arguments).ExitStatus == 0;
+    }
+
+    // The window whose name matches the pattern, waited for.
+    bool WindowNamed(const std::string &pattern)
+    {
+        return WaitFor(
+            [&] {
+                const TCommandResult found = RunCommand(Display + " xdotool search --name '" + pattern + "'");
+                return found.ExitStatus == 0 && found.Out.substr(0, found.Out.find('\n')) == Window;
+            },
+            20s);
+    }
+
+    bool SavedTimes(size_t times)
+    {
+        return WaitFor([&] { return Count(Log(), "studio: saved ") >= times; }, 20s);
+    }
+
+    void StartStudio()
+    {
+        Server.emplace(Folder);
+        ASSERT_TRUE(Server->WaitUntilReady(30s)) << Server->Errors();
+        Display = Server->DisplayVariable();
+        Game.emplace(
+            std::vector<std::string>{(Folder / "game/pinclimb").string(), "--edit", Table().string()},
+            TChildStart{.Folder = Folder / "game",
+                        .Env = EnvironmentWith({Display, "SDL_AUDIODRIVER=dummy"}),
+                        .Out = Folder / "out.txt",
+                        .Err = Folder / "err.txt"});
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const TCommandResult found =
+                    RunCommand(Display + " xdotool search --name '^Pinclimb studio: spire$'");
+                Window = found.Out.substr(0, found.Out.find('\n'));
+                return found.ExitStatus == 0 && !Window.empty();
+            },
+            30s))
+            << ReadWholeFile(Folder / "err.txt");
+        ASSERT_TRUE(WaitFor([&] { return Log().find("first frame shown") != std::string::npos; }, 30s))
+            << Log();
+        ASSERT_TRUE(Xdotool("windowmove --sync " + Window + " 0 0"));
+        ASSERT_TRUE(Xdotool("windowfocus --sync " + Window));
+    }
+
+    fs::path Folder;
+    std::string Original;
+    std::optional<TXvfbServer> Server;
+    std::optional<TChild> Game;
+    std::string Display, Window;
+};
+
+TEST_F(StudioWindow, KeysMoveTheFirstItemSaveItsOneLineUndoBackToTheFileAndF5PlaysIt)
+{
+    StartStudio();
+    ASSERT_TRUE(Xdotool("key Tab Right Right Right Right"));
+    ASSERT_TRUE(Xdotool("key ctrl+s"));
+    ASSERT_TRUE(SavedTimes(1)) << Log();
+
+    // One line differs: the first item's x, grown by four grid steps of 0.5.
+    const std::vector<std::string> before = Lines(Original), after = Lines(ReadWholeFile(Table()));
+    ASSERT_EQ(before.size(), after.size());
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < before.size(); ++i)
+        if (before[i] != after[i])
+            changed.push_back(i);
+    ASSERT_EQ(changed.size(), 1u) << ReadWholeFile(Table());
+    size_t firstX = 0;
+    while (firstX < before.size() && before[firstX].rfind("x = ", 0) != 0)
+        ++firstX;
+    EXPECT_EQ(changed.front(), firstX);
+    EXPECT_DOUBLE_EQ(std::stod(after[firstX].substr(4)), std::stod(before[firstX].substr(4)) + 2);
+
+    // The four moves are one step: one undo, and the file is the original again.
+    ASSERT_TRUE(Xdotool("key ctrl+z"));
+    ASSERT_TRUE(Xdotool("key ctrl+s"));
+    ASSERT_TRUE(SavedTimes(2)) << Log();
+    EXPECT_EQ(ReadWholeFile(Table()), Original);
+
+    // F5 plays in the same window under the game's caption; Escape comes back to the studio.
+    ASSERT_TRUE(Xdotool("key F5"));
+    EXPECT_TRUE(WindowNamed("^pinball$")) << Log();
+    EXPECT_TRUE(WaitFor([&] { return Log().find("studio: play") != std::string::npos; }, 10s));
+    ASSERT_TRUE(Xdotool("key Escape"));
+    EXPECT_TRUE(WindowNamed("^Pinclimb studio: spire$")) << Log();
+    EXPECT_NE(Log().find("studio: back from play"), std::string::npos);
+
+    // A quit signal ends the studio cleanly; nothing unsaved was left.
+    kill(Game->Pid, SIGTERM);
+    EXPECT_EQ(Game->Wait(30s), std::optional<int>(0)) << ReadWholeFile(Folder / "err.txt");
+    EXPECT_EQ(ReadWholeFile(Table()), Original);
+}
+} // namespace

@@ -898,6 +898,10 @@ void StudioRender()
     DrawOverlay();
     DrawPanel(static_cast<float>(EngineWindow->Width()), view.Height);
     Popups();
+    // ImGui's Tab moves between the fields of a focused panel; the studio's Tab selects items, so the panel
+    // keeps the focus only while one of its fields is being typed in.
+    if (!ImGui::IsAnyItemActive() && !ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId))
+        ImGui::SetWindowFocus(nullptr);
     UiEndFrame();
     const std::string caption = Caption();
     static std::string shown;

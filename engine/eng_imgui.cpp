@@ -6,14 +6,24 @@
 #include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
+#include <optional>
 
 namespace
 {
 bool Running = false;
+// The mouse as the window's own events place it. ImGui's SDL back end asks for the global mouse state
+// instead, which SDL's X11 video may keep from before a button was pressed while it captures the mouse.
+std::optional<ImVec2> EventMouse;
 
 void ObserveEvent(const SDL_Event &event)
 {
     ImGui_ImplSDL2_ProcessEvent(&event);
+    if (event.type == SDL_MOUSEMOTION)
+        EventMouse = ImVec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+    else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
+        EventMouse = ImVec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+    else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE)
+        EventMouse.reset();
 }
 } // namespace
 
@@ -42,6 +52,7 @@ bool UiStart()
         return false;
     }
     backend->ObserveEvent = ObserveEvent;
+    EventMouse.reset();
     Running = true;
     LogLine(std::string("ui: Dear ImGui ") + IMGUI_VERSION);
     return true;
@@ -71,6 +82,8 @@ void UiBeginFrame()
 {
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    if (EventMouse)
+        ImGui::GetIO().MousePos = *EventMouse;
     ImGui::NewFrame();
 }
 

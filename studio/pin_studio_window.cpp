@@ -592,7 +592,7 @@ void HandleMouse()
     }
     if (s.Gesture == TStudio::TGesture::Move)
     {
-        table.MoveFromGestureStart(world - s.PressWorld, KeyHeld(kKeyControl));
+        Edited(table.MoveFromGestureStart(world - s.PressWorld, KeyHeld(kKeyControl)));
         if (!down)
         {
             table.EndGesture();

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <imgui.h>
 #include <memory>
 #include <optional>
@@ -36,6 +37,8 @@
 
 namespace
 {
+// The tables the program ships (data/tables/), which a build folder keeps beside the user's own.
+constexpr const char *kShippedTables[] = {PINCLIMB_SHIPPED_TABLES};
 constexpr int32_t kKeyTab = 0x09;
 constexpr int32_t kKeyShift = 0x10;
 constexpr int32_t kKeyControl = 0x11;
@@ -912,6 +915,30 @@ void StudioRender()
     }
 }
 
+// A file of the install's tables folder, or, in a build folder (one tables folder, the user's and the
+// shipped tables' at once), a file of a shipped table's name there.
+bool IsShippedTableFile(const std::string &path)
+{
+    if (TableLookupFolders.empty())
+        return false;
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::absolute(path, error);
+    std::string last = TableLookupFolders.back();
+    while (last.size() > 1 && last.back() == '/')
+        last.pop_back();
+    const auto folder = std::filesystem::weakly_canonical(file.parent_path(), error);
+    const auto shipped = std::filesystem::weakly_canonical(last, error);
+    if (error || folder != shipped)
+        return false;
+    if (TableLookupFolders.size() > 1)
+        return true;
+    const std::string name = file.stem().string();
+    for (const char *shippedName : kShippedTables)
+        if (name == shippedName)
+            return true;
+    return false;
+}
+
 // Opens the table the argument names: a path as it is (a new table when nothing is there yet), a name in the
 // tables folders (a new table in the user's folder when no folder has it), the built-in table by its name.
 bool OpenTable(const std::string &argument, std::string &error)
@@ -928,15 +955,13 @@ bool OpenTable(const std::string &argument, std::string &error)
     else
     {
         path = FindTableFile(argument, TableLookupFolders);
-        if (path.empty() && argument == kBuiltInTableName)
-            studio->Protected = true;
+        // The name of the built-in table is the built-in table unless the user has a file of that name.
+        if (argument == kBuiltInTableName && (path.empty() || IsShippedTableFile(path)))
+            path.clear();
         else if (path.empty() && !TableLookupFolders.empty())
             path = TableLookupFolders.front() + argument + ".toml";
-        // A file found in a tables folder after the user's own is the install's: shipped.
-        for (size_t i = 1; i < TableLookupFolders.size() && !path.empty(); ++i)
-            if (path.rfind(TableLookupFolders[i], 0) == 0)
-                studio->Protected = true;
     }
+    studio->Protected = path.empty() || IsShippedTableFile(path);
     std::string text;
     if (path.empty())
         text = std::string(BuiltInTableText());

@@ -46,6 +46,9 @@ struct TStudioHooks
     void (*EditFromGame)() = nullptr;
 };
 extern TStudioHooks StudioHooks;
+// The file --table PATH chose (empty when the table was chosen by name): the edit key opens it while a table
+// of its name plays; other tables are found by name.
+extern std::string PlayedTableFile;
 
 // The game program: its command line, paths and settings, then the game (or the studio, with --edit); the
 // exit status.

@@ -126,6 +126,8 @@ int GameProgramMain(int argc, char **argv)
         PlayRememberedTable = true;
     else
         tableFile = UseTableOfCommandLine(options.Table, folders, logFile);
+    if (IsTablePath(options.Table))
+        PlayedTableFile = tableFile;
     if (options.Watch && tableFile == "built-in")
     {
         std::fprintf(stderr,

@@ -1033,7 +1033,9 @@ void StudioEditFromGame()
 {
     const std::string name = CurrentTable().Name;
     std::string error;
-    if (!OpenTable(name, error))
+    const bool fromFile = !PlayedTableFile.empty() && OpenTable(PlayedTableFile, error) &&
+                          Studio->Table->Load().Table.Name == name;
+    if (!fromFile && !OpenTable(name, error))
     {
         LogLine("studio: " + error);
         return;

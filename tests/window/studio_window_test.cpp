@@ -98,6 +98,14 @@ class StudioWindow : public testing::Test
 
     void StartStudio()
     {
+        Start({"--edit", Table().string()}, "^Pinclimb studio: spire$");
+    }
+
+    // Starts the program with the arguments and waits for its window under a caption matching the pattern.
+    void Start(const std::vector<std::string> &arguments, const std::string &caption)
+    {
+        std::vector<std::string> command{(Folder / "game/pinclimb").string()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
         Server.emplace(Folder);
         ASSERT_TRUE(Server->WaitUntilReady(30s)) << Server->Errors();
         Display = Server->DisplayVariable();
@@ -109,8 +117,7 @@ class StudioWindow : public testing::Test
                         .Err = Folder / "err.txt"});
         ASSERT_TRUE(WaitFor(
             [&] {
-                const TCommandResult found =
-                    RunCommand(Display + " xdotool search --name '^Pinclimb studio: spire$'");
+                const TCommandResult found = RunCommand(Display + " xdotool search --name '" + caption + "'");
                 Window = found.Out.substr(0, found.Out.find('\n'));
                 return found.ExitStatus == 0 && !Window.empty();
             },
@@ -165,6 +172,17 @@ TEST_F(StudioWindow, KeysMoveTheFirstItemSaveItsOneLineUndoBackToTheFileAndF5Pla
     EXPECT_NE(Log().find("studio: back from play"), std::string::npos);
 
     // A quit signal ends the studio cleanly; nothing unsaved was left.
+    kill(Game->Pid, SIGTERM);
+    EXPECT_EQ(Game->Wait(30s), std::optional<int>(0)) << ReadWholeFile(Folder / "err.txt");
+    EXPECT_EQ(ReadWholeFile(Table()), Original);
+}
+
+TEST_F(StudioWindow, TheEditKeyOpensTheStudioOnTheTableBeingPlayed)
+{
+    Start({"--table", Table().string()}, "^pinball$");
+    ASSERT_TRUE(Xdotool("key e"));
+    EXPECT_TRUE(WindowNamed("^Pinclimb studio: spire$")) << Log();
+    EXPECT_NE(Log().find("studio: editing " + Table().string()), std::string::npos) << Log();
     kill(Game->Pid, SIGTERM);
     EXPECT_EQ(Game->Wait(30s), std::optional<int>(0)) << ReadWholeFile(Folder / "err.txt");
     EXPECT_EQ(ReadWholeFile(Table()), Original);

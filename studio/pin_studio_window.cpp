@@ -30,6 +30,11 @@
 #include <cstring>
 #include <filesystem>
 #include <imgui.h>
+// The geometry warnings of --check, where this tree has them.
+#if __has_include("table/pin_table_warnings.h")
+#include "table/pin_table_warnings.h"
+#define PINCLIMB_STUDIO_WARNINGS 1
+#endif
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,9 +60,19 @@ constexpr auto kRecoveryInterval = std::chrono::seconds(3);
 // How far (pixels) the mouse must move with a button down before a click becomes a drag.
 constexpr float kDragPixels = 3;
 
+// One line of the checks list: an error or a warning, and the item it stands at.
+struct TCheck
+{
+    bool Error = true;
+    TTableError Fault;
+    std::optional<size_t> Item;
+};
+
 // A table being edited, with its file and what the window shows of it.
 struct TStudio
 {
+    std::vector<TCheck> Checks;
+    std::string CheckedText;
     std::unique_ptr<TStudioTable> Table;
     TStudioFile File;
     std::string Path; // empty for the built-in table
@@ -462,8 +477,16 @@ void DrawOutline(ImDrawList *list, const TItemShape &shape, ImU32 colour, float 
     list->AddPolyline(points.data(), static_cast<int>(points.size()), colour, ImDrawFlags_Closed, thickness);
 }
 
+// Whether the game's bodies show the text as it is (a table with errors is not set up).
+bool ViewCurrent()
+{
+    return Studio->BuiltText == Studio->Table->Text();
+}
+
 void DrawTableView()
 {
+    if (!ViewCurrent())
+        return;
     const TStudioView &view = Studio->View;
     const float width = static_cast<float>(EngineWindow->Width()),
                 height = static_cast<float>(EngineWindow->Height());
@@ -518,6 +541,15 @@ void DrawOverlay()
         front->AddLine(ImVec2(x0, ey), ImVec2(x1, ey), Colour(90, 140, 90, 160));
     }
     const auto &items = Studio->Table->Items();
+    // A table with errors is shown as the outlines of what loaded of it.
+    if (!ViewCurrent())
+        for (const TSourceItem &item : items)
+            DrawOutline(front, ShapeOf(table, item), Colour(150, 150, 150), 1);
+    for (const TCheck &check : Studio->Checks)
+        if (check.Item && *check.Item < items.size())
+            DrawOutline(front, ShapeOf(table, items[*check.Item]),
+                        check.Error ? Colour(255, 70, 60) : Colour(255, 160, 40, 200),
+                        check.Error ? 2.0f : 1.0f);
     for (const size_t selected : Studio->Table->Selection())
         if (selected < items.size())
             DrawOutline(front, ShapeOf(table, items[selected]), Colour(255, 220, 40), 2);
@@ -691,25 +723,46 @@ void DrawPalette()
     }
 }
 
+// The checks of the text as it is: every error of the loader, then (for a table that loads) every warning,
+// worked out once per change.
+void UpdateChecks()
+{
+    if (Studio->CheckedText == Studio->Table->Text() && !Studio->CheckedText.empty())
+        return;
+    Studio->CheckedText = Studio->Table->Text();
+    Studio->Checks.clear();
+    const TTableLoad &load = Studio->Table->Load();
+    for (const TTableError &error : load.Errors)
+        Studio->Checks.push_back({true, error, ItemOfLine(error.Line)});
+#ifdef PINCLIMB_STUDIO_WARNINGS
+    if (load.Errors.empty())
+        for (const TTableError &warning : TableWarnings(load.Table, Studio->Table->Text()))
+            Studio->Checks.push_back({false, warning, ItemOfLine(warning.Line)});
+#endif
+}
+
 void DrawChecks()
 {
-    const TTableLoad &load = Studio->Table->Load();
-    if (load.Errors.empty())
-    {
+    const size_t errors = Studio->Table->Load().Errors.size();
+    if (errors == 0)
         ImGui::TextColored(ImVec4(0.5f, 0.9f, 0.5f, 1), "no errors: F5 plays the table");
-        return;
-    }
-    ImGui::TextColored(ImVec4(1, 0.5f, 0.4f, 1), "%zu error(s): play refused until fixed",
-                       load.Errors.size());
-    for (size_t i = 0; i < load.Errors.size(); ++i)
+    else
+        ImGui::TextColored(ImVec4(1, 0.5f, 0.4f, 1), "%zu error(s): play refused until fixed", errors);
+    for (size_t i = 0; i < Studio->Checks.size(); ++i)
     {
-        const TTableError &error = load.Errors[i];
-        const std::string line =
-            std::to_string(error.Line) + ":" + std::to_string(error.Column) + ": " + error.Message;
+        const TCheck &check = Studio->Checks[i];
+        const std::string line = std::to_string(check.Fault.Line) + ":" + std::to_string(check.Fault.Column) +
+                                 (check.Error ? ": error: " : ": warning: ") + check.Fault.Message;
         ImGui::PushID(static_cast<int>(i));
-        if (ImGui::Selectable(line.c_str()))
-            if (const std::optional<size_t> item = ItemOfLine(error.Line))
-                Studio->Table->Select(*item);
+        ImGui::PushStyleColor(ImGuiCol_Text,
+                              check.Error ? ImVec4(1, 0.55f, 0.45f, 1) : ImVec4(1, 0.85f, 0.4f, 1));
+        ImGui::TextWrapped("%s", line.c_str());
+        ImGui::PopStyleColor();
+        if (ImGui::IsItemHovered())
+            ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+                                                Colour(120, 120, 160));
+        if (ImGui::IsItemClicked() && check.Item)
+            Studio->Table->Select(*check.Item);
         ImGui::PopID();
     }
 }
@@ -884,6 +937,7 @@ void StudioRender()
     if (width > 0 && height > 0 && (width != EngineWindow->Width() || height != EngineWindow->Height()))
         EngineWindow->SetMode(0, width, height, 32, 75);
     BuildView();
+    UpdateChecks();
     TStudioView &view = Studio->View;
     view.X = 0;
     view.Y = 0;

@@ -38,11 +38,12 @@ struct TTableDesc;
 void PlayTable(const TTableDesc &table);
 
 // The table studio, handed down by the program's entry (the frame knows nothing above it); null in a
-// program without it. EditMain runs the opened engine as the studio on the table --edit names and returns the
-// exit status; EditFromGame turns the running game's window into the studio on the table being played.
+// program without it. EditMain opens the table --edit names, then the engine (logging to logFile), runs the
+// studio on it and returns the exit status; EditFromGame turns the running game's window into the studio on
+// the table being played.
 struct TStudioHooks
 {
-    int (*EditMain)(const std::string &argument) = nullptr;
+    int (*EditMain)(const std::string &argument, const std::string &logFile) = nullptr;
     void (*EditFromGame)() = nullptr;
 };
 extern TStudioHooks StudioHooks;

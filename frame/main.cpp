@@ -117,10 +117,7 @@ int GameProgramMain(int argc, char **argv)
     {
         if (StudioHooks.EditMain == nullptr)
             FatalError("pinclimb: --edit: this program has no table studio");
-        exInit(&Engine, logFile.c_str(), 0);
-        const int status = StudioHooks.EditMain(options.Edit);
-        exFree();
-        return status;
+        return StudioHooks.EditMain(options.Edit, logFile);
     }
     if (options.Table.empty())
         PlayRememberedTable = true;

@@ -150,7 +150,11 @@ void WriteRecovery()
         return;
     const std::string contents = (Studio->Path.empty() ? "built-in" : Studio->Path) + "\n" + text;
     if (ReplaceFileContents(Studio->RecoveryPath, contents.data(), contents.size(), false, 0))
+    {
+        if (Studio->RecoveryWritten.empty())
+            LogLine("studio: unsaved work kept in " + Studio->RecoveryPath);
         Studio->RecoveryWritten = text;
+    }
     else
         LogLine("studio: the recovery file " + Studio->RecoveryPath +
                 " is not written: " + std::strerror(errno));
@@ -176,6 +180,7 @@ void ReadRecovery()
         return;
     Studio->RecoveredText = std::move(text);
     Studio->AskRecover = true;
+    LogLine("studio: unsaved work of an earlier session offered from " + Studio->RecoveryPath);
 }
 
 // The view's bodies: the game's own set-up of the table as edited, so the game's drawing code shows it.
@@ -240,6 +245,8 @@ bool SaveTo(bool overwrite)
         return true;
     case TSaveResult::ChangedOnDisk:
         Studio->AskDiskChange = true;
+        Studio->Status = "not saved: the file was changed by another program";
+        LogLine("studio: " + Studio->File.Path() + " not saved: it was changed by another program");
         return false;
     case TSaveResult::Failed:
         Studio->Status = "not saved: " + Studio->File.Message();
@@ -440,7 +447,10 @@ void StudioUpdate()
     {
         Studio->DiskCheckDue = now + std::chrono::seconds(1);
         if (!Studio->Path.empty() && Studio->File.Status() != TDiskStatus::Same && !Studio->AskDiskChange)
+        {
             Studio->AskDiskChange = true;
+            LogLine("studio: " + Studio->File.Path() + " was changed by another program");
+        }
     }
     if (UiTakeCloseRequest())
     {
@@ -1068,7 +1078,7 @@ void StudioFree()
 }
 } // namespace
 
-int StudioEditMain(const std::string &argument)
+int StudioEditMain(const std::string &argument, const std::string &logFile)
 {
     std::string error;
     if (!OpenTable(argument, error))
@@ -1076,10 +1086,12 @@ int StudioEditMain(const std::string &argument)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
+    exInit(&Engine, logFile.c_str(), 0);
     GameOpen();
     Engine->RegisterCallback(kCallbackInit, StudioInit);
     Engine->RegisterCallback(kCallbackFree, StudioFree);
     Engine->RunMainLoop(60);
+    exFree();
     return 0;
 }
 

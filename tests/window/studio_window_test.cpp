@@ -11,9 +11,11 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
@@ -186,5 +188,76 @@ TEST_F(StudioWindow, TheEditKeyOpensTheStudioOnTheTableBeingPlayed)
     kill(Game->Pid, SIGTERM);
     EXPECT_EQ(Game->Wait(30s), std::optional<int>(0)) << ReadWholeFile(Folder / "err.txt");
     EXPECT_EQ(ReadWholeFile(Table()), Original);
+}
+
+TEST_F(StudioWindow, AFileChangedByAnotherProgramIsNeverOverwrittenUnseen)
+{
+    StartStudio();
+    ASSERT_TRUE(Xdotool("key Tab Right"));
+    const std::string theirs = Original + "# a line another program wrote\n";
+    std::ofstream(Table(), std::ios::binary | std::ios::trunc) << theirs;
+    EXPECT_TRUE(
+        WaitFor([&] { return Log().find("was changed by another program") != std::string::npos; }, 20s))
+        << Log();
+    ASSERT_TRUE(Xdotool("key ctrl+s"));
+    EXPECT_TRUE(WaitFor([&] { return Log().find("not saved: it was changed") != std::string::npos; }, 20s))
+        << Log();
+    EXPECT_EQ(ReadWholeFile(Table()), theirs);
+    kill(Game->Pid, SIGTERM);
+    EXPECT_EQ(Game->Wait(30s), std::optional<int>(0));
+    EXPECT_EQ(ReadWholeFile(Table()), theirs);
+}
+
+TEST_F(StudioWindow, UnsavedWorkSurvivesAKillAndIsOfferedAtTheNextEdit)
+{
+    StartStudio();
+    ASSERT_TRUE(Xdotool("key Tab Right"));
+    ASSERT_TRUE(
+        WaitFor([&] { return Log().find("studio: unsaved work kept in ") != std::string::npos; }, 20s))
+        << Log();
+    kill(Game->Pid, SIGKILL);
+    Game->Wait(30s);
+    Game.reset();
+    EXPECT_EQ(ReadWholeFile(Table()), Original);
+    Server.reset();
+    StartStudio();
+    EXPECT_TRUE(WaitFor(
+        [&] { return Log().find("studio: unsaved work of an earlier session offered") != std::string::npos; },
+        20s))
+        << Log();
+}
+
+// A table that cannot be opened ends the start-up with one line and status 1 before any window opens (no
+// display is given); a FIFO is never waited on.
+TEST(StudioOpening, AFolderAFifoADeviceOrABadNameIsOneLineAndStatusOne)
+{
+    char pattern[] = "/tmp/pinclimb_studio_open_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path folder = pattern;
+    fs::create_directories(folder / "a-folder.toml");
+    ASSERT_EQ(mkfifo((folder / "fifo.toml").c_str(), 0600), 0);
+    const struct
+    {
+        std::string Argument;
+        std::string Line;
+    } cases[] = {
+        {(folder / "a-folder.toml").string(),
+         "pinclimb: --edit: cannot open " + (folder / "a-folder.toml").string() + ": a folder, not a file\n"},
+        {(folder / "fifo.toml").string(),
+         "pinclimb: --edit: cannot open " + (folder / "fifo.toml").string() + ": not a regular file\n"},
+        {"/dev/zero", "pinclimb: --edit: cannot open /dev/zero: not a regular file\n"},
+        {"Bad!", "pinclimb: --edit: `Bad!` is neither a table's name nor a path\n"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.Argument);
+        const TCommandResult result =
+            RunCommand("cd " + folder.string() + " && env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 " +
+                       BuiltProgram("pinclimb") + " --edit '" + c.Argument + "' 2>&1 >/dev/null");
+        EXPECT_EQ(result.ExitStatus, 1);
+        EXPECT_EQ(result.Out, c.Line);
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
 }
 } // namespace

@@ -3,10 +3,12 @@
 #include "engine/eng_backend_core.h"
 #include "engine/eng_log.h"
 
+#include <algorithm>
 #include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -14,9 +16,25 @@ bool Running = false;
 // The mouse as the window's own events place it. ImGui's SDL back end asks for the global mouse state
 // instead, which SDL's X11 video may keep from before a button was pressed while it captures the mouse.
 std::optional<ImVec2> EventMouse;
+// ImGui 1.86 reads the keys' states once a frame: a key pressed and let go within one frame would be lost
+// (Enter typed right after a value), so its release waits for the next frame.
+std::vector<SDL_Event> DeferredReleases, ReleasesDue;
+std::vector<SDL_Scancode> PressedThisFrame;
 
 void ObserveEvent(const SDL_Event &event)
 {
+    if (event.type == SDL_KEYDOWN)
+        PressedThisFrame.push_back(event.key.keysym.scancode);
+    // Without frames (the game playing in the window) they would pile up: past a bound they go at once.
+    constexpr size_t kMaxDeferred = 256;
+    if (event.type == SDL_KEYUP && DeferredReleases.size() < kMaxDeferred &&
+        (!DeferredReleases.empty() || !ReleasesDue.empty() ||
+         std::find(PressedThisFrame.begin(), PressedThisFrame.end(), event.key.keysym.scancode) !=
+             PressedThisFrame.end()))
+    {
+        DeferredReleases.push_back(event);
+        return;
+    }
     ImGui_ImplSDL2_ProcessEvent(&event);
     if (event.type == SDL_MOUSEMOTION)
         EventMouse = ImVec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
@@ -53,6 +71,9 @@ bool UiStart()
     }
     backend->ObserveEvent = ObserveEvent;
     EventMouse.reset();
+    DeferredReleases.clear();
+    ReleasesDue.clear();
+    PressedThisFrame.clear();
     Running = true;
     LogLine(std::string("ui: Dear ImGui ") + IMGUI_VERSION);
     return true;
@@ -80,6 +101,12 @@ bool UiRunning()
 
 void UiBeginFrame()
 {
+    // The releases held back before the last frame, which saw their presses.
+    for (const SDL_Event &release : ReleasesDue)
+        ImGui_ImplSDL2_ProcessEvent(&release);
+    ReleasesDue = std::move(DeferredReleases);
+    DeferredReleases.clear();
+    PressedThisFrame.clear();
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     if (EventMouse)

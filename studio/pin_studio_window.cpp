@@ -313,7 +313,10 @@ void SaveAs(const std::string &name)
 void Edited(bool done)
 {
     if (!done && !Studio->Table->LastError().empty())
+    {
         Studio->Status = "refused: " + Studio->Table->LastError();
+        LogLine("studio: " + Studio->Status);
+    }
 }
 
 void EndNudges()
@@ -681,37 +684,126 @@ std::optional<size_t> ItemOfLine(int line)
     return found;
 }
 
+// The unit and range of a key as docs/table-format.md gives them.
+struct TKeyInfo
+{
+    const char *Key;
+    const char *Unit;
+    const char *Range;
+};
+constexpr TKeyInfo kKeyInfo[] = {
+    {"x", "world units", "within the bounds"},
+    {"y", "world units", "within the bounds"},
+    {"radius", "world units", "above 0, at most 20"},
+    {"hx", "world units (half-extent)", "above 0, at most 100 (walls) or 20"},
+    {"hy", "world units (half-extent)", "above 0, at most 100 (walls) or 20"},
+    {"angle", "degrees", "-360 to 360"},
+    {"kick_angle", "degrees", "-360 to 360"},
+    {"strip_angle", "degrees", "-360 to 360"},
+    {"points", "points", "0 to 1,000,000"},
+    {"index", "", "0-99, unique across all objects"},
+    {"slot", "", "0-99, unique among walls"},
+    {"kick_from", "corner number", "0-2, not kick_to"},
+    {"kick_to", "corner number", "0-2, not kick_from"},
+};
+
+void KeyTooltip(const TKeyInfo &info)
+{
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("%s%s%s", info.Unit, info.Unit[0] != '\0' ? ", " : "", info.Range);
+}
+
+// A number typed into a field: true when it was entered and differs.
+bool NumberField(const char *label, double value, double &entered, bool integer)
+{
+    entered = value;
+    ImGui::SetNextItemWidth(150);
+    return ImGui::InputDouble(label, &entered, 0, 0, integer ? "%.0f" : "%.7g",
+                              ImGuiInputTextFlags_EnterReturnsTrue) &&
+           entered != value;
+}
+
+// The table's frame, when nothing is selected: the bounds and the parts' edges and views.
+void DrawFrameProperties()
+{
+    TStudioTable &table = *Studio->Table;
+    const TTableDesc &desc = table.Load().Table;
+    const struct
+    {
+        const char *Section, *Key;
+        float Value;
+        const char *Range;
+    } fields[] = {{"bounds", "left", desc.Left, "-1000 to 1000, below right"},
+                  {"bounds", "right", desc.Right, "-1000 to 1000, above left"},
+                  {"bounds", "bottom", desc.Bottom, "-1000 to 1000, below top"},
+                  {"bounds", "top", desc.Top, "-1000 to 1000, above bottom"},
+                  {"lower", "top", desc.Lower.Edge, "-1000 to 1000"},
+                  {"lower", "view", desc.Lower.View, "-1000 to 1000 (the camera's offset)"},
+                  {"upper", "bottom", desc.Upper.Edge, "-1000 to lower.top"},
+                  {"upper", "view", desc.Upper.View, "-1000 to 1000 (the camera's offset)"}};
+    ImGui::TextUnformatted("the table (nothing selected; Tab: the first item)");
+    for (const auto &field : fields)
+    {
+        const std::string label = std::string(field.Section) + "." + field.Key;
+        double entered = 0;
+        if (NumberField(label.c_str(), Decimal(field.Value), entered, false))
+            Edited(table.SetFrameNumber(field.Section, field.Key, entered));
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("world units, %s", field.Range);
+    }
+}
+
 void DrawProperties()
 {
     TStudioTable &table = *Studio->Table;
     const auto &selection = table.Selection();
+    if (selection.empty())
+    {
+        DrawFrameProperties();
+        return;
+    }
     if (selection.size() != 1 || selection.front() >= table.Items().size())
     {
-        ImGui::TextDisabled(selection.empty() ? "nothing selected (Tab: the first item)"
-                                              : "%zu items selected",
-                            selection.size());
+        ImGui::TextDisabled("%zu items selected", selection.size());
         return;
     }
     const size_t itemIndex = selection.front();
     const TSourceItem item = table.Items()[itemIndex];
-    ImGui::Text("%s #%zu", item.Key.c_str(), item.Entry);
-    static const char *const kKeys[] = {"x",     "y",          "radius",      "hx",     "hy",
-                                        "angle", "kick_angle", "strip_angle", "points", "index",
-                                        "slot",  "kick_from",  "kick_to"};
-    for (const char *key : kKeys)
+    const TTableDesc &desc = table.Load().Table;
+    ImGui::Text("%s #%zu (hover a value for its unit and range)", item.Key.c_str(), item.Entry);
+    for (const TKeyInfo &info : kKeyInfo)
     {
-        const std::optional<double> value = Field(table.Load().Table, item, key, -1);
+        const std::optional<double> value = Field(desc, item, info.Key, -1);
         if (!value)
             continue;
-        double edited = *value;
-        ImGui::PushID(key);
-        ImGui::SetNextItemWidth(160);
-        if (ImGui::InputDouble(key, &edited, 0, 0, IsIntegerKey(key) ? "%.0f" : "%.6g",
-                               ImGuiInputTextFlags_EnterReturnsTrue) &&
-            edited != *value)
-            Edited(table.SetNumber(itemIndex, key, edited));
-        ImGui::PopID();
+        double entered = 0;
+        if (NumberField(info.Key, *value, entered, IsIntegerKey(info.Key)))
+            Edited(table.SetNumber(itemIndex, info.Key, entered));
+        KeyTooltip(info);
     }
+    for (const char *flag : {"gate", "bonus"})
+        if (const std::optional<double> value = Field(desc, item, flag, -1))
+        {
+            bool on = *value != 0;
+            if (ImGui::Checkbox(flag, &on))
+                Edited(table.SetFlag(itemIndex, flag, on));
+        }
+    if (Field(desc, item, "corners", 0))
+        for (int corner = 0; corner < 3; ++corner)
+        {
+            double xy[2] = {*Field(desc, item, "corners", 2 * corner),
+                            *Field(desc, item, "corners", 2 * corner + 1)};
+            const double before[2] = {xy[0], xy[1]};
+            const std::string label = "corner " + std::to_string(corner);
+            ImGui::SetNextItemWidth(150);
+            if (ImGui::InputScalarN(label.c_str(), ImGuiDataType_Double, xy, 2, nullptr, nullptr, "%.7g",
+                                    ImGuiInputTextFlags_EnterReturnsTrue) &&
+                (xy[0] != before[0] || xy[1] != before[1]))
+                Edited(table.SetCorner(itemIndex, corner,
+                                       b2Vec2(static_cast<float>(xy[0]), static_cast<float>(xy[1]))));
+            if (ImGui::IsItemHovered())
+                ImGui::SetTooltip("world units relative to x, y; each -100 to 100, counter-clockwise");
+        }
 }
 
 void DrawPalette()
@@ -922,13 +1014,14 @@ void DrawPanel(float width, float height)
     ImGui::SameLine();
     if (ImGui::Button("play (F5)"))
         StartPlay();
-    if (!Studio->Status.empty())
-        ImGui::TextWrapped("%s", Studio->Status.c_str());
     ImGui::Separator();
     ImGui::TextUnformatted("add at the mouse");
     DrawPalette();
     ImGui::Separator();
     DrawProperties();
+    // Below the fields, so that a message never moves them.
+    if (!Studio->Status.empty())
+        ImGui::TextWrapped("%s", Studio->Status.c_str());
     ImGui::Separator();
     ImGui::TextUnformatted("checks");
     DrawChecks();

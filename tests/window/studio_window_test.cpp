@@ -17,6 +17,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace
@@ -80,6 +81,13 @@ class StudioWindow : public testing::Test
     bool Xdotool(const std::string &arguments)
     {
         return RunCommand(Display + " xdotool " + arguments).ExitStatus == 0;
+    }
+
+    // Input to the panel, a few frames apart: ImGui takes a click, the keys and the text once a frame each.
+    bool PanelInput(const std::string &arguments)
+    {
+        std::this_thread::sleep_for(100ms);
+        return Xdotool(arguments);
     }
 
     // The window whose name matches the pattern, waited for.
@@ -188,6 +196,38 @@ TEST_F(StudioWindow, TheEditKeyOpensTheStudioOnTheTableBeingPlayed)
     kill(Game->Pid, SIGTERM);
     EXPECT_EQ(Game->Wait(30s), std::optional<int>(0)) << ReadWholeFile(Folder / "err.txt");
     EXPECT_EQ(ReadWholeFile(Table()), Original);
+}
+
+// The panel's first field (the selected item's x) at its place beside the 1280 x 800 studio's table.
+constexpr const char *kFirstField = "mousemove 980 186 click 1";
+
+TEST_F(StudioWindow, ATypedValueIsWrittenAndOneOutOfRangeRefusedWithTheCheckersMessage)
+{
+    StartStudio();
+    ASSERT_TRUE(Xdotool("key Tab"));
+    ASSERT_TRUE(PanelInput(kFirstField));
+    ASSERT_TRUE(PanelInput("key ctrl+a"));
+    ASSERT_TRUE(PanelInput("type 5000"));
+    ASSERT_TRUE(PanelInput("key Return"));
+    EXPECT_TRUE(WaitFor([&] { return Log().find("studio: refused: ") != std::string::npos; }, 20s)) << Log();
+    EXPECT_NE(Log().find("5000"), std::string::npos) << Log();
+    ASSERT_TRUE(PanelInput(kFirstField));
+    ASSERT_TRUE(PanelInput("key ctrl+a"));
+    ASSERT_TRUE(PanelInput("type 1.25"));
+    ASSERT_TRUE(PanelInput("key Return"));
+    ASSERT_TRUE(PanelInput("mousemove 600 400"));
+    ASSERT_TRUE(PanelInput("key ctrl+s"));
+    ASSERT_TRUE(SavedTimes(1)) << Log();
+    const std::vector<std::string> before = Lines(Original), after = Lines(ReadWholeFile(Table()));
+    ASSERT_EQ(before.size(), after.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+        if (before[i] != after[i])
+        {
+            ++changed;
+            EXPECT_EQ(after[i], "x = 1.25");
+        }
+    EXPECT_EQ(changed, 1u);
 }
 
 TEST_F(StudioWindow, AFileChangedByAnotherProgramIsNeverOverwrittenUnseen)

@@ -747,7 +747,7 @@ void DrawFrameProperties()
         const std::string label = std::string(field.Section) + "." + field.Key;
         double entered = 0;
         if (NumberField(label.c_str(), Decimal(field.Value), entered, false))
-            Edited(table.SetFrameNumber(field.Section, field.Key, entered));
+            return Edited(table.SetFrameNumber(field.Section, field.Key, entered));
         if (ImGui::IsItemHovered())
             ImGui::SetTooltip("world units, %s", field.Range);
     }
@@ -777,8 +777,9 @@ void DrawProperties()
         if (!value)
             continue;
         double entered = 0;
+        // An edit reads the text again: the description above is gone, so the rest waits for the next frame.
         if (NumberField(info.Key, *value, entered, IsIntegerKey(info.Key)))
-            Edited(table.SetNumber(itemIndex, info.Key, entered));
+            return Edited(table.SetNumber(itemIndex, info.Key, entered));
         KeyTooltip(info);
     }
     for (const char *flag : {"gate", "bonus"})
@@ -786,7 +787,7 @@ void DrawProperties()
         {
             bool on = *value != 0;
             if (ImGui::Checkbox(flag, &on))
-                Edited(table.SetFlag(itemIndex, flag, on));
+                return Edited(table.SetFlag(itemIndex, flag, on));
         }
     if (Field(desc, item, "corners", 0))
         for (int corner = 0; corner < 3; ++corner)
@@ -799,8 +800,8 @@ void DrawProperties()
             if (ImGui::InputScalarN(label.c_str(), ImGuiDataType_Double, xy, 2, nullptr, nullptr, "%.7g",
                                     ImGuiInputTextFlags_EnterReturnsTrue) &&
                 (xy[0] != before[0] || xy[1] != before[1]))
-                Edited(table.SetCorner(itemIndex, corner,
-                                       b2Vec2(static_cast<float>(xy[0]), static_cast<float>(xy[1]))));
+                return Edited(table.SetCorner(itemIndex, corner,
+                                              b2Vec2(static_cast<float>(xy[0]), static_cast<float>(xy[1]))));
             if (ImGui::IsItemHovered())
                 ImGui::SetTooltip("world units relative to x, y; each -100 to 100, counter-clockwise");
         }

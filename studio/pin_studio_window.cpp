@@ -396,12 +396,23 @@ void OnStudioKey(int32_t key, bool repeat)
     case 'B':
         if (!repeat && Studio->MouseOverView)
         {
+            const TTableDesc &desc = Studio->Table->Load().Table;
+            const b2Vec2 at = Studio->Mouse;
+            if (at.x <= desc.Left || at.x >= desc.Right || at.y <= desc.Bottom || at.y >= desc.Top)
+            {
+                Studio->Status = "a trial start must lie within the bounds";
+                break;
+            }
             Studio->TrialStart = Studio->Mouse;
-            Studio->Status = "trial start for F5 at (" + FloatText(Studio->Mouse.x) + ", " +
-                             FloatText(Studio->Mouse.y) + ")";
+            char place[64];
+            std::snprintf(place, sizeof place, "(%.2f, %.2f)", at.x, at.y);
+            Studio->Status = std::string("trial start for F5 at ") + place +
+                             " (not saved; Escape with nothing selected clears it)";
         }
         break;
     case VK_ESCAPE:
+        if (table.Selection().empty())
+            Studio->TrialStart.reset();
         table.ClearSelection();
         break;
     default:

@@ -19,7 +19,8 @@ Table studio (--edit NAME|PATH, or the edit key in the game):
   (Shift: ten), Delete, Ctrl+D: duplicate, M: mirror, Ctrl+Z/Ctrl+Y/Ctrl+Shift+Z:
   undo/redo, Ctrl+S: save (the built-in and shipped tables under a new name into
   the user's tables folder), F5: play the table as edited (F5 or Escape: back),
-  B: a trial start for F5 at the mouse.)";
+  B: a trial start for F5 at the mouse.
+)";
 
 constexpr const char *kFiles = R"(
 Tables:

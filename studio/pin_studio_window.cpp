@@ -111,6 +111,8 @@ struct TStudio
     // A run of arrow-key moves is one step of the undo history, as a drag is: it ends at any other key or
     // click.
     bool Nudging = false;
+    // The user chose to close without saving: no recovery file is left.
+    bool Discarded = false;
 };
 
 TStudio *Studio = nullptr;
@@ -924,6 +926,7 @@ void Popups()
         if (ImGui::Button("Close without saving"))
         {
             RemoveRecovery();
+            s.Discarded = true;
             Engine->Quit();
             ImGui::CloseCurrentPopup();
         }
@@ -1176,6 +1179,9 @@ void StudioInit()
 
 void StudioFree()
 {
+    // A quit signal or a close without saving that was not chosen keeps the unsaved work for next time.
+    if (Studio->Table->Modified() && !Studio->Discarded)
+        WriteRecovery();
     OnFree();
     UiStop();
     delete Studio;

@@ -471,7 +471,10 @@ void StudioUpdate()
     if (UiTakeCloseRequest())
     {
         if (Studio->Table->Modified())
+        {
             Studio->AskClose = true;
+            LogLine("studio: the window is closing with unsaved changes: asked first");
+        }
         else
             Engine->Quit();
     }

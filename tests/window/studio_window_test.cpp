@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -99,6 +100,27 @@ class StudioWindow : public testing::Test
                 return found.ExitStatus == 0 && found.Out.substr(0, found.Out.find('\n')) == Window;
             },
             20s);
+    }
+
+    // The window manager's close button, as it asks a window to close (WM_DELETE_WINDOW).
+    bool CloseWindow()
+    {
+        std::string name = std::to_string(Server->Display);
+        name.insert(name.begin(), ':');
+        ::Display *display = XOpenDisplay(name.c_str());
+        if (display == nullptr)
+            return false;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = std::stoul(Window);
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        const bool sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event) != 0;
+        XFlush(display);
+        XCloseDisplay(display);
+        return sent;
     }
 
     bool SavedTimes(size_t times)
@@ -265,6 +287,27 @@ TEST_F(StudioWindow, UnsavedWorkSurvivesAKillAndIsOfferedAtTheNextEdit)
         [&] { return Log().find("studio: unsaved work of an earlier session offered") != std::string::npos; },
         20s))
         << Log();
+}
+
+TEST_F(StudioWindow, ClosingWithUnsavedChangesAsksFirstAndWithoutThemCloses)
+{
+    StartStudio();
+    ASSERT_TRUE(Xdotool("key Tab Right"));
+    ASSERT_TRUE(WaitFor([&] { return Log().find("studio: unsaved work kept") != std::string::npos; }, 20s));
+    ASSERT_TRUE(CloseWindow());
+    EXPECT_TRUE(WaitFor(
+        [&] { return Log().find("closing with unsaved changes: asked first") != std::string::npos; }, 20s))
+        << Log();
+    EXPECT_FALSE(Game->WaitUntilEnded(1s));
+    // Undone, nothing is unsaved: the window closes.
+    ASSERT_TRUE(Xdotool("key Escape"));
+    ASSERT_TRUE(PanelInput("mousemove 600 400 click 1"));
+    ASSERT_TRUE(PanelInput("key Escape ctrl+z"));
+    ASSERT_TRUE(PanelInput("key ctrl+z"));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(CloseWindow());
+    EXPECT_EQ(Game->Wait(30s), std::optional<int>(0)) << Log();
+    EXPECT_EQ(ReadWholeFile(Table()), Original);
 }
 
 // A table that cannot be opened ends the start-up with one line and status 1 before any window opens (no

@@ -977,10 +977,8 @@ void Popups()
         ImGui::TextUnformatted("Unsaved work on this table was kept from the last session.");
         if (ImGui::Button("Recover it"))
         {
-            s.Table->Reset(s.RecoveredText);
-            s.Table->MarkSaved();
-            // Still unsaved: the file on disk is the old one.
-            s.Table->Reset(s.RecoveredText);
+            // Still unsaved, as the file on disk is the old one; an undo goes back to it.
+            s.Table->Replace(s.RecoveredText);
             s.Status = "recovered the unsaved work; Ctrl+S saves it";
             ImGui::CloseCurrentPopup();
         }

@@ -1209,6 +1209,13 @@ int StudioEditMain(const std::string &argument, const std::string &logFile)
 
 void StudioEditFromGame()
 {
+    // The edit key while the studio plays its table: back to the studio, the work kept.
+    if (Studio != nullptr)
+    {
+        if (Studio->Playing)
+            StopPlay();
+        return;
+    }
     const std::string name = CurrentTable().Name;
     std::string error;
     const bool fromFile = !PlayedTableFile.empty() && OpenTable(PlayedTableFile, error) &&

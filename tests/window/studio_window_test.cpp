@@ -202,6 +202,14 @@ TEST_F(StudioWindow, KeysMoveTheFirstItemSaveItsOneLineUndoBackToTheFileAndF5Pla
     ASSERT_TRUE(Xdotool("key Escape"));
     EXPECT_TRUE(WindowNamed("^Pinclimb studio: spire$")) << Log();
     EXPECT_NE(Log().find("studio: back from play"), std::string::npos);
+    // The game's edit key while the studio plays comes back as well, the work kept.
+    ASSERT_TRUE(Xdotool("key Right"));
+    ASSERT_TRUE(Xdotool("key F5"));
+    EXPECT_TRUE(WindowNamed("^pinball$")) << Log();
+    ASSERT_TRUE(Xdotool("key e"));
+    EXPECT_TRUE(WindowNamed("^Pinclimb studio: spire [*]$")) << Log();
+    ASSERT_TRUE(Xdotool("key ctrl+z"));
+    EXPECT_TRUE(WindowNamed("^Pinclimb studio: spire$")) << Log();
 
     // A quit signal ends the studio cleanly; nothing unsaved was left.
     kill(Game->Pid, SIGTERM);

@@ -97,7 +97,8 @@ struct TStudio
         Press,
         Move,
         Rectangle,
-        Pan
+        Pan,
+        Handle
     } Gesture = TGesture::None;
     ImVec2 PressAt{0, 0};
     b2Vec2 PressWorld{0, 0};
@@ -108,6 +109,8 @@ struct TStudio
     // Popups asked for by keys (opened inside the next frame).
     bool AskSaveAs = false, AskClose = false, AskDiskChange = false, AskRecover = false;
     char SaveAsName[48] = {};
+    // The handle a drag holds: the key it sets.
+    std::string HandleKey;
     // A run of arrow-key moves is one step of the undo history, as a drag is: it ends at any other key or
     // click.
     bool Nudging = false;
@@ -533,6 +536,76 @@ void DrawTableView()
     glLoadIdentity();
 }
 
+// The handles of a single selected item: its turn (angle, kick_angle or strip_angle), a circle's radius and
+// a box's half-extents, each a point in the world and the key it sets.
+struct THandle
+{
+    std::string Key;
+    b2Vec2 At;
+};
+
+std::vector<THandle> HandlesOf(size_t itemIndex)
+{
+    std::vector<THandle> handles;
+    const TStudioTable &table = *Studio->Table;
+    if (itemIndex >= table.Items().size())
+        return handles;
+    const TSourceItem &item = table.Items()[itemIndex];
+    const TTableDesc &desc = table.Load().Table;
+    const TItemShape shape = ShapeOf(desc, item);
+    const std::optional<double> hx = Field(desc, item, "hx", -1), hy = Field(desc, item, "hy", -1);
+    const std::optional<double> radius = Field(desc, item, "radius", -1);
+    double reach = radius ? *radius : 2;
+    if (hx && hy)
+        reach = std::max(*hx, *hy);
+    for (const char *key : {"angle", "kick_angle", "strip_angle"})
+        if (const std::optional<double> degrees = Field(desc, item, key, -1))
+        {
+            const double a = *degrees * M_PI / 180;
+            handles.push_back({key, shape.Centre + b2Vec2(static_cast<float>((reach + 1.5) * std::cos(a)),
+                                                          static_cast<float>((reach + 1.5) * std::sin(a)))});
+        }
+    if (radius)
+        handles.push_back({"radius", shape.Centre + b2Vec2(0, static_cast<float>(-*radius))});
+    if (hx && hy)
+    {
+        const double a = Field(desc, item, "angle", -1).value_or(0) * M_PI / 180;
+        const double c = std::cos(a), sn = std::sin(a);
+        handles.push_back(
+            {"hx", shape.Centre + b2Vec2(static_cast<float>(*hx * c), static_cast<float>(*hx * sn))});
+        handles.push_back(
+            {"hy", shape.Centre + b2Vec2(static_cast<float>(-*hy * sn), static_cast<float>(*hy * c))});
+    }
+    return handles;
+}
+
+// The value a handle dragged to a world point gives its key: degrees to the point, or its distance (along
+// the box's own axis for a half-extent); whole degrees and tenths unless free.
+std::optional<double> HandleValue(size_t itemIndex, const std::string &key, b2Vec2 at, bool free)
+{
+    const TStudioTable &table = *Studio->Table;
+    const TSourceItem &item = table.Items()[itemIndex];
+    const TTableDesc &desc = table.Load().Table;
+    const b2Vec2 d = at - ShapeOf(desc, item).Centre;
+    double value = 0;
+    if (key == "radius")
+        value = d.Length();
+    else if (key == "hx" || key == "hy")
+    {
+        const double a = Field(desc, item, "angle", -1).value_or(0) * M_PI / 180;
+        value = key == "hx" ? std::abs(d.x * std::cos(a) + d.y * std::sin(a))
+                            : std::abs(-d.x * std::sin(a) + d.y * std::cos(a));
+    }
+    else
+    {
+        if (d.Length() < 1e-3)
+            return std::nullopt;
+        value = std::atan2(d.y, d.x) * 180 / M_PI;
+        return free ? Tidy(value) : std::round(value);
+    }
+    return free ? Tidy(value) : std::max(0.1, std::round(value * 10) / 10);
+}
+
 void DrawOverlay()
 {
     ImDrawList *list = ImGui::GetBackgroundDrawList();
@@ -582,6 +655,15 @@ void DrawOverlay()
     for (const size_t selected : Studio->Table->Selection())
         if (selected < items.size())
             DrawOutline(front, ShapeOf(table, items[selected]), Colour(255, 220, 40), 2);
+    if (Studio->Table->Selection().size() == 1)
+        for (const THandle &handle : HandlesOf(Studio->Table->Selection().front()))
+        {
+            float hx = 0, hy = 0;
+            WorldToScreen(view, handle.At, hx, hy);
+            const bool turn = handle.Key.find("angle") != std::string::npos;
+            front->AddRectFilled(ImVec2(hx - 4, hy - 4), ImVec2(hx + 4, hy + 4),
+                                 turn ? Colour(80, 200, 255) : Colour(255, 220, 40));
+        }
     if (Studio->TrialStart)
     {
         float tx = 0, ty = 0;
@@ -621,6 +703,39 @@ void HandleMouse()
             s.Gesture = TStudio::TGesture::None;
         else
             PanBy(s.View, io.MouseDelta.x, io.MouseDelta.y);
+        return;
+    }
+    if (s.Gesture == TStudio::TGesture::None && s.MouseOverView &&
+        ImGui::IsMouseClicked(ImGuiMouseButton_Left) && table.Selection().size() == 1)
+        for (const THandle &handle : HandlesOf(table.Selection().front()))
+        {
+            float hx = 0, hy = 0;
+            WorldToScreen(s.View, handle.At, hx, hy);
+            if (std::hypot(mouse.x - hx, mouse.y - hy) <= 6)
+            {
+                s.Gesture = TStudio::TGesture::Handle;
+                s.HandleKey = handle.Key;
+                table.BeginGesture();
+                return;
+            }
+        }
+    if (s.Gesture == TStudio::TGesture::Handle)
+    {
+        const bool held = ImGui::IsMouseDown(ImGuiMouseButton_Left);
+        if (table.Selection().size() == 1)
+        {
+            const size_t item = table.Selection().front();
+            const std::optional<double> value =
+                HandleValue(item, s.HandleKey, ScreenToWorld(s.View, mouse.x, mouse.y), KeyHeld(kKeyControl));
+            const std::optional<double> now = Field(table.Load().Table, table.Items()[item], s.HandleKey, -1);
+            if (value && now && *value != *now)
+                Edited(table.SetNumber(item, s.HandleKey, *value));
+        }
+        if (!held)
+        {
+            table.EndGesture();
+            s.Gesture = TStudio::TGesture::None;
+        }
         return;
     }
     if (s.Gesture == TStudio::TGesture::None && s.MouseOverView &&

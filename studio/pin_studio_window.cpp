@@ -14,6 +14,7 @@
 #include "presentation/eng_draw.h"
 #include "studio/pin_starter_table.h"
 #include "studio/pin_studio_file.h"
+#include "studio/pin_studio_handles.h"
 #include "studio/pin_studio_panels.h"
 #include "studio/pin_studio_table.h"
 #include "studio/pin_studio_view.h"
@@ -524,76 +525,6 @@ void DrawTableView()
     glLoadIdentity();
 }
 
-// The handles of a single selected item: its turn (angle, kick_angle or strip_angle), a circle's radius and
-// a box's half-extents, each a point in the world and the key it sets.
-struct THandle
-{
-    std::string Key;
-    b2Vec2 At;
-};
-
-std::vector<THandle> HandlesOf(size_t itemIndex)
-{
-    std::vector<THandle> handles;
-    const TStudioTable &table = *Studio->Table;
-    if (itemIndex >= table.Items().size())
-        return handles;
-    const TSourceItem &item = table.Items()[itemIndex];
-    const TTableDesc &desc = table.Load().Table;
-    const TItemShape shape = ShapeOf(desc, item);
-    const std::optional<double> hx = Field(desc, item, "hx", -1), hy = Field(desc, item, "hy", -1);
-    const std::optional<double> radius = Field(desc, item, "radius", -1);
-    double reach = radius ? *radius : 2;
-    if (hx && hy)
-        reach = std::max(*hx, *hy);
-    for (const char *key : {"angle", "kick_angle", "strip_angle"})
-        if (const std::optional<double> degrees = Field(desc, item, key, -1))
-        {
-            const double a = *degrees * M_PI / 180;
-            handles.push_back({key, shape.Centre + b2Vec2(static_cast<float>((reach + 1.5) * std::cos(a)),
-                                                          static_cast<float>((reach + 1.5) * std::sin(a)))});
-        }
-    if (radius)
-        handles.push_back({"radius", shape.Centre + b2Vec2(0, static_cast<float>(-*radius))});
-    if (hx && hy)
-    {
-        const double a = Field(desc, item, "angle", -1).value_or(0) * M_PI / 180;
-        const double c = std::cos(a), sn = std::sin(a);
-        handles.push_back(
-            {"hx", shape.Centre + b2Vec2(static_cast<float>(*hx * c), static_cast<float>(*hx * sn))});
-        handles.push_back(
-            {"hy", shape.Centre + b2Vec2(static_cast<float>(-*hy * sn), static_cast<float>(*hy * c))});
-    }
-    return handles;
-}
-
-// The value a handle dragged to a world point gives its key: degrees to the point, or its distance (along
-// the box's own axis for a half-extent); whole degrees and tenths unless free.
-std::optional<double> HandleValue(size_t itemIndex, const std::string &key, b2Vec2 at, bool free)
-{
-    const TStudioTable &table = *Studio->Table;
-    const TSourceItem &item = table.Items()[itemIndex];
-    const TTableDesc &desc = table.Load().Table;
-    const b2Vec2 d = at - ShapeOf(desc, item).Centre;
-    double value = 0;
-    if (key == "radius")
-        value = d.Length();
-    else if (key == "hx" || key == "hy")
-    {
-        const double a = Field(desc, item, "angle", -1).value_or(0) * M_PI / 180;
-        value = key == "hx" ? std::abs(d.x * std::cos(a) + d.y * std::sin(a))
-                            : std::abs(-d.x * std::sin(a) + d.y * std::cos(a));
-    }
-    else
-    {
-        if (d.Length() < 1e-3)
-            return std::nullopt;
-        value = std::atan2(d.y, d.x) * 180 / M_PI;
-        return free ? Tidy(value) : std::round(value);
-    }
-    return free ? Tidy(value) : std::max(0.1, std::round(value * 10) / 10);
-}
-
 void DrawOverlay()
 {
     ImDrawList *list = ImGui::GetBackgroundDrawList();
@@ -644,7 +575,7 @@ void DrawOverlay()
         if (selected < items.size())
             DrawOutline(front, ShapeOf(table, items[selected]), Colour(255, 220, 40), 2);
     if (Studio->Table->Selection().size() == 1)
-        for (const THandle &handle : HandlesOf(Studio->Table->Selection().front()))
+        for (const THandle &handle : HandlesOf(*Studio->Table, Studio->Table->Selection().front()))
         {
             float hx = 0, hy = 0;
             WorldToScreen(view, handle.At, hx, hy);
@@ -695,7 +626,7 @@ void HandleMouse()
     }
     if (s.Gesture == TStudio::TGesture::None && s.MouseOverView &&
         ImGui::IsMouseClicked(ImGuiMouseButton_Left) && table.Selection().size() == 1)
-        for (const THandle &handle : HandlesOf(table.Selection().front()))
+        for (const THandle &handle : HandlesOf(table, table.Selection().front()))
         {
             float hx = 0, hy = 0;
             WorldToScreen(s.View, handle.At, hx, hy);
@@ -713,8 +644,8 @@ void HandleMouse()
         if (table.Selection().size() == 1)
         {
             const size_t item = table.Selection().front();
-            const std::optional<double> value =
-                HandleValue(item, s.HandleKey, ScreenToWorld(s.View, mouse.x, mouse.y), KeyHeld(kKeyControl));
+            const std::optional<double> value = HandleValue(
+                table, item, s.HandleKey, ScreenToWorld(s.View, mouse.x, mouse.y), KeyHeld(kKeyControl));
             const std::optional<double> now = Field(table.Load().Table, table.Items()[item], s.HandleKey, -1);
             if (value && now && *value != *now)
                 Edited(table.SetNumber(item, s.HandleKey, *value));

@@ -193,6 +193,11 @@ void BackendStart(std::unique_ptr<TEngineBackend> backend, TEngineSound *sound, 
         *engine = Engine;
 }
 
+TEngineBackend *RunningBackend()
+{
+    return Backend;
+}
+
 void BackendStop()
 {
     Engine = nullptr;

@@ -80,6 +80,11 @@ class TEngineBackend
     TKeyStates Keys;
     bool Fullscreen = false;
     bool QuitRequested = false;
+    // Set by the UI glue (eng_imgui): every window event is shown to it before it becomes a message; while
+    // HoldClose is set the close button sets CloseAsked instead of ending the loop.
+    void (*ObserveEvent)(const SDL_Event &event) = nullptr;
+    bool HoldClose = false;
+    bool CloseAsked = false;
 };
 
 // Opens the log (logName, "log.txt" when null) with its first line, which names the back end.
@@ -87,6 +92,8 @@ void BackendOpenLog(const char *logName, const std::string &firstLine);
 // Makes backend the running one: sets the engine's interfaces to the core's, EngineSound to sound, and
 // *engine (when given) to Engine.
 void BackendStart(std::unique_ptr<TEngineBackend> backend, TEngineSound *sound, TEngine **engine);
+// The running back end, or null.
+TEngineBackend *RunningBackend();
 // Clears the engine's interfaces and EngineSound; then, when a back end runs, stops it, closes its window
 // and the video, releases it and closes the log.
 void BackendStop();

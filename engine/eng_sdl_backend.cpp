@@ -352,6 +352,8 @@ void TSdlBackend::PumpEvents()
     std::vector<TEngineMessage> padMessages;
     while (SDL_PollEvent(&event) != 0)
     {
+        if (ObserveEvent != nullptr)
+            ObserveEvent(event);
         if (event.type == SDL_WINDOWEVENT)
             TrackWindowState(event.window);
         // Only an opened device reports its removal, and the game has one output device open at a time (the
@@ -370,7 +372,10 @@ void TSdlBackend::PumpEvents()
         switch (TranslateSdlEvent(event, message))
         {
         case TSdlEventResult::Quit:
-            QuitRequested = true;
+            if (HoldClose)
+                CloseAsked = true;
+            else
+                QuitRequested = true;
             break;
         case TSdlEventResult::Message:
             MapMousePosition(message);

@@ -42,6 +42,8 @@ bool FirstBallWaiting = false;
 bool PlayRememberedTable = false;
 std::vector<std::string> TableLookupFolders;
 std::string TableToRemember;
+TStudioHooks StudioHooks;
+std::string PlayedTableFile;
 
 constexpr int32_t kKeyTab = 0x09;
 
@@ -536,6 +538,12 @@ void OnActionReleased(TKeyAction action)
         break;
     case ActionMute:
         ToggleMute();
+        break;
+    case ActionEdit:
+        // Only a game whose first ball still waits (no initials are typed then: the entry takes the keys);
+        // paused or not, as the window that lost the focus pauses the game.
+        if (FirstBallWaiting && StudioHooks.EditFromGame != nullptr)
+            StudioHooks.EditFromGame();
         break;
     case ActionLeft:
         LeftPressed = false;

@@ -39,6 +39,24 @@ extern std::optional<uint64_t> FixedRandomSeed;
 struct TTableDesc;
 void PlayTable(const TTableDesc &table, bool fromFile = true);
 
+// The table studio, handed down by the program's entry (the frame knows nothing above it); null in a
+// program without it. EditMain opens the table --edit names, then the engine (logging to logFile), runs the
+// studio on it and returns the exit status; EditFromGame turns the running game's window into the studio on
+// the table being played.
+struct TStudioHooks
+{
+    int (*EditMain)(const std::string &argument, const std::string &logFile) = nullptr;
+    void (*EditFromGame)() = nullptr;
+};
+extern TStudioHooks StudioHooks;
+// The file --table PATH chose (empty when the table was chosen by name): the edit key opens it while a table
+// of its name plays; other tables are found by name.
+extern std::string PlayedTableFile;
+
+// The game program: its command line, paths and settings, then the game (or the studio, with --edit); the
+// exit status.
+int GameProgramMain(int argc, char **argv);
+
 // The program entry: opens the window, registers the callbacks and runs the main loop until it ends.
 void GameMain();
 // The first two steps of the entry: the window and the six callbacks.

@@ -163,6 +163,7 @@ const TSettingKey kSettingKeys[] = {
     SYSTEM_TEXT(keys, nudge_left, IsKeyList),
     SYSTEM_TEXT(keys, nudge_right, IsKeyList),
     SYSTEM_TEXT(keys, nudge_up, IsKeyList),
+    SYSTEM_TEXT(keys, edit, IsKeyList),
 };
 const std::span<const TSettingKey> SettingKeys(kSettingKeys);
 

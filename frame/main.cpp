@@ -116,7 +116,7 @@ int InstallTableCommand(const std::string &file, const TProgramPaths &paths,
 }
 } // namespace
 
-int main(int argc, char **argv)
+int GameProgramMain(int argc, char **argv)
 {
     const std::string exeDir = ExecutableDir();
     const TProgramPaths paths = FindProgramPaths("pinclimb", exeDir, PINCLIMB_DATA_FROM_BIN, std::getenv);
@@ -163,10 +163,18 @@ int main(int argc, char **argv)
     TableLookupFolders = folders;
     std::string tableFile;
     bool tableBroken = false;
+    if (!options.Edit.empty())
+    {
+        if (StudioHooks.EditMain == nullptr)
+            FatalError("pinclimb: --edit: this program has no table studio");
+        return StudioHooks.EditMain(options.Edit, logFile);
+    }
     if (options.Table.empty())
         PlayRememberedTable = true;
     else
         tableFile = UseTableOfCommandLine(options.Table, folders, logFile, options.Watch, tableBroken);
+    if (IsTablePath(options.Table))
+        PlayedTableFile = tableFile;
     if (options.Watch && tableFile == "built-in")
     {
         std::fprintf(stderr,

@@ -10,6 +10,18 @@
 
 namespace
 {
+constexpr const char *kStudio = R"(
+Table studio (--edit NAME|PATH, or the edit key in the game):
+  the table fitted to the window beside its panels; wheel: zoom about the mouse,
+  middle button or Space+drag: pan; click: select (again: what lies below),
+  Shift+click: add, drag on empty space: select by rectangle, drag: move (on the
+  grid; Ctrl: freely), Tab/Shift+Tab: next/previous item, arrows: one grid step
+  (Shift: ten), Delete, Ctrl+D: duplicate, M: mirror, Ctrl+Z/Ctrl+Y/Ctrl+Shift+Z:
+  undo/redo, Ctrl+S: save (the built-in and shipped tables under a new name into
+  the user's tables folder), F5: play the table as edited (F5 or Escape: back),
+  B: a trial start for F5 at the mouse.
+)";
+
 constexpr const char *kFiles = R"(
 Tables:
   --table NAME looks NAME.toml up in data/tables/ beside the program (a copy in a
@@ -61,8 +73,10 @@ std::string KeysAndFiles(const TKeyBindings &keys)
     AddKeyLine(text, keys.Describe(ActionNudgeUp),
                "nudge the table up (gamepad: A); too many nudges within a");
     AddKeyLine(text, "", "few seconds warn, then tilt");
+    AddKeyLine(text, keys.Describe(ActionEdit), "before the first ball of a game is struck: open the table");
+    AddKeyLine(text, "", "studio on the table being played");
     AddKeyLine(text, keys.Describe(ActionQuit), "quit (gamepad: Back)");
-    return text + kFiles;
+    return text + kStudio + kFiles;
 }
 
 // CLI11 takes "--flag=0" as the flag switched off; a flag of the game takes no value, so any is refused.
@@ -123,6 +137,12 @@ int ParseGameCommandLine(int argc, const char *const *argv, TGameOptions &option
            "With --table: reload the table whenever its file is saved and restart the game on it; a save "
            "that does not load leaves the last good table playing with its first error on the screen")
         ->needs(tableOption);
+    CLI::Option *editOption =
+        app.add_option("--edit", options.Edit,
+                       "Open the table studio on this table (a name or a path as --table takes them; a path "
+                       "with no file yet starts a new table, created at the first save)")
+            ->type_name("NAME|PATH")
+            ->excludes(tableOption);
     try
     {
         RefuseFlagValues(app, argc, argv);
@@ -144,6 +164,11 @@ int ParseGameCommandLine(int argc, const char *const *argv, TGameOptions &option
     if (tableOption->count() > 0 && options.Table.empty())
     {
         std::fprintf(stderr, "pinclimb: --table needs a table name or a path (try --help)\n");
+        return kCommandLineError;
+    }
+    if (editOption->count() > 0 && options.Edit.empty())
+    {
+        std::fprintf(stderr, "pinclimb: --edit needs a table name or a path (try --help)\n");
         return kCommandLineError;
     }
     if (fullscreen)

@@ -20,6 +20,8 @@ struct TGameOptions
     std::string InstallTable;
     // --watch: reload the table file whenever it is saved (needs --table).
     bool Watch = false;
+    // --edit NAME|PATH: open the table studio on this table instead of playing.
+    std::string Edit;
 };
 
 constexpr int kRunGame = -1;

@@ -9,8 +9,8 @@
 #include <algorithm>
 
 const char *const KeyActionNames[kKeyActionCount] = {
-    "left",       "right",        "restart", "pause",      "mute",        "fullscreen",
-    "screenshot", "physics_view", "quit",    "nudge_left", "nudge_right", "nudge_up",
+    "left",         "right", "restart",    "pause",       "mute",     "fullscreen", "screenshot",
+    "physics_view", "quit",  "nudge_left", "nudge_right", "nudge_up", "edit",
 };
 
 TKeyBindings KeyBindings;

@@ -23,10 +23,11 @@ enum TKeyAction : int32_t
     ActionNudgeLeft,
     ActionNudgeRight,
     ActionNudgeUp,
+    ActionEdit,
     kKeyActionCount
 };
 
-// The [keys] key of each action: "left", "right", ... "nudge_up".
+// The [keys] key of each action: "left", "right", ... "nudge_up", "edit".
 extern const char *const KeyActionNames[kKeyActionCount];
 
 // The keys of a list of key names ("Left, Left Shift"); false, with the first name no key has in unknown,

@@ -15,7 +15,7 @@ group="${1:-test}"
 run_packages=(
     cmake ninja-build g++ make pkg-config
     libbox2d-dev libsdl2-dev libsdl2-mixer-dev libcli11-dev libgl-dev libgl1-mesa-dri libpng-dev zlib1g-dev
-    libstb-dev fonts-dejavu-core libx11-dev libtomlplusplus-dev
+    libstb-dev fonts-dejavu-core libx11-dev libtomlplusplus-dev libimgui-dev
 )
 package_packages=(dpkg-dev file)
 test_packages=(

@@ -49,6 +49,17 @@ void TStudioTable::Reset(std::string text)
     GestureStart.reset();
 }
 
+void TStudioTable::Replace(std::string text)
+{
+    if (text == Text())
+        return;
+    GestureStart.reset();
+    PushUndo({Text(), SelectionValue});
+    RedoSteps.clear();
+    SetText(std::move(text), {});
+    LastErrorValue.clear();
+}
+
 void TStudioTable::SetText(std::string text, std::vector<size_t> selection)
 {
     Current = Parse(std::move(text));

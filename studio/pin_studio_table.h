@@ -140,6 +140,8 @@ class TStudioTable
     }
     // Replaces the whole text (a reload): the history starts again.
     void Reset(std::string text);
+    // Takes a whole text as one edit of the one open (recovered work): unsaved, and undone back to it.
+    void Replace(std::string text);
 
   private:
     struct TStep

@@ -84,6 +84,7 @@ struct TSystemParams
         std::string nudge_left = "Z";
         std::string nudge_right = "Slash";
         std::string nudge_up = "Space";
+        std::string edit = "E";
     } keys;
 };
 

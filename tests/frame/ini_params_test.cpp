@@ -85,7 +85,8 @@ const char *const kSystemDefaults = "[debug_mode]\n"
                                     "quit=Escape\n"
                                     "nudge_left=Z\n"
                                     "nudge_right=Slash\n"
-                                    "nudge_up=Space\n";
+                                    "nudge_up=Space\n"
+                                    "edit=E\n";
 
 std::string WithCrLf(const std::string &text)
 {

@@ -253,7 +253,8 @@ struct THolderCase
 const std::string kDefaultsAfterTable =
     "nudge=1\nnudge_strength=12\nnudge_interval=0.25\ntilt_window=3\ntilt_nudges=3\n\n[keys]\n"
     "left=Left, Left Shift\nright=Right, Right Shift\nrestart=R\npause=P\nmute=M\nfullscreen=F11\n"
-    "screenshot=PrintScreen\nphysics_view=F3\nquit=Escape\nnudge_left=Z\nnudge_right=Slash\nnudge_up=Space\n";
+    "screenshot=PrintScreen\nphysics_view=F3\nquit=Escape\nnudge_left=Z\nnudge_right=Slash\nnudge_up=Space\n"
+    "edit=E\n";
 
 const THolderCase kHolderCases[] = {
     {"nothing", nullptr,

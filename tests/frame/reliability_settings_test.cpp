@@ -322,7 +322,7 @@ TEST(ReliabilitySettings, SettingsWithAByteOrderMarkKeepTheirFirstSection)
         "tilt_window=3\r\ntilt_nudges=3\r\n\r\n[keys]\r\nleft=Left, Left Shift\r\n"
         "right=Right, Right Shift\r\nrestart=R\r\npause=P\r\nmute=M\r\nfullscreen=F11\r\n"
         "screenshot=PrintScreen\r\nphysics_view=F3\r\nquit=Escape\r\nnudge_left=Z\r\n"
-        "nudge_right=Slash\r\nnudge_up=Space\r\n"
+        "nudge_right=Slash\r\nnudge_up=Space\r\nedit=E\r\n"
         "\r\n[scores]\r\nmax=5\r\n";
     WriteFileText(folder.Data() / "system.ini", system);
 

@@ -1,0 +1,354 @@
+// The table studio in the real window under Xvfb, driven by xdotool as a table maker drives it: edits by
+// keys saved into the table file, undo back to the opened file byte for byte, and play of the table as
+// edited in the same window.
+#include "support/child_process.h"
+#include "support/file_text.h"
+#include "support/run_command.h"
+#include "support/wait_for.h"
+#include "support/xvfb_server.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+size_t Count(const std::string &text, const std::string &what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+class StudioWindow : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (RunCommand("command -v Xvfb && command -v xdotool").ExitStatus != 0)
+            GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        char pattern[] = "/tmp/pinclimb_studio_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Folder = pattern;
+        fs::create_directories(Folder / "game/data");
+        fs::create_directories(Folder / "tables");
+        fs::copy_file(BuiltProgram("pinclimb"), Folder / "game/pinclimb");
+        Original = ReadWholeFile(fs::path(PINCLIMB_SOURCE_DIR) / "data/tables/spire.toml");
+        ASSERT_FALSE(Original.empty());
+        fs::copy_file(fs::path(PINCLIMB_SOURCE_DIR) / "data/tables/spire.toml", Table());
+    }
+
+    void TearDown() override
+    {
+        Game.reset();
+        Server.reset();
+        std::error_code ignored;
+        fs::remove_all(Folder, ignored);
+    }
+
+    fs::path Table() const
+    {
+        return Folder / "tables/spire.toml";
+    }
+
+    std::string Log() const
+    {
+        return ReadWholeFile(Folder / "game/log.txt");
+    }
+
+    bool Xdotool(const std::string &arguments)
+    {
+        return RunCommand(Display + " xdotool " + arguments).ExitStatus == 0;
+    }
+
+    // Input to the panel, a few frames apart: ImGui takes a click, the keys and the text once a frame each.
+    bool PanelInput(const std::string &arguments)
+    {
+        std::this_thread::sleep_for(100ms);
+        return Xdotool(arguments);
+    }
+
+    // The window whose name matches the pattern, waited for.
+    bool WindowNamed(const std::string &pattern)
+    {
+        return WaitFor(
+            [&] {
+                const TCommandResult found = RunCommand(Display + " xdotool search --name '" + pattern + "'");
+                return found.ExitStatus == 0 && found.Out.substr(0, found.Out.find('\n')) == Window;
+            },
+            20s);
+    }
+
+    // The window manager's close button, as it asks a window to close (WM_DELETE_WINDOW).
+    bool CloseWindow()
+    {
+        std::string name = std::to_string(Server->Display);
+        name.insert(name.begin(), ':');
+        ::Display *display = XOpenDisplay(name.c_str());
+        if (display == nullptr)
+            return false;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = std::stoul(Window);
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        const bool sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event) != 0;
+        XFlush(display);
+        XCloseDisplay(display);
+        return sent;
+    }
+
+    bool SavedTimes(size_t times)
+    {
+        return WaitFor([&] { return Count(Log(), "studio: saved ") >= times; }, 20s);
+    }
+
+    void StartStudio()
+    {
+        Start({"--edit", Table().string()}, "^Pinclimb studio: spire$");
+    }
+
+    // Starts the program with the arguments and waits for its window under a caption matching the pattern.
+    void Start(const std::vector<std::string> &arguments, const std::string &caption)
+    {
+        std::vector<std::string> command{(Folder / "game/pinclimb").string()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        Server.emplace(Folder);
+        ASSERT_TRUE(Server->WaitUntilReady(30s)) << Server->Errors();
+        Display = Server->DisplayVariable();
+        Game.emplace(
+            std::vector<std::string>{(Folder / "game/pinclimb").string(), "--edit", Table().string()},
+            TChildStart{.Folder = Folder / "game",
+                        .Env = EnvironmentWith({Display, "SDL_AUDIODRIVER=dummy"}),
+                        .Out = Folder / "out.txt",
+                        .Err = Folder / "err.txt"});
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const TCommandResult found = RunCommand(Display + " xdotool search --name '" + caption + "'");
+                Window = found.Out.substr(0, found.Out.find('\n'));
+                return found.ExitStatus == 0 && !Window.empty();
+            },
+            30s))
+            << ReadWholeFile(Folder / "err.txt");
+        ASSERT_TRUE(WaitFor([&] { return Log().find("first frame shown") != std::string::npos; }, 30s))
+            << Log();
+        ASSERT_TRUE(Xdotool("windowmove --sync " + Window + " 0 0"));
+        ASSERT_TRUE(Xdotool("windowfocus --sync " + Window));
+    }
+
+    fs::path Folder;
+    std::string Original;
+    std::optional<TXvfbServer> Server;
+    std::optional<TChild> Game;
+    std::string Display, Window;
+};
+
+TEST_F(StudioWindow, KeysMoveTheFirstItemSaveItsOneLineUndoBackToTheFileAndF5PlaysIt)
+{
+    StartStudio();
+    ASSERT_TRUE(Xdotool("key Tab Right Right Right Right"));
+    ASSERT_TRUE(Xdotool("key ctrl+s"));
+    ASSERT_TRUE(SavedTimes(1)) << Log();
+
+    // One line differs: the first item's x, grown by four grid steps of 0.5.
+    const std::vector<std::string> before = Lines(Original), after = Lines(ReadWholeFile(Table()));
+    ASSERT_EQ(before.size(), after.size());
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < before.size(); ++i)
+        if (before[i] != after[i])
+            changed.push_back(i);
+    ASSERT_EQ(changed.size(), 1u) << ReadWholeFile(Table());
+    size_t firstX = 0;
+    while (firstX < before.size() && before[firstX].rfind("x = ", 0) != 0)
+        ++firstX;
+    EXPECT_EQ(changed.front(), firstX);
+    EXPECT_DOUBLE_EQ(std::stod(after[firstX].substr(4)), std::stod(before[firstX].substr(4)) + 2);
+
+    // The four moves are one step: one undo, and the file is the original again.
+    ASSERT_TRUE(Xdotool("key ctrl+z"));
+    ASSERT_TRUE(Xdotool("key ctrl+s"));
+    ASSERT_TRUE(SavedTimes(2)) << Log();
+    EXPECT_EQ(ReadWholeFile(Table()), Original);
+
+    // F5 plays in the same window under the game's caption; Escape comes back to the studio.
+    ASSERT_TRUE(Xdotool("key F5"));
+    EXPECT_TRUE(WindowNamed("^pinball$")) << Log();
+    EXPECT_TRUE(WaitFor([&] { return Log().find("studio: play") != std::string::npos; }, 10s));
+    ASSERT_TRUE(Xdotool("key Escape"));
+    EXPECT_TRUE(WindowNamed("^Pinclimb studio: spire$")) << Log();
+    EXPECT_NE(Log().find("studio: back from play"), std::string::npos);
+    // The game's edit key while the studio plays comes back as well, the work kept.
+    ASSERT_TRUE(Xdotool("key Right"));
+    ASSERT_TRUE(Xdotool("key F5"));
+    EXPECT_TRUE(WindowNamed("^pinball$")) << Log();
+    ASSERT_TRUE(Xdotool("key e"));
+    EXPECT_TRUE(WindowNamed("^Pinclimb studio: spire [*]$")) << Log();
+    ASSERT_TRUE(Xdotool("key ctrl+z"));
+    EXPECT_TRUE(WindowNamed("^Pinclimb studio: spire$")) << Log();
+
+    // A quit signal ends the studio cleanly; nothing unsaved was left.
+    kill(Game->Pid, SIGTERM);
+    EXPECT_EQ(Game->Wait(30s), std::optional<int>(0)) << ReadWholeFile(Folder / "err.txt");
+    EXPECT_EQ(ReadWholeFile(Table()), Original);
+}
+
+TEST_F(StudioWindow, TheEditKeyOpensTheStudioOnTheTableBeingPlayed)
+{
+    Start({"--table", Table().string()}, "^pinball$");
+    ASSERT_TRUE(Xdotool("key e"));
+    EXPECT_TRUE(WindowNamed("^Pinclimb studio: spire$")) << Log();
+    EXPECT_NE(Log().find("studio: editing " + Table().string()), std::string::npos) << Log();
+    kill(Game->Pid, SIGTERM);
+    EXPECT_EQ(Game->Wait(30s), std::optional<int>(0)) << ReadWholeFile(Folder / "err.txt");
+    EXPECT_EQ(ReadWholeFile(Table()), Original);
+}
+
+// The panel's first field (the selected item's x) at its place beside the 1280 x 800 studio's table.
+constexpr const char *kFirstField = "mousemove 980 186 click 1";
+
+TEST_F(StudioWindow, ATypedValueIsWrittenAndOneOutOfRangeRefusedWithTheCheckersMessage)
+{
+    StartStudio();
+    ASSERT_TRUE(Xdotool("key Tab"));
+    ASSERT_TRUE(PanelInput(kFirstField));
+    ASSERT_TRUE(PanelInput("key ctrl+a"));
+    ASSERT_TRUE(PanelInput("type 5000"));
+    ASSERT_TRUE(PanelInput("key Return"));
+    EXPECT_TRUE(WaitFor([&] { return Log().find("studio: refused: ") != std::string::npos; }, 20s)) << Log();
+    EXPECT_NE(Log().find("5000"), std::string::npos) << Log();
+    ASSERT_TRUE(PanelInput(kFirstField));
+    ASSERT_TRUE(PanelInput("key ctrl+a"));
+    ASSERT_TRUE(PanelInput("type 1.25"));
+    ASSERT_TRUE(PanelInput("key Return"));
+    ASSERT_TRUE(PanelInput("mousemove 600 400"));
+    ASSERT_TRUE(PanelInput("key ctrl+s"));
+    ASSERT_TRUE(SavedTimes(1)) << Log();
+    const std::vector<std::string> before = Lines(Original), after = Lines(ReadWholeFile(Table()));
+    ASSERT_EQ(before.size(), after.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+        if (before[i] != after[i])
+        {
+            ++changed;
+            EXPECT_EQ(after[i], "x = 1.25");
+        }
+    EXPECT_EQ(changed, 1u);
+}
+
+TEST_F(StudioWindow, AFileChangedByAnotherProgramIsNeverOverwrittenUnseen)
+{
+    StartStudio();
+    ASSERT_TRUE(Xdotool("key Tab Right"));
+    const std::string theirs = Original + "# a line another program wrote\n";
+    std::ofstream(Table(), std::ios::binary | std::ios::trunc) << theirs;
+    EXPECT_TRUE(
+        WaitFor([&] { return Log().find("was changed by another program") != std::string::npos; }, 20s))
+        << Log();
+    ASSERT_TRUE(Xdotool("key ctrl+s"));
+    EXPECT_TRUE(WaitFor([&] { return Log().find("not saved: it was changed") != std::string::npos; }, 20s))
+        << Log();
+    EXPECT_EQ(ReadWholeFile(Table()), theirs);
+    kill(Game->Pid, SIGTERM);
+    EXPECT_EQ(Game->Wait(30s), std::optional<int>(0));
+    EXPECT_EQ(ReadWholeFile(Table()), theirs);
+}
+
+TEST_F(StudioWindow, UnsavedWorkSurvivesAKillAndIsOfferedAtTheNextEdit)
+{
+    StartStudio();
+    ASSERT_TRUE(Xdotool("key Tab Right"));
+    ASSERT_TRUE(
+        WaitFor([&] { return Log().find("studio: unsaved work kept in ") != std::string::npos; }, 20s))
+        << Log();
+    kill(Game->Pid, SIGKILL);
+    Game->Wait(30s);
+    Game.reset();
+    EXPECT_EQ(ReadWholeFile(Table()), Original);
+    Server.reset();
+    StartStudio();
+    EXPECT_TRUE(WaitFor(
+        [&] { return Log().find("studio: unsaved work of an earlier session offered") != std::string::npos; },
+        20s))
+        << Log();
+}
+
+TEST_F(StudioWindow, ClosingWithUnsavedChangesAsksFirstAndWithoutThemCloses)
+{
+    StartStudio();
+    ASSERT_TRUE(Xdotool("key Tab Right"));
+    ASSERT_TRUE(WaitFor([&] { return Log().find("studio: unsaved work kept") != std::string::npos; }, 20s));
+    ASSERT_TRUE(CloseWindow());
+    EXPECT_TRUE(WaitFor(
+        [&] { return Log().find("closing with unsaved changes: asked first") != std::string::npos; }, 20s))
+        << Log();
+    EXPECT_FALSE(Game->WaitUntilEnded(1s));
+    // Undone, nothing is unsaved: the window closes.
+    ASSERT_TRUE(Xdotool("key Escape"));
+    ASSERT_TRUE(PanelInput("mousemove 600 400 click 1"));
+    ASSERT_TRUE(PanelInput("key Escape ctrl+z"));
+    ASSERT_TRUE(PanelInput("key ctrl+z"));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(CloseWindow());
+    EXPECT_EQ(Game->Wait(30s), std::optional<int>(0)) << Log();
+    EXPECT_EQ(ReadWholeFile(Table()), Original);
+}
+
+// A table that cannot be opened ends the start-up with one line and status 1 before any window opens (no
+// display is given); a FIFO is never waited on.
+TEST(StudioOpening, AFolderAFifoADeviceOrABadNameIsOneLineAndStatusOne)
+{
+    char pattern[] = "/tmp/pinclimb_studio_open_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path folder = pattern;
+    fs::create_directories(folder / "a-folder.toml");
+    ASSERT_EQ(mkfifo((folder / "fifo.toml").c_str(), 0600), 0);
+    const struct
+    {
+        std::string Argument;
+        std::string Line;
+    } cases[] = {
+        {(folder / "a-folder.toml").string(),
+         "pinclimb: --edit: cannot open " + (folder / "a-folder.toml").string() + ": a folder, not a file\n"},
+        {(folder / "fifo.toml").string(),
+         "pinclimb: --edit: cannot open " + (folder / "fifo.toml").string() + ": not a regular file\n"},
+        {"/dev/zero", "pinclimb: --edit: cannot open /dev/zero: not a regular file\n"},
+        {"Bad!", "pinclimb: --edit: `Bad!` is neither a table's name nor a path\n"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.Argument);
+        const TCommandResult result =
+            RunCommand("cd " + folder.string() + " && env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 " +
+                       BuiltProgram("pinclimb") + " --edit '" + c.Argument + "' 2>&1 >/dev/null");
+        EXPECT_EQ(result.ExitStatus, 1);
+        EXPECT_EQ(result.Out, c.Line);
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+} // namespace

@@ -21,9 +21,10 @@ struct THeatQuad
     float Heat = 0;
 };
 
-// The grid's visited cells gathered into square blocks of at least side world units (a few thousand quads
-// for a whole table rather than a grid of the simulator's picture), each block's count the sum of its cells.
-std::vector<THeatQuad> HeatQuads(const TBalanceHeat &heat, double side);
+// The grid's visited cells gathered into square blocks of at least side world units, each block's count the
+// sum of its cells; the blocks grow (doubling) until there are at most most quads, as each quad is four
+// vertices of a draw list that indexes them in 16 bits.
+std::vector<THeatQuad> HeatQuads(const TBalanceHeat &heat, double side, size_t most);
 
 // The studio's item of a wall, flipper or object the results name: a wall by its slot, a flipper by its bat,
 // an object by its index and kind; none when the table as edited has no such item.

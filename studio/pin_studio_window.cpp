@@ -444,8 +444,10 @@ void StudioMessage(int32_t message, int32_t wParam, int32_t lParam)
     OnStudioKey(wParam, (static_cast<uint32_t>(lParam) & (1u << 30)) != 0);
 }
 
-// The heat map's blocks are at least this many world units on a side.
+// The heat map's blocks are at least this many world units on a side, and at most this many (Dear ImGui's
+// draw lists index their vertices in 16 bits: 10000 quads leave room for the grid's lines).
 constexpr double kHeatBlock = 0.5;
+constexpr size_t kMostHeatQuads = 10000;
 
 // The balance run's part of each frame: the table as it is now given to the run (never while it has errors),
 // the run's children watched without waiting, and new results taken up for drawing.
@@ -477,7 +479,7 @@ void UpdateBalance()
     else if (state == TBalanceState::Done)
     {
         const TBalanceResults &results = s.Balance.Results();
-        s.Heat = HeatQuads(results.Heat, kHeatBlock);
+        s.Heat = HeatQuads(results.Heat, kHeatBlock, kMostHeatQuads);
         s.ResultsText = s.BalanceText;
         int passed = 0;
         for (const TBalanceFigure &figure : results.Figures)

@@ -25,7 +25,7 @@ TBalanceHeat Grid(std::vector<int64_t> counts)
 TEST(HeatQuads, EachVisitedCellIsItsWorldSquareAndTheHottestIsOne)
 {
     // Cell 1 (row 0, column 1) and cell 11 (row 2, column 3); row 0 is at the top.
-    const std::vector<THeatQuad> quads = HeatQuads(Grid({0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}), 0.5);
+    const std::vector<THeatQuad> quads = HeatQuads(Grid({0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}), 0.5, 100);
     ASSERT_EQ(quads.size(), 2u);
     EXPECT_FLOAT_EQ(quads[0].Low.x, -0.5f);
     EXPECT_FLOAT_EQ(quads[0].High.x, 0.0f);
@@ -47,7 +47,7 @@ TEST(HeatQuads, EachVisitedCellIsItsWorldSquareAndTheHottestIsOne)
 TEST(HeatQuads, BlocksOfAWorldUnitSumTheirCellsAndStopAtTheGridsEdge)
 {
     // Blocks of 2 x 2 cells: columns 0-1 and 2-3, rows 0-1 and row 2 alone (the grid's last row).
-    const std::vector<THeatQuad> quads = HeatQuads(Grid({1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 4}), 1);
+    const std::vector<THeatQuad> quads = HeatQuads(Grid({1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 4}), 1, 100);
     ASSERT_EQ(quads.size(), 2u);
     EXPECT_FLOAT_EQ(quads[0].Low.x, -1.0f);
     EXPECT_FLOAT_EQ(quads[0].High.x, 0.0f);
@@ -58,6 +58,30 @@ TEST(HeatQuads, BlocksOfAWorldUnitSumTheirCellsAndStopAtTheGridsEdge)
     EXPECT_FLOAT_EQ(quads[1].High.y, 0.0f);
     EXPECT_FLOAT_EQ(quads[1].High.x, 1.0f);
     EXPECT_FLOAT_EQ(quads[1].Heat, 1.0f);
+}
+
+TEST(HeatQuads, BlocksGrowUntilTheQuadsFitAndKeepEveryVisit)
+{
+    // Every cell visited once: 12 quads of cells, 4 of blocks of 2 x 2 cells (those of the last row 2 x 1),
+    // then the whole grid in one.
+    const struct
+    {
+        size_t Most, Quads;
+        float Side;
+    } cases[] = {{12, 12, 0.5f}, {11, 4, 1.0f}, {4, 4, 1.0f}, {3, 1, 2.0f}};
+    for (const auto &c : cases)
+    {
+        const std::vector<THeatQuad> quads = HeatQuads(Grid(std::vector<int64_t>(12, 1)), 0.5, c.Most);
+        ASSERT_EQ(quads.size(), c.Quads) << c.Most;
+        EXPECT_FLOAT_EQ(quads[0].Low.x, -1.0f) << c.Most;
+        EXPECT_FLOAT_EQ(quads[0].High.y, 1.0f) << c.Most;
+        EXPECT_FLOAT_EQ(std::min(quads[0].High.x - quads[0].Low.x, 2.0f), c.Side) << c.Most;
+        // The blocks together cover the grid (4 x 3 cells of half a unit), no more.
+        float area = 0;
+        for (const THeatQuad &quad : quads)
+            area += (quad.High.x - quad.Low.x) * (quad.High.y - quad.Low.y);
+        EXPECT_FLOAT_EQ(area, 3.0f) << c.Most;
+    }
 }
 
 TEST(HeatQuads, NoQuadsOfAnEmptyOrMisshapenGrid)
@@ -78,7 +102,7 @@ TEST(HeatQuads, NoQuadsOfAnEmptyOrMisshapenGrid)
          }()},
     };
     for (const auto &c : cases)
-        EXPECT_TRUE(HeatQuads(c.Heat, 0.5).empty()) << c.Name;
+        EXPECT_TRUE(HeatQuads(c.Heat, 0.5, 100).empty()) << c.Name;
 }
 
 TEST(ItemOfElement, WallsBySlotFlippersByBatObjectsByIndex)

@@ -650,7 +650,8 @@ void DrawBalancePanel()
     ImGui::Begin("balance", nullptr,
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize |
                      ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoSavedSettings);
-    ImGui::Checkbox("balance run", &s.BalanceOn);
+    if (ImGui::Checkbox("balance run", &s.BalanceOn))
+        LogLine(s.BalanceOn ? "studio: balance run turned on" : "studio: balance run turned off");
     ImGui::SameLine();
     ImGui::Checkbox("heat map", &s.ShowHeat);
     const size_t errors = s.Table->Load().Errors.size();

@@ -318,6 +318,9 @@ TEST_F(StudioWindow, ClosingWithUnsavedChangesAsksFirstAndWithoutThemCloses)
     EXPECT_EQ(ReadWholeFile(Table()), Original);
 }
 
+// The balance panel's "balance run" checkbox, at the view's top left corner.
+constexpr const char *kBalanceSwitch = "mousemove 25 44 click 1";
+
 // The balance run plays the table as edited beside the studio: its results arrive and are shown, a change
 // ends the run and starts one of the changed table once it has rested, and the window keeps drawing frames
 // all the while.
@@ -333,12 +336,24 @@ TEST_F(StudioWindow, TheBalanceRunShowsResultsAndStartsAgainAfterAChange)
     ASSERT_TRUE(Xdotool("key Tab Right"));
     EXPECT_TRUE(WaitFor([&] { return started() >= 2; }, 30s)) << Log();
     EXPECT_TRUE(WaitFor([&] { return results() >= 2; }, 120s)) << Log();
-    // Two quick changes in a row are one run: the second comes before the first has rested.
-    ASSERT_TRUE(Xdotool("key Right Left"));
+    // Two quick changes in a row are one run: the second comes before the first has rested. (Right and Left
+    // could both land in one frame: the table as it was, which starts nothing.)
+    ASSERT_TRUE(Xdotool("key Right Right"));
     EXPECT_TRUE(WaitFor([&] { return started() >= 3; }, 30s)) << Log();
     EXPECT_TRUE(WaitFor([&] { return results() >= 3; }, 120s)) << Log();
     EXPECT_EQ(started(), 3u) << Log();
     EXPECT_EQ(Count(Log(), "studio: balance run failed"), 0u) << Log();
+    // The panel's checkbox turns it off: a change starts nothing; on again, the table as it is plays.
+    ASSERT_TRUE(PanelInput(kBalanceSwitch));
+    ASSERT_TRUE(
+        WaitFor([&] { return Log().find("studio: balance run turned off") != std::string::npos; }, 20s))
+        << Log();
+    ASSERT_TRUE(PanelInput("mousemove 600 780"));
+    ASSERT_TRUE(Xdotool("key Right"));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(started(), 3u) << Log();
+    ASSERT_TRUE(PanelInput(kBalanceSwitch));
+    EXPECT_TRUE(WaitFor([&] { return started() >= 4 && results() >= 4; }, 120s)) << Log();
     kill(Game->Pid, SIGTERM);
     EXPECT_EQ(Game->Wait(30s), std::optional<int>(0)) << ReadWholeFile(Folder / "err.txt");
     // No game of the run is left behind (the bracket keeps pgrep's own shell from matching).

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots again: each shipped table in play in the game's 800 x 600 window, under an
 # Xvfb of that size, captured with xwd and converted by xwd_png (the conversion the window tests check on a
-# frame of known colours, tests/window/screenshot_test.cpp). Writes docs/screenshot-<table>.png.
+# frame of known colours, tests/window/screenshot_test.cpp). Writes docs/screenshot-<table>.png, then
+# docs/screenshot-studio.png: the studio (1280 x 800) on a copy of spire with its balance run's results shown.
 #
 # Usage: scripts/take-screenshots.sh [BUILD]
 #   BUILD  the build folder (default BUILD) with pinclimb, xwd_png and data/
@@ -14,7 +15,7 @@ me=take-screenshots
 # shellcheck source=bench/lib.sh
 source "$root/bench/lib.sh"
 build=$(realpath "${1:-BUILD}")
-require_built "$build" pinclimb xwd_png
+require_built "$build" pinclimb pinclimb-sim xwd_png
 for tool in Xvfb xdotool xwd; do
     command -v "$tool" >/dev/null || { echo "take-screenshots: $tool is missing" >&2; exit 2; }
 done
@@ -36,9 +37,9 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# Waits up to 20 s for a line in the game's log.
+# Waits up to 20 s (or $2 tenths of a second) for a line in the game's log.
 wait_for_log() {
-    for _ in $(seq 200); do
+    for _ in $(seq "${2:-200}"); do
         grep -q "$1" "$work/game/log.txt" 2>/dev/null && return 0
         sleep 0.1
     done
@@ -66,3 +67,22 @@ for table in classic spire; do
     echo "take-screenshots: docs/screenshot-$table.png"
     stop
 done
+
+# The studio on a copy of spire, once its balance run of 300 games has drawn its results.
+rm -rf "$work/game" && mkdir -p "$work/game/data" "$work/tables"
+cp "$build/pinclimb" "$build/pinclimb-sim" "$work/game/"
+cp -r "$build/data/textures" "$work/game/data/"
+cp "$root/data/tables/spire.toml" "$work/tables/spire.toml"
+start_xvfb 1280x800x24
+(cd "$work/game" && SDL_AUDIODRIVER=dummy exec ./pinclimb --edit "$work/tables/spire.toml" >"$work/out.txt" 2>"$work/err.txt") &
+game=$!
+wait_for_log "first frame shown"
+window=$(xdotool search --name '^Pinclimb studio: ' | head -n 1)
+xdotool windowmove --sync "$window" 0 0
+wait_for_log "studio: balance results: " 1200
+# The mouse away from the panels, and a few frames for the results to be drawn.
+xdotool mousemove 600 780
+sleep 0.5
+xwd -root -silent | "$build/xwd_png" 1280x800+0+0 "$root/docs/screenshot-studio.png"
+echo "take-screenshots: docs/screenshot-studio.png"
+stop

@@ -12,6 +12,8 @@
 #include "frame/pin_key_bindings.h"
 #include "frame/pin_table_choice.h"
 #include "presentation/eng_draw.h"
+#include "studio/pin_balance_overlay.h"
+#include "studio/pin_balance_run.h"
 #include "studio/pin_starter_table.h"
 #include "studio/pin_studio_file.h"
 #include "studio/pin_studio_handles.h"
@@ -105,6 +107,15 @@ struct TStudio
     bool Nudging = false;
     // The user chose to close without saving: no recovery file is left.
     bool Discarded = false;
+    // The balance run of the table as edited, on by default; the text it was last given (empty: none, so
+    // that turning it on again or fixing the last error starts a run).
+    TBalanceRun Balance;
+    bool BalanceOn = true, ShowHeat = true;
+    std::string BalanceText;
+    TBalanceState BalanceWas = TBalanceState::Idle;
+    // The results drawn: the heat map's quads, and the items never hit (in the table as edited).
+    std::vector<THeatQuad> Heat;
+    std::string ResultsText; // the text of the results drawn; the table may have changed since
 };
 
 TStudio *Studio = nullptr;
@@ -433,8 +444,56 @@ void StudioMessage(int32_t message, int32_t wParam, int32_t lParam)
     OnStudioKey(wParam, (static_cast<uint32_t>(lParam) & (1u << 30)) != 0);
 }
 
+// The heat map's blocks are at least this many world units on a side, and at most this many (Dear ImGui's
+// draw lists index their vertices in 16 bits: 10000 quads leave room for the grid's lines).
+constexpr double kHeatBlock = 0.5;
+constexpr size_t kMostHeatQuads = 10000;
+
+// The balance run's part of each frame: the table as it is now given to the run (never while it has errors),
+// the run's children watched without waiting, and new results taken up for drawing.
+void UpdateBalance()
+{
+    TStudio &s = *Studio;
+    const auto now = std::chrono::steady_clock::now();
+    const bool loads = s.Table->Load().Errors.empty();
+    if (!s.BalanceOn || !loads)
+    {
+        if (!s.BalanceText.empty())
+            s.Balance.Stop();
+        s.BalanceText.clear();
+    }
+    else if (s.BalanceText != s.Table->Text())
+    {
+        s.BalanceText = s.Table->Text();
+        s.Balance.TableChanged(s.BalanceText, now);
+    }
+    s.Balance.Update(now);
+    const TBalanceState state = s.Balance.State();
+    if (state == s.BalanceWas)
+        return;
+    s.BalanceWas = state;
+    if (state == TBalanceState::Running)
+        LogLine("studio: balance run of " + std::to_string(s.Balance.GamesTotal()) + " games started");
+    else if (state == TBalanceState::Failed)
+        LogLine("studio: balance run failed: " + s.Balance.Error());
+    else if (state == TBalanceState::Done)
+    {
+        const TBalanceResults &results = s.Balance.Results();
+        s.Heat = HeatQuads(results.Heat, kHeatBlock, kMostHeatQuads);
+        s.ResultsText = s.BalanceText;
+        int passed = 0;
+        for (const TBalanceFigure &figure : results.Figures)
+            passed += figure.Pass ? 1 : 0;
+        LogLine("studio: balance results: " + std::to_string(results.Games) + " games, " +
+                std::to_string(passed) + " of " + std::to_string(results.Figures.size()) + " figures pass, " +
+                std::to_string(results.Stuck.size()) + " stuck places, " +
+                std::to_string(results.NeverHit.size()) + " never hit");
+    }
+}
+
 void StudioUpdate()
 {
+    UpdateBalance();
     if (Studio->Playing)
     {
         // The quit keys were taken by the message above; the game must not see them held.
@@ -525,6 +584,131 @@ void DrawTableView()
     glLoadIdentity();
 }
 
+// The balance results on the table: the heat map under everything (behind the outlines), never-hit items
+// outlined and the stuck places marked, with what the ball touched there as the marker's tooltip.
+void DrawBalanceResults(ImDrawList *back, ImDrawList *front)
+{
+    TStudio &s = *Studio;
+    if (!s.Balance.HasResults())
+        return;
+    const TStudioView &view = s.View;
+    if (s.ShowHeat)
+        for (const THeatQuad &quad : s.Heat)
+        {
+            float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            WorldToScreen(view, quad.Low, x0, y1);
+            WorldToScreen(view, quad.High, x1, y0);
+            if (x1 < view.X || x0 > view.X + view.Width || y1 < view.Y || y0 > view.Y + view.Height)
+                continue;
+            // Cold blue to hot yellow, more opaque where the ball spent more time.
+            const float heat = quad.Heat;
+            back->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1),
+                                Colour(static_cast<int>(40 + 215 * heat), static_cast<int>(80 + 140 * heat),
+                                       static_cast<int>(255 - 215 * heat),
+                                       static_cast<int>(50 + 110 * heat)));
+        }
+    const TBalanceResults &results = s.Balance.Results();
+    const TTableDesc &table = s.Table->Load().Table;
+    const auto &items = s.Table->Items();
+    for (const TBalanceElement &element : results.NeverHit)
+        if (const auto item = ItemOfElement(table, items, element))
+            DrawOutline(front, ShapeOf(table, items[*item]), Colour(255, 120, 200), 3);
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    const TBalanceStuck *hovered = nullptr;
+    for (const TBalanceStuck &stuck : results.Stuck)
+    {
+        float x = 0, y = 0;
+        WorldToScreen(view, b2Vec2(static_cast<float>(stuck.X), static_cast<float>(stuck.Y)), x, y);
+        front->AddCircleFilled(ImVec2(x, y), 6, Colour(255, 40, 40, 220), 12);
+        front->AddLine(ImVec2(x - 4, y - 4), ImVec2(x + 4, y + 4), Colour(255, 255, 255), 2);
+        front->AddLine(ImVec2(x - 4, y + 4), ImVec2(x + 4, y - 4), Colour(255, 255, 255), 2);
+        if (s.MouseOverView && std::hypot(mouse.x - x, mouse.y - y) <= 8 && hovered == nullptr)
+            hovered = &stuck;
+    }
+    if (hovered != nullptr)
+    {
+        ImGui::BeginTooltip();
+        ImGui::Text("stuck: %lld ball(s) at (%.2f, %.2f)", static_cast<long long>(hovered->Balls), hovered->X,
+                    hovered->Y);
+        if (hovered->Touched.empty())
+            ImGui::TextUnformatted("touching nothing");
+        for (const auto &[element, balls] : hovered->Touched)
+            ImGui::Text("touching %s %d (%lld ball(s))", element.Kind.c_str(), element.Index,
+                        static_cast<long long>(balls));
+        ImGui::EndTooltip();
+    }
+}
+
+// The balance panel over the view's top left corner: the switch, the heat map's toggle, progress, and the
+// five figures against their targets.
+void DrawBalancePanel()
+{
+    TStudio &s = *Studio;
+    // Over the view's top left corner at first; it can be moved off a wide table.
+    ImGui::SetNextWindowPos(ImVec2(s.View.X + 8, s.View.Y + 8), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowBgAlpha(0.85f);
+    ImGui::Begin("balance", nullptr,
+                 ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize |
+                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoSavedSettings);
+    if (ImGui::Checkbox("balance run", &s.BalanceOn))
+        LogLine(s.BalanceOn ? "studio: balance run turned on" : "studio: balance run turned off");
+    ImGui::SameLine();
+    ImGui::Checkbox("heat map", &s.ShowHeat);
+    const size_t errors = s.Table->Load().Errors.size();
+    switch (s.Balance.State())
+    {
+    case TBalanceState::Idle:
+        if (!s.BalanceOn)
+            ImGui::TextDisabled("off");
+        else if (errors > 0)
+            ImGui::TextColored(ImVec4(1, 0.4f, 0.3f, 1),
+                               "no run: the table has %zu error(s) (see the checks)", errors);
+        break;
+    case TBalanceState::Resting:
+        ImGui::TextUnformatted("waiting for the change to rest");
+        break;
+    case TBalanceState::Running: {
+        const double total = static_cast<double>(std::max<int64_t>(s.Balance.GamesTotal(), 1));
+        char label[48];
+        std::snprintf(label, sizeof label, "%lld of %lld games",
+                      static_cast<long long>(s.Balance.GamesDone()),
+                      static_cast<long long>(s.Balance.GamesTotal()));
+        ImGui::ProgressBar(static_cast<float>(static_cast<double>(s.Balance.GamesDone()) / total),
+                           ImVec2(260, 0), label);
+        break;
+    }
+    case TBalanceState::Done:
+        break;
+    case TBalanceState::Failed:
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 320);
+        ImGui::TextColored(ImVec4(1, 0.4f, 0.3f, 1), "failed: %s", s.Balance.Error().c_str());
+        ImGui::PopTextWrapPos();
+        break;
+    }
+    if (s.Balance.HasResults())
+    {
+        const TBalanceResults &results = s.Balance.Results();
+        if (s.ResultsText != s.Table->Text())
+            ImGui::TextDisabled("results of the table before the last change");
+        ImGui::Text("%lld games", static_cast<long long>(results.Games));
+        // Each figure on two lines, so the panel fits beside a tall table.
+        for (const TBalanceFigure &figure : results.Figures)
+        {
+            if (figure.Pass)
+                ImGui::TextColored(ImVec4(0.4f, 1, 0.4f, 1), "pass");
+            else
+                ImGui::TextColored(ImVec4(1, 0.4f, 0.3f, 1), "miss");
+            ImGui::SameLine();
+            ImGui::TextUnformatted(figure.Name.c_str());
+            ImGui::Text("  %s", figure.Value.c_str());
+            ImGui::TextDisabled("  target %s", figure.Target.c_str());
+        }
+        ImGui::Text("%zu stuck place(s) (red marks)", results.Stuck.size());
+        ImGui::Text("%zu never hit (outlined in pink)", results.NeverHit.size());
+    }
+    ImGui::End();
+}
+
 void DrawOverlay()
 {
     ImDrawList *list = ImGui::GetBackgroundDrawList();
@@ -551,6 +735,7 @@ void DrawOverlay()
         }
     }
     ImDrawList *front = ImGui::GetForegroundDrawList();
+    DrawBalanceResults(list, front);
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     WorldToScreen(view, b2Vec2(table.Left, table.Top), x0, y0);
     WorldToScreen(view, b2Vec2(table.Right, table.Bottom), x1, y1);
@@ -913,6 +1098,7 @@ void StudioRender()
     HandleMouse();
     DrawOverlay();
     DrawPanel(static_cast<float>(EngineWindow->Width()), view.Height);
+    DrawBalancePanel();
     Popups();
     // ImGui's Tab moves between the fields of a focused panel; the studio's Tab selects items, so the panel
     // keeps the focus only while one of its fields is being typed in.

@@ -318,6 +318,59 @@ TEST_F(StudioWindow, ClosingWithUnsavedChangesAsksFirstAndWithoutThemCloses)
     EXPECT_EQ(ReadWholeFile(Table()), Original);
 }
 
+// The balance panel's "balance run" checkbox, at the view's top left corner.
+constexpr const char *kBalanceSwitch = "mousemove 25 44 click 1";
+
+// The balance run plays the table as edited beside the studio: its results arrive and are shown, a change
+// ends the run and starts one of the changed table once it has rested, and the window keeps drawing frames
+// all the while.
+TEST_F(StudioWindow, TheBalanceRunShowsResultsAndStartsAgainAfterAChange)
+{
+    fs::copy_file(BuiltProgram("pinclimb-sim"), Folder / "game/pinclimb-sim");
+    StartStudio();
+    const auto results = [&] { return Count(Log(), "studio: balance results: 300 games, "); };
+    const auto started = [&] { return Count(Log(), "studio: balance run of 300 games started"); };
+    ASSERT_TRUE(WaitFor([&] { return results() >= 1; }, 120s)) << Log();
+    EXPECT_EQ(started(), 1u) << Log();
+    EXPECT_NE(Log().find("5 of 5 figures pass"), std::string::npos) << Log();
+    ASSERT_TRUE(Xdotool("key Tab Right"));
+    EXPECT_TRUE(WaitFor([&] { return started() >= 2; }, 30s)) << Log();
+    EXPECT_TRUE(WaitFor([&] { return results() >= 2; }, 120s)) << Log();
+    // Two quick changes in a row are one run: the second comes before the first has rested. (Right and Left
+    // could both land in one frame: the table as it was, which starts nothing.)
+    ASSERT_TRUE(Xdotool("key Right Right"));
+    EXPECT_TRUE(WaitFor([&] { return started() >= 3; }, 30s)) << Log();
+    EXPECT_TRUE(WaitFor([&] { return results() >= 3; }, 120s)) << Log();
+    EXPECT_EQ(started(), 3u) << Log();
+    EXPECT_EQ(Count(Log(), "studio: balance run failed"), 0u) << Log();
+    // The panel's checkbox turns it off: a change starts nothing; on again, the table as it is plays.
+    ASSERT_TRUE(PanelInput(kBalanceSwitch));
+    ASSERT_TRUE(
+        WaitFor([&] { return Log().find("studio: balance run turned off") != std::string::npos; }, 20s))
+        << Log();
+    ASSERT_TRUE(PanelInput("mousemove 600 780"));
+    ASSERT_TRUE(Xdotool("key Right"));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(started(), 3u) << Log();
+    ASSERT_TRUE(PanelInput(kBalanceSwitch));
+    EXPECT_TRUE(WaitFor([&] { return started() >= 4 && results() >= 4; }, 120s)) << Log();
+    kill(Game->Pid, SIGTERM);
+    EXPECT_EQ(Game->Wait(30s), std::optional<int>(0)) << ReadWholeFile(Folder / "err.txt");
+    // No game of the run is left behind (the bracket keeps pgrep's own shell from matching).
+    EXPECT_NE(RunCommand("pgrep -f '" + (Folder / "game").string() + "/[p]inclimb-sim'").ExitStatus, 0);
+}
+
+// Without the simulator beside the program, the panel says the run failed and the studio edits on.
+TEST_F(StudioWindow, WithoutTheSimulatorTheBalanceRunFailsAndTheStudioEditsOn)
+{
+    StartStudio();
+    EXPECT_TRUE(WaitFor([&] { return Log().find("studio: balance run failed: ") != std::string::npos; }, 30s))
+        << Log();
+    ASSERT_TRUE(Xdotool("key Tab Right"));
+    ASSERT_TRUE(Xdotool("key ctrl+s"));
+    EXPECT_TRUE(SavedTimes(1)) << Log();
+}
+
 // A table that cannot be opened ends the start-up with one line and status 1 before any window opens (no
 // display is given); a FIFO is never waited on.
 TEST(StudioOpening, AFolderAFifoADeviceOrABadNameIsOneLineAndStatusOne)

@@ -1,5 +1,7 @@
 #include "engine/eng_file.h"
 
+#include "engine/eng_rename.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -254,7 +256,7 @@ bool ReplaceFileContents(const std::string &target, const char *data, std::size_
     bool ok = WriteAllToFile(fd, data, size) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (createOnly)
-        ok = ok && renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
+        ok = ok && RenameWithoutReplacing(temp.c_str(), target.c_str());
     else
         ok = ok && rename(temp.c_str(), target.c_str()) == 0;
     if (!ok)

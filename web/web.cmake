@@ -12,6 +12,7 @@ set(WEB_REPLACED
     engine/eng_banner.cpp engine/eng_banner_web.cpp
     engine/eng_file_watch.cpp engine/eng_file_watch_web.cpp
     engine/eng_number_text.cpp engine/eng_number_text_web.cpp
+    engine/eng_rename.cpp engine/eng_rename_web.cpp
     engine/eng_sdl_context.cpp engine/eng_sdl_context_web.cpp
     engine/eng_sdl_mixer_library.cpp engine/eng_sdl_mixer_linked.cpp
     engine/eng_threads.cpp engine/eng_threads_web.cpp)

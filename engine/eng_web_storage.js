@@ -48,20 +48,32 @@ Module.preRun.push(function () {
     if (typeof FS !== 'undefined') Module.pinclimbSyncStorage();
   });
 
-  // A screenshot written by the game is offered as a download and removed from the file system.
-  Module.pinclimbScreenshot = function (path) {
+  // A screenshot of the game (RGBA rows, top first) encoded as PNG by the browser and offered as a download
+  // named as the desktop names its file.
+  Module.pinclimbScreenshot = function (path, rgba, width, height) {
+    var name = path.substring(path.lastIndexOf('/') + 1);
     try {
-      var bytes = FS.readFile(path);
-      var link = document.createElement('a');
-      link.href = URL.createObjectURL(new Blob([bytes], { type: 'image/x-tga' }));
-      link.download = path.substring(path.lastIndexOf('/') + 1);
-      document.body.appendChild(link);
-      link.click();
-      link.remove();
-      setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
-      FS.unlink(path);
+      var canvas = document.createElement('canvas');
+      canvas.width = width;
+      canvas.height = height;
+      // The frame is opaque, whatever the canvas's alpha held.
+      for (var i = 3; i < rgba.length; i += 4) rgba[i] = 255;
+      canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer), width, height), 0, 0);
+      canvas.toBlob(function (blob) {
+        if (!blob) {
+          console.warn('pinclimb: the screenshot ' + name + ' cannot be encoded');
+          return;
+        }
+        var link = document.createElement('a');
+        link.href = URL.createObjectURL(blob);
+        link.download = name;
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+      }, 'image/png');
     } catch (error) {
-      console.warn('pinclimb: the screenshot ' + path + ' cannot be offered: ' + error);
+      console.warn('pinclimb: the screenshot ' + name + ' cannot be offered: ' + error);
     }
   };
 })();

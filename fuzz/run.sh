@@ -32,30 +32,31 @@ flags=(-std=c++20 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=unde
 echo "fuzz/run.sh: building in $work"
 "$cxx" "${flags[@]}" -o "$work/ini_fuzz" "$root/fuzz/ini_fuzz.cpp" "$root/frame/ini_file.cpp" \
     "$root/frame/ini_params.cpp" "$root/frame/ini_write_queue.cpp" "$root/frame/pin_key_bindings.cpp" \
-    "$root/engine/eng_key_names.cpp" "$root/engine/eng_number_text.cpp" \
-    "$root/table/pin_params.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp"
+    "$root/engine/eng_key_names.cpp" \
+    "$root/table/pin_params.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp" "$root/engine/eng_rename.cpp" \
+    "$root/engine/eng_number_text.cpp"
 "$cxx" "${flags[@]}" -o "$work/scores_fuzz" "$root/fuzz/scores_fuzz.cpp" "$root/frame/pin_high_scores.cpp" \
     "$root/frame/ini_file.cpp" "$root/frame/ini_params.cpp" "$root/frame/ini_write_queue.cpp" \
     "$root/table/pin_params.cpp" \
-    "$root/frame/pin_key_bindings.cpp" "$root/engine/eng_key_names.cpp" "$root/engine/eng_number_text.cpp" \
+    "$root/frame/pin_key_bindings.cpp" "$root/engine/eng_key_names.cpp" \
     "$root/table/pin_table_file.cpp" "$root/table/pin_table_text.cpp" "$root/table/pin_toml_reader.cpp" \
     "$root/table/pin_toml_syntax.cpp" \
     "$root/table/pin_object_shapes.cpp" "$root/physics/eng_shape_rules.cpp" "$root/physics/eng_utils.cpp" \
     "-DPINCLIMB_CLASSIC_TABLE=\"$root/data/tables/classic.toml\"" \
-    "$root/table/pin_table_data.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp" \
-    $(pkg-config --cflags --libs box2d 2>/dev/null || echo -lbox2d)
+    "$root/table/pin_table_data.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp" "$root/engine/eng_rename.cpp" \
+    "$root/engine/eng_number_text.cpp" $(pkg-config --cflags --libs box2d 2>/dev/null || echo -lbox2d)
 "$cxx" "${flags[@]}" -o "$work/png_fuzz" "$root/fuzz/png_fuzz.cpp" "$root/presentation/mytex.cpp" \
-    "$root/engine/eng_engine.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp" $(pkg-config --libs libpng)
+    "$root/engine/eng_engine.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp" "$root/engine/eng_rename.cpp" $(pkg-config --libs libpng)
 "$cxx" "${flags[@]}" -o "$work/sound_fuzz" "$root/fuzz/sound_fuzz.cpp" "$root/engine/eng_sound_file.cpp"
 # The table target builds and plays every valid table: the game's table, physics and presentation code, and
 # the engine units they draw and sound through (nothing of SDL).
 "$cxx" "${flags[@]}" -I/usr/include/stb -o "$work/table_fuzz" "$root/fuzz/table_fuzz.cpp" "$root"/table/*.cpp \
     "$root"/physics/*.cpp "$root/presentation/eng_draw.cpp" "$root/presentation/eng_forms.cpp" \
     "$root/presentation/eng_particles.cpp" "$root/presentation/pin_sound_synth.cpp" \
-    "$root/presentation/pin_sounds.cpp" "$root/engine/eng_engine.cpp" "$root/engine/eng_file.cpp" \
+    "$root/presentation/pin_sounds.cpp" "$root/engine/eng_engine.cpp" "$root/engine/eng_file.cpp" "$root/engine/eng_rename.cpp" \
     "$root/engine/eng_font.cpp" "$root/engine/eng_font_data.cpp" "$root/engine/eng_gl.cpp" \
-    "$root/engine/eng_gl_render.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_paths.cpp" \
-    "$root/engine/eng_number_text.cpp" \
+    "$root/engine/eng_gl_render.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_paths.cpp" "$root/engine/eng_number_text.cpp" \
+    \
     "-DPINCLIMB_CLASSIC_TABLE=\"$root/data/tables/classic.toml\"" \
     "-DPINCLIMB_FONT_FILE=\"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf\"" \
     $(pkg-config --cflags --libs box2d 2>/dev/null || echo -lbox2d) $(pkg-config --libs gl 2>/dev/null || echo -lGL)
@@ -63,9 +64,9 @@ echo "fuzz/run.sh: building in $work"
     "$root/studio/pin_studio_table.cpp" "$root/studio/pin_table_source.cpp" "$root/studio/pin_table_values.cpp" \
     "$root"/table/*.cpp "$root"/physics/*.cpp "$root/presentation/eng_draw.cpp" "$root/presentation/eng_forms.cpp" \
     "$root/presentation/eng_particles.cpp" "$root/presentation/pin_sound_synth.cpp" \
-    "$root/presentation/pin_sounds.cpp" "$root/engine/eng_engine.cpp" "$root/engine/eng_file.cpp" \
+    "$root/presentation/pin_sounds.cpp" "$root/engine/eng_engine.cpp" "$root/engine/eng_file.cpp" "$root/engine/eng_rename.cpp" \
     "$root/engine/eng_font.cpp" "$root/engine/eng_font_data.cpp" "$root/engine/eng_gl.cpp" \
-    "$root/engine/eng_gl_render.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_paths.cpp" \
+    "$root/engine/eng_gl_render.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_paths.cpp" "$root/engine/eng_number_text.cpp" \
     "-DPINCLIMB_CLASSIC_TABLE=\"$root/data/tables/classic.toml\"" \
     "-DPINCLIMB_FONT_FILE=\"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf\"" \
     $(pkg-config --cflags --libs box2d 2>/dev/null || echo -lbox2d) $(pkg-config --libs gl 2>/dev/null || echo -lGL)

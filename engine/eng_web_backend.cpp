@@ -1,5 +1,6 @@
 #include "engine/eng_backend_core.h"
 #include "engine/eng_gl.h"
+#include "engine/eng_key_names.h"
 #include "engine/eng_log.h"
 #include "engine/eng_loop.h"
 #include "engine/eng_screenshot.h"
@@ -7,6 +8,7 @@
 #include "engine/eng_sdl_events.h"
 #include "engine/eng_sdl_gamepad.h"
 #include "engine/eng_sdl_mixer.h"
+#include "engine/eng_touch_controls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,6 +86,7 @@ class TWebBackend : public TEngineBackend
 
     std::string Caption = "pinball";
     TGamepadInputs Gamepads;
+    TTouchControls Touch;
     std::vector<SDL_GameController *> Controllers;
     bool GamepadsStarted = false;
     bool InLoop = false;
@@ -154,6 +157,7 @@ void TWebBackend::DeliverInactive()
     Deliver(message, true);
     std::vector<TEngineMessage> releases;
     Gamepads.ReleaseAll(releases);
+    Touch.ReleaseAll(releases);
     for (const TEngineMessage &release : releases)
         Deliver(release, true);
 }
@@ -213,6 +217,16 @@ void TWebBackend::PumpEvents()
             for (const TEngineMessage &message : padMessages)
                 Deliver(message, true);
             TrackGamepads(event);
+            continue;
+        }
+        if (Touch.Translate(event, padMessages))
+        {
+            for (const TEngineMessage &message : padMessages)
+            {
+                if (message.Message == WM_KEYDOWN && message.WParam == kKeyPadA)
+                    LogLine("touch: a swipe up nudges");
+                Deliver(message, true);
+            }
             continue;
         }
         // The page hidden (another tab, the phone's screen off) pauses the play like a lost focus.
@@ -377,6 +391,8 @@ void exInit(TEngine **engine, const char *logName, int)
     exFree();
     BackendOpenLog(logName, "engine: web back end starting");
     auto backend = std::make_unique<TWebBackend>();
+    // Fingers are the flippers (TTouchControls), not a mouse whose button is the left flipper.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     std::string error;
     if (!SdlStartVideo(error))
         FatalError("pinclimb: cannot start the canvas: " + error);

@@ -392,6 +392,35 @@ try {
   check(/page hidden/.test(lines) && /play paused/.test(lines),
     `page hidden: ${/play paused/.test(lines) ? 'the game paused' : 'not paused: ' + lines.trim().split('\n').slice(-3).join(' / ')}`);
 
+  // Touch: a finger on each half of the screen holds that side's flippers, a swipe up nudges.
+  await page.keyboard.press('KeyP');
+  await settle(200);
+  const shotBox = await canvasNow.boundingBox();
+  const grabNow = async () => decodePng(Buffer.from(await page.screenshot({
+    clip: { x: shotBox.x, y: shotBox.y, width: frameWidth, height: frameHeight } })));
+  for (const [side, x] of [['left', shotBox.x + 100], ['right', shotBox.x + frameWidth - 100]]) {
+    const before = await grabNow();
+    await page.touchscreen.touchStart(x, shotBox.y + frameHeight - 100);
+    await settle(300);
+    const held = await grabNow();
+    await page.touchscreen.touchEnd();
+    await settle(400);
+    const after = await grabNow();
+    const swing = difference(before, held), back = difference(held, after);
+    check(swing.count > 200 && back.count > 200,
+      `touch on the ${side} half: held ${describeBox(swing)}, let go ${describeBox(back)}`);
+  }
+  mark = (await readLog()).length;
+  await page.touchscreen.touchStart(shotBox.x + 400, shotBox.y + 500);
+  await page.touchscreen.touchMove(shotBox.x + 400, shotBox.y + 400);
+  await page.touchscreen.touchMove(shotBox.x + 400, shotBox.y + 300);
+  await page.touchscreen.touchEnd();
+  await settle(300);
+  lines = await logSince(mark);
+  check(/a swipe up nudges/.test(lines), `swipe up: ${/a swipe up nudges/.test(lines) ? 'nudged' : 'no nudge'}`);
+  const touchState = await page.evaluate('({ ended: window.pinclimbPage.ended, aborted: window.pinclimbPage.aborted })');
+  check(!touchState.ended && !touchState.aborted, 'the game still runs after the touches');
+
   // A link naming a shipped table plays it (the other table than the one Tab left remembered).
   const waitFirstFrame = () => page.waitForFunction('window.pinclimbPage && window.pinclimbPage.firstFrameMs !== null',
     { timeout: firstFrameTimeoutMs, polling: 50 });

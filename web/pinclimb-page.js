@@ -14,6 +14,7 @@
     ended: false,
     aborted: false,
     exitStatus: null,
+    filesOwner: true,
     table: null,
     log: [],
   });
@@ -213,6 +214,12 @@
       page.firstFrameMs = performance.now();
       loading.style.display = 'none';
       canvas.focus();
+    },
+    pinclimbNotOwner: function () {
+      page.filesOwner = false;
+      var notice = document.getElementById('notice');
+      notice.textContent = 'Pinclimb is open in another tab: this tab plays, but saves no settings nor scores.';
+      notice.style.display = 'block';
     },
     pinclimbEnded: function () {
       page.ended = true;

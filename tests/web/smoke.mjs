@@ -477,6 +477,37 @@ try {
   } finally {
     fs.rmSync(tables, { recursive: true, force: true });
   }
+
+  // A second tab while the first is open: it plays, is told it saves nothing, and what it writes does not
+  // reach the first tab's files.
+  await page.goto(address, { waitUntil: 'load' });
+  await waitFirstFrame();
+  const second = await browser.newPage();
+  second.on('console', (message) => {
+    if (message.type() === 'error') consoleErrors.push('second tab: ' + message.text());
+  });
+  second.on('pageerror', (error) => consoleErrors.push('second tab: ' + String(error)));
+  await second.setViewport({ width: frameWidth, height: frameHeight + 42, deviceScaleFactor: 1 });
+  await second.goto(address, { waitUntil: 'load' });
+  await second.waitForFunction('window.pinclimbPage && window.pinclimbPage.firstFrameMs !== null',
+    { timeout: firstFrameTimeoutMs, polling: 50 });
+  const secondState = await second.evaluate(() => new Promise((resolve) => {
+    FS.writeFile('/home/web_user/.config/pinclimb/system.ini', '[keys]\nleft = Q\n');
+    Module.pinclimbSyncStorage((error) => resolve({ owner: window.pinclimbPage.filesOwner,
+      notice: document.getElementById('notice').textContent, saved: error ? String(error) : 'saved' }));
+  }));
+  check(secondState.owner === false && /another tab/.test(secondState.notice) && secondState.saved !== 'saved',
+    `second tab: ${secondState.owner === false ? 'not the owner' : 'owns the files'}, says "${secondState.notice}", its save: ${secondState.saved}`);
+  const firstSave = await page.evaluate(() => new Promise((resolve) =>
+    Module.pinclimbSyncStorage((error) => resolve(error ? String(error) : 'saved'))));
+  await second.close();
+  await page.reload({ waitUntil: 'load' });
+  await waitFirstFrame();
+  const keysAfter = await page.evaluate(() => FS.readFile('/home/web_user/.config/pinclimb/system.ini', { encoding: 'utf8' }));
+  const ownerAfterReload = await page.evaluate('window.pinclimbPage.filesOwner');
+  check(ownerAfterReload === true, `first tab reloaded: ${ownerAfterReload ? 'owns the files again' : 'lost the files to its own old page'}`);
+  check(firstSave === 'saved' && !/left = Q/.test(keysAfter) && /\[keys\]/.test(keysAfter),
+    `first tab: saves (${firstSave}); after the second tab and a reload its system.ini ${/left = Q/.test(keysAfter) ? 'holds the second tab\'s keys' : 'is its own'}`);
 } catch (error) {
   check(false, `the page could not be driven: ${error.message}`);
 } finally {

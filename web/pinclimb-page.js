@@ -236,6 +236,13 @@
     tell('The table does not load:\n' + lines.join('\n') + '\n\nDrop another table file here, or choose one.');
   }
 
+  // The service worker (sw.js) keeps the page's files for a start without a network.
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.register('sw.js').catch(function (error) {
+      console.warn('pinclimb: no offline start: ' + error);
+    });
+  }
+
   var script = document.createElement('script');
   script.src = 'pinclimb.js';
   script.onerror = function () {

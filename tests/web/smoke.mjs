@@ -508,6 +508,27 @@ try {
   check(ownerAfterReload === true, `first tab reloaded: ${ownerAfterReload ? 'owns the files again' : 'lost the files to its own old page'}`);
   check(firstSave === 'saved' && !/left = Q/.test(keysAfter) && /\[keys\]/.test(keysAfter),
     `first tab: saves (${firstSave}); after the second tab and a reload its system.ini ${/left = Q/.test(keysAfter) ? 'holds the second tab\'s keys' : 'is its own'}`);
+
+  // Offline: the service worker has kept the page's files; with the server gone the page starts again.
+  const controlled = await page.evaluate(() => navigator.serviceWorker.ready.then(() =>
+    new Promise((resolve) => {
+      if (navigator.serviceWorker.controller) resolve(true);
+      else navigator.serviceWorker.addEventListener('controllerchange', () => resolve(true));
+      setTimeout(() => resolve(!!navigator.serviceWorker.controller), 5000);
+    })));
+  server.close();
+  server.closeAllConnections();
+  await page.reload({ waitUntil: 'load' });
+  let offlineFrame = null;
+  try {
+    await waitFirstFrame();
+    offlineFrame = await page.evaluate('window.pinclimbPage.firstFrameMs');
+  } catch (error) {
+    offlineFrame = null;
+  }
+  // The failed network requests of the service worker are its own; the page's came from the cache.
+  check(controlled && offlineFrame !== null,
+    `offline start: ${controlled ? 'the service worker controls the page' : 'no service worker'}, ${offlineFrame !== null ? `first frame after ${Math.round(offlineFrame)} ms with the server gone` : 'no first frame'}`);
 } catch (error) {
   check(false, `the page could not be driven: ${error.message}`);
 } finally {

@@ -55,11 +55,13 @@ web-test: web
 # ---- end of the web page ----
 
 # The whole suite on the Release build, then again on a sanitizer build (any report fails), then each
-# fuzz target for a bounded time.
+# fuzz target for a bounded time, then the web page built and played in headless Chromium (its libraries
+# cached in ~/.cache/pinclimb-web, so only the first run on a machine builds them).
 test: build format-check
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) asan
 	@if [ -x fuzz/run.sh ]; then ./fuzz/run.sh $(FUZZ_SECONDS); fi
+	$(MAKE) web-test
 
 # Debug build with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer.
 asan: deps

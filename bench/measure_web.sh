@@ -12,7 +12,7 @@ runs="${2:-7}"
 
 plain=0
 zipped=0
-for file in index.html pinclimb-page.js pinclimb.js pinclimb.wasm pinclimb.data manifest.webmanifest icon.png; do
+for file in index.html pinclimb-page.js pinclimb.js pinclimb.wasm pinclimb.data manifest.webmanifest icon.png sw.js; do
     bytes=$(stat -c %s "$web/$file")
     gz=$(gzip -9c "$web/$file" | wc -c)
     printf '%-22s %9d bytes, %9d gzipped\n' "$file" "$bytes" "$gz"

@@ -1,5 +1,6 @@
 #include "engine/eng_backend_core.h"
 #include "engine/eng_gl.h"
+#include "engine/eng_key_names.h"
 #include "engine/eng_log.h"
 #include "engine/eng_loop.h"
 #include "engine/eng_screenshot.h"
@@ -7,6 +8,7 @@
 #include "engine/eng_sdl_events.h"
 #include "engine/eng_sdl_gamepad.h"
 #include "engine/eng_sdl_mixer.h"
+#include "engine/eng_touch_controls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,9 +25,10 @@ int64_t NowNs()
 }
 
 // What the page is told (pinclimb-page.js and eng_web_storage.js define the functions).
-EM_JS(void, PageScreenshotSaved, (const char *path), {
+EM_JS(void, PageScreenshotPixels, (const char *path, const uint8_t *rgba, int width, int height), {
     if (Module.pinclimbScreenshot)
-        Module.pinclimbScreenshot(UTF8ToString(path));
+        Module.pinclimbScreenshot(UTF8ToString(path), HEAPU8.slice(rgba, rgba + width * height * 4), width,
+                                  height);
 });
 EM_JS(void, PageFirstFrame, (), {
     if (Module.pinclimbFirstFrame)
@@ -78,12 +81,17 @@ class TWebBackend : public TEngineBackend
     void WritePendingScreenshots();
     void TrackGamepads(const SDL_Event &event);
     void PumpEvents();
+    void DeliverInactive();
+    bool TakeGameQuit();
 
     std::string Caption = "pinball";
     TGamepadInputs Gamepads;
+    TTouchControls Touch;
     std::vector<SDL_GameController *> Controllers;
     bool GamepadsStarted = false;
     bool InLoop = false;
+    // The page is being left (SDL's quit event): the loop ends, unlike on the game's own quit key.
+    bool PageLeft = false;
     TLoopTimer Timer;
     int64_t Updates = 0;
     int64_t Frames = 0;
@@ -117,16 +125,52 @@ void TWebBackend::EnsureWindow()
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-// The screenshot is written to the in-memory file system, then handed to the page, which offers it as a
-// download and removes the file.
+// The screenshot's pixels are handed to the page, which encodes them as a PNG file (what a browser shows;
+// the name's .tga becomes .png) and offers it as a download: the browser's encoder adds nothing to the wasm.
 void TWebBackend::WritePendingScreenshots()
 {
-    for (const std::string &name : PendingScreenshots)
+    for (std::string name : PendingScreenshots)
     {
-        SaveFrameTga(name.c_str(), ModeWidth, ModeHeight);
-        PageScreenshotSaved(name.c_str());
+        if (name.ends_with(".tga"))
+            name.replace(name.size() - 4, 4, ".png");
+        // WebGL reads RGBA only (an RGB read leaves the pixels black).
+        const std::vector<uint8_t> rgba = ReadFrame(ModeWidth, ModeHeight, 4);
+        if (rgba.empty())
+        {
+            LogLine("screenshot: no frame to read for " + name);
+            continue;
+        }
+        const std::size_t slash = name.rfind('/');
+        LogLine("screenshot: " + name.substr(slash == std::string::npos ? 0 : slash + 1) + " offered");
+        PageScreenshotPixels(name.c_str(), rgba.data(), ModeWidth, ModeHeight);
     }
     PendingScreenshots.clear();
+}
+
+// What the game hears when the page loses the player: it pauses, and the pressed controls are let go.
+void TWebBackend::DeliverInactive()
+{
+    TEngineMessage message;
+    message.Message = WM_ACTIVATE;
+    message.WParam = WA_INACTIVE;
+    message.LParam = 0;
+    Deliver(message, true);
+    std::vector<TEngineMessage> releases;
+    Gamepads.ReleaseAll(releases);
+    Touch.ReleaseAll(releases);
+    for (const TEngineMessage &release : releases)
+        Deliver(release, true);
+}
+
+// A page is not ended by a key: the game's quit (Escape) pauses the play instead, as leaving the page
+// would. True when the loop is to end (the page is being left).
+bool TWebBackend::TakeGameQuit()
+{
+    if (!QuitRequested || PageLeft)
+        return QuitRequested;
+    QuitRequested = false;
+    DeliverInactive();
+    return false;
 }
 
 void TWebBackend::TrackGamepads(const SDL_Event &event)
@@ -175,21 +219,35 @@ void TWebBackend::PumpEvents()
             TrackGamepads(event);
             continue;
         }
+        if (Touch.Translate(event, padMessages))
+        {
+            for (const TEngineMessage &message : padMessages)
+            {
+                if (message.Message == WM_KEYDOWN && message.WParam == kKeyPadA)
+                    LogLine("touch: a swipe up nudges");
+                Deliver(message, true);
+            }
+            continue;
+        }
+        // The page hidden (another tab, the phone's screen off) pauses the play like a lost focus.
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_HIDDEN)
+        {
+            LogLine("page hidden");
+            DeliverInactive();
+            continue;
+        }
         TEngineMessage message;
         switch (TranslateSdlEvent(event, message))
         {
         case TSdlEventResult::Quit:
             QuitRequested = true;
+            PageLeft = true;
             break;
         case TSdlEventResult::Message:
-            Deliver(message, true);
             if (message.Message == WM_ACTIVATE && message.WParam == WA_INACTIVE)
-            {
-                padMessages.clear();
-                Gamepads.ReleaseAll(padMessages);
-                for (const TEngineMessage &release : padMessages)
-                    Deliver(release, true);
-            }
+                DeliverInactive();
+            else
+                Deliver(message, true);
             break;
         case TSdlEventResult::Ignored:
             break;
@@ -207,18 +265,20 @@ void TWebBackend::LoopPass(void *backend)
 void TWebBackend::Pass()
 {
     PumpEvents();
-    if (QuitRequested)
+    if (TakeGameQuit())
     {
         EndLoop();
         return;
     }
     const int due = LoopUpdatesDue(Timer, NowNs());
-    for (int i = 0; i < due && !QuitRequested; ++i)
+    bool ending = false;
+    for (int i = 0; i < due && !ending; ++i)
     {
         CallUpdate();
         ++Updates;
+        ending = TakeGameQuit();
     }
-    if (QuitRequested)
+    if (ending)
     {
         EndLoop();
         return;
@@ -237,8 +297,7 @@ void TWebBackend::Pass()
         PageSyncStorage();
 }
 
-// Quit (the game's own key): the loop stops, the free callback runs and the page is told, so that it can
-// offer a new game.
+// The page being left: the loop stops, the free callback runs, the files are saved and the page is told.
 void TWebBackend::EndLoop()
 {
     emscripten_cancel_main_loop();
@@ -254,6 +313,7 @@ void TWebBackend::RunMainLoop(int updatesPerSecond)
 {
     EnsureWindow();
     QuitRequested = false;
+    PageLeft = false;
     InLoop = true;
     Updates = 0;
     Frames = 0;
@@ -331,6 +391,8 @@ void exInit(TEngine **engine, const char *logName, int)
     exFree();
     BackendOpenLog(logName, "engine: web back end starting");
     auto backend = std::make_unique<TWebBackend>();
+    // Fingers are the flippers (TTouchControls), not a mouse whose button is the left flipper.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     std::string error;
     if (!SdlStartVideo(error))
         FatalError("pinclimb: cannot start the canvas: " + error);

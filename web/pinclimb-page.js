@@ -1,6 +1,7 @@
 // The page around the game: the loading bar while the program arrives, a message where the browser lacks
-// what the game needs, the canvas fitted to the window keeping the frame's aspect, fullscreen, and what
-// the page's tests read (window.pinclimbPage).
+// what the game needs, the canvas fitted to the window keeping the frame's aspect, fullscreen, the table to
+// play (a shipped one named by ?table=NAME, or a .toml file dropped on the page or chosen, read by the
+// game's own loader, whose errors the page shows), and what the page's tests read (window.pinclimbPage).
 (function () {
   'use strict';
   var canvas = document.getElementById('canvas');
@@ -12,8 +13,15 @@
     firstFrameMs: null,
     ended: false,
     aborted: false,
+    exitStatus: null,
+    filesOwner: true,
+    table: null,
     log: [],
   });
+  // The file a drop or a choice hands to the next start of the page in this tab (sessionStorage).
+  var droppedKey = 'pinclimb-dropped-table';
+  var droppedFolder = '/tmp/tables';
+  var droppedMaxBytes = 1 << 20;
 
   function fail(text) {
     loading.style.display = 'flex';
@@ -21,6 +29,14 @@
     message.className = 'error';
     message.textContent = text;
     console.error('pinclimb: ' + text);
+  }
+
+  // A message about what the player gave (a table file, an address), not a fault of the page.
+  function tell(text) {
+    loading.style.display = 'flex';
+    document.getElementById('bar').style.display = 'none';
+    message.className = 'error';
+    message.textContent = text;
   }
 
   function progress(fraction) {
@@ -50,6 +66,75 @@
     else if (stage.requestFullscreen) stage.requestFullscreen();
     canvas.focus();
   });
+
+  // A dropped or chosen table file: kept for the start the page is reloaded into, which plays it.
+  function takeTableFile(file) {
+    if (!file) return;
+    if (!/\.toml$/i.test(file.name)) {
+      tell(file.name + ': not a table file (a table is a .toml file).');
+      return;
+    }
+    if (file.size > droppedMaxBytes) {
+      tell(file.name + ': too large for a table (' + file.size + ' bytes, at most ' + droppedMaxBytes + ').');
+      return;
+    }
+    file.text().then(
+      function (text) {
+        try {
+          sessionStorage.setItem(droppedKey, JSON.stringify({ name: file.name, text: text }));
+        } catch (error) {
+          tell(file.name + ': cannot be kept for the game: ' + error);
+          return;
+        }
+        // The dropped file wins over a ?table= of the address.
+        location.href = location.pathname;
+      },
+      function (error) {
+        tell(file.name + ': cannot be read: ' + error);
+      });
+  }
+  var chooser = document.getElementById('table-file');
+  document.getElementById('choose-table').addEventListener('click', function () {
+    chooser.click();
+  });
+  chooser.addEventListener('change', function () {
+    takeTableFile(chooser.files[0]);
+  });
+  document.addEventListener('dragover', function (event) {
+    event.preventDefault();
+  });
+  document.addEventListener('drop', function (event) {
+    event.preventDefault();
+    if (event.dataTransfer && event.dataTransfer.files.length > 0) takeTableFile(event.dataTransfer.files[0]);
+  });
+
+  // The game's argument: the dropped file (once), else the shipped table the address names, else none
+  // (the table played last).
+  var dropped = null;
+  try {
+    dropped = JSON.parse(sessionStorage.getItem(droppedKey) || 'null');
+    sessionStorage.removeItem(droppedKey);
+  } catch (error) {
+    dropped = null;
+  }
+  var gameArguments = [];
+  if (dropped && typeof dropped.name === 'string' && typeof dropped.text === 'string') {
+    // The file's own name, kept to what a file name of the program's file system takes.
+    var base = dropped.name.replace(/^.*[\\/]/, '').replace(/[^A-Za-z0-9._-]/g, '_').replace(/^\.+/, '');
+    page.table = droppedFolder + '/' + (/\.toml$/i.test(base) ? base : base + '.toml');
+    gameArguments = ['--table', page.table];
+  } else {
+    var named = new URLSearchParams(location.search).get('table');
+    if (named !== null) {
+      // A shipped table's name only: no path nor option reaches the program from an address.
+      if (!/^[A-Za-z0-9_-]{1,64}$/.test(named)) {
+        tell('?table=' + named + ': not the name of a table (letters, digits, _ and - only).');
+        return;
+      }
+      page.table = named;
+      gameArguments = ['--table', named];
+    }
+  }
 
   if (typeof WebAssembly !== 'object') {
     fail('This browser cannot run WebAssembly, which the game needs.');
@@ -83,6 +168,20 @@
 
   window.Module = {
     canvas: canvas,
+    arguments: gameArguments,
+    preRun: [
+      function () {
+        if (!dropped || page.table === null || gameArguments[1] !== page.table) return;
+        FS.mkdirTree(droppedFolder);
+        FS.writeFile(page.table, dropped.text);
+      },
+    ],
+    // The program ended before its loop (a table that does not load): what it printed is shown.
+    quit: function (status, toThrow) {
+      page.exitStatus = status;
+      if (status !== 0 && !page.ended) showTableErrors();
+      throw toThrow;
+    },
     print: function (text) {
       page.log.push(text);
       console.log(text);
@@ -116,11 +215,33 @@
       loading.style.display = 'none';
       canvas.focus();
     },
+    pinclimbNotOwner: function () {
+      page.filesOwner = false;
+      var notice = document.getElementById('notice');
+      notice.textContent = 'Pinclimb is open in another tab: this tab plays, but saves no settings nor scores.';
+      notice.style.display = 'block';
+    },
     pinclimbEnded: function () {
       page.ended = true;
       fail('The game has ended. Reload the page to play again.');
     },
   };
+
+  // The loader's lines as --check prints them, without a console error (they came as warnings).
+  function showTableErrors() {
+    // The emulation's notice is not the table's.
+    var lines = page.log.filter(function (line) {
+      return !/^WARNING: using emscripten GL emulation/.test(line);
+    });
+    tell('The table does not load:\n' + lines.join('\n') + '\n\nDrop another table file here, or choose one.');
+  }
+
+  // The service worker (sw.js) keeps the page's files for a start without a network.
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.register('sw.js').catch(function (error) {
+      console.warn('pinclimb: no offline start: ' + error);
+    });
+  }
 
   var script = document.createElement('script');
   script.src = 'pinclimb.js';

@@ -78,7 +78,7 @@ target_link_options(pinclimb PRIVATE -sUSE_SDL=0 -sLEGACY_GL_EMULATION=1 -sALLOW
 set_property(TARGET pinclimb APPEND PROPERTY LINK_DEPENDS ${WEB_STORAGE_JS})
 
 # The page around the program.
-set(WEB_PAGE_FILES index.html pinclimb-page.js manifest.webmanifest)
+set(WEB_PAGE_FILES index.html pinclimb-page.js manifest.webmanifest sw.js)
 foreach(file ${WEB_PAGE_FILES})
     configure_file(${CMAKE_SOURCE_DIR}/web/${file} ${CMAKE_BINARY_DIR}/${file} COPYONLY)
 endforeach()

@@ -2,7 +2,10 @@
 // waits for the game's first frame and checks that the canvas shows a table, that Tab plays the next
 // shipped table, that holding each arrow key changes the pixels where the flippers are (and letting go
 // changes them back), that no console error and no WebGL error came, and that the per-user files come back
-// after a reload of the page. Saves the first frame and the frame with the flippers up as PNG files into
+// after a reload of the page; that PrintScreen offers a PNG download of the frame, that Escape (the game's
+// quit key) and hiding the page pause the game rather than end it, that ?table=NAME plays that shipped
+// table and shows the loader's errors for a name that does not load, and that a chosen table file plays
+// while a dropped broken one shows its errors on the page. Saves the first frame and the frame with the flippers up as PNG files into
 // OUT (default FOLDER). With DESKTOP_TGA, the desktop's frame of the same state (pinclimb-sim --frame of
 // the table waiting for its first ball), the first frame must match it but for at most 1 % of the pixels.
 // Prints one line per check and "N passed, N failed" last; exits 1 on a failure.
@@ -11,6 +14,7 @@ import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
+import os from 'node:os';
 import puppeteer from 'puppeteer-core';
 
 const folder = path.resolve(process.argv[2] || 'BUILD-web');
@@ -304,6 +308,227 @@ try {
   }, folder);
   check(kept.probe === 'kept' && kept.system,
     `after a reload: the probe ${kept.probe === 'kept' ? 'is back' : 'is lost'}, system.ini ${kept.system ? 'holds its keys' : 'is missing'}`);
+
+  const readLog = () => page.evaluate(() => {
+    try {
+      return FS.readFile('/home/web_user/.local/state/pinclimb/log.txt', { encoding: 'utf8' });
+    } catch (error) {
+      return '';
+    }
+  });
+  // The log's lines written after a mark (the log's length before an action).
+  const logSince = async (mark) => (await readLog()).slice(mark);
+  const settle = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+  // PrintScreen: the frame offered as a download, a PNG of the frame's size. The page's link is caught
+  // before the browser would save it.
+  await page.evaluate(() => {
+    window.testDownloads = [];
+    HTMLAnchorElement.prototype.click = function () {
+      window.testDownloads.push({ name: this.download, href: this.href });
+    };
+  });
+  // The reload made a new canvas.
+  const canvasNow = await page.$('#canvas');
+  await canvasNow.focus();
+  await page.keyboard.press('PrintScreen');
+  await page.waitForFunction('window.testDownloads.length > 0', { timeout: 5000, polling: 50 }).catch(() => {});
+  const download = await page.evaluate(async () => {
+    const first = window.testDownloads[0];
+    if (!first) return null;
+    const bytes = new Uint8Array(await (await fetch(first.href)).arrayBuffer());
+    let text = '';
+    for (const byte of bytes) text += String.fromCharCode(byte);
+    return { name: first.name, base64: btoa(text) };
+  });
+  let shot = null;
+  if (download) {
+    try {
+      shot = decodePng(Buffer.from(download.base64, 'base64'));
+      fs.writeFileSync(path.join(out, 'web-screenshot-download.png'), Buffer.from(download.base64, 'base64'));
+    } catch (error) {
+      shot = null;
+    }
+  }
+  const shotLit = shot ? difference(shot, { width: shot.width, height: shot.height,
+    pixels: Buffer.alloc(shot.pixels.length) }).count : 0;
+  const opaque = shot !== null && shot.pixels.every((value, i) => i % 4 !== 3 || value === 255);
+  check(download !== null && /\.png$/.test(download.name) && shot !== null && shot.width === frameWidth &&
+    shot.height === frameHeight && shotLit > 1000 && opaque,
+    `PrintScreen: ${download ? `${download.name}, ${shot ? `${shot.width} x ${shot.height} PNG, ${shotLit} px lit, ${opaque ? 'opaque' : 'not opaque'}` : 'not a PNG'}` : 'no download offered'}`);
+
+  // Escape is the game's quit key: on a page it pauses, and P resumes.
+  let mark = (await readLog()).length;
+  await canvasNow.focus();
+  await page.keyboard.press('Escape');
+  await settle(300);
+  let state2 = await page.evaluate('({ ended: window.pinclimbPage.ended, aborted: window.pinclimbPage.aborted })');
+  let lines = await logSince(mark);
+  check(!state2.ended && !state2.aborted && /play paused/.test(lines),
+    `Escape: ${state2.ended ? 'the game ended' : 'the game runs'}, ${/play paused/.test(lines) ? 'paused' : 'not paused'}`);
+  mark = (await readLog()).length;
+  await page.keyboard.press('KeyP');
+  await settle(300);
+  lines = await logSince(mark);
+  check(/play resumed/.test(lines), `P after Escape: ${/play resumed/.test(lines) ? 'resumed' : 'not resumed: ' + lines}`);
+
+  // The page hidden (another tab in front) pauses the game; it stays paused when shown again.
+  mark = (await readLog()).length;
+  const setHidden = (hidden) => page.evaluate((hidden) => {
+    if (hidden) {
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+    } else {
+      delete document.visibilityState;
+      delete document.hidden;
+    }
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  await settle(300);
+  await setHidden(false);
+  await settle(300);
+  lines = await logSince(mark);
+  check(/page hidden/.test(lines) && /play paused/.test(lines),
+    `page hidden: ${/play paused/.test(lines) ? 'the game paused' : 'not paused: ' + lines.trim().split('\n').slice(-3).join(' / ')}`);
+
+  // Touch: a finger on each half of the screen holds that side's flippers, a swipe up nudges.
+  await page.keyboard.press('KeyP');
+  await settle(200);
+  const shotBox = await canvasNow.boundingBox();
+  const grabNow = async () => decodePng(Buffer.from(await page.screenshot({
+    clip: { x: shotBox.x, y: shotBox.y, width: frameWidth, height: frameHeight } })));
+  for (const [side, x] of [['left', shotBox.x + 100], ['right', shotBox.x + frameWidth - 100]]) {
+    const before = await grabNow();
+    await page.touchscreen.touchStart(x, shotBox.y + frameHeight - 100);
+    await settle(300);
+    const held = await grabNow();
+    await page.touchscreen.touchEnd();
+    await settle(400);
+    const after = await grabNow();
+    const swing = difference(before, held), back = difference(held, after);
+    check(swing.count > 200 && back.count > 200,
+      `touch on the ${side} half: held ${describeBox(swing)}, let go ${describeBox(back)}`);
+  }
+  mark = (await readLog()).length;
+  await page.touchscreen.touchStart(shotBox.x + 400, shotBox.y + 500);
+  await page.touchscreen.touchMove(shotBox.x + 400, shotBox.y + 400);
+  await page.touchscreen.touchMove(shotBox.x + 400, shotBox.y + 300);
+  await page.touchscreen.touchEnd();
+  await settle(300);
+  lines = await logSince(mark);
+  check(/a swipe up nudges/.test(lines), `swipe up: ${/a swipe up nudges/.test(lines) ? 'nudged' : 'no nudge'}`);
+  const touchState = await page.evaluate('({ ended: window.pinclimbPage.ended, aborted: window.pinclimbPage.aborted })');
+  check(!touchState.ended && !touchState.aborted, 'the game still runs after the touches');
+
+  // A link naming a shipped table plays it (the other table than the one Tab left remembered).
+  const waitFirstFrame = () => page.waitForFunction('window.pinclimbPage && window.pinclimbPage.firstFrameMs !== null',
+    { timeout: firstFrameTimeoutMs, polling: 50 });
+  const pageMessage = () => page.evaluate(() => document.getElementById('message').textContent);
+  await page.goto(address + '?table=classic', { waitUntil: 'load' });
+  await waitFirstFrame();
+  const remembered = await page.evaluate(() => {
+    try {
+      return /table *= *"?classic/.test(FS.readFile('/home/web_user/.config/pinclimb/system.ini', { encoding: 'utf8' }));
+    } catch (error) {
+      return false;
+    }
+  });
+  // The command line's table is remembered: Tab had left spire in the settings.
+  check(remembered, `?table=classic: ${remembered ? 'played and remembered' : 'not the table in the settings'}`);
+
+  // Names that do not load: the loader's error on the page, or the page's own refusal of a path.
+  for (const [query, expected] of [['?table=no-such-table', /no-such-table/], ['?table=..%2Fetc', /not the name of a table/]]) {
+    await page.goto(address + query, { waitUntil: 'load' });
+    await page.waitForFunction(() => document.getElementById('message').className === 'error',
+      { timeout: firstFrameTimeoutMs, polling: 50 }).catch(() => {});
+    const text = await pageMessage();
+    const frame = await page.evaluate('window.pinclimbPage.firstFrameMs');
+    check(expected.test(text) && frame === null, `${decodeURIComponent(query)}: the page says: ${text.replace(/\s+/g, ' ').slice(0, 160)}`);
+  }
+
+  // A table file chosen with the page's button: played through the game's loader.
+  const tables = fs.mkdtempSync(path.join(os.tmpdir(), 'pinclimb-web-tables-'));
+  try {
+    const own = path.join(tables, 'my table.toml');
+    fs.copyFileSync(new URL('../../data/tables/spire.toml', import.meta.url), own);
+    const broken = '[table\nname = \n';
+    await page.goto(address, { waitUntil: 'load' });
+    await waitFirstFrame();
+    const input = await page.$('#table-file');
+    await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), input.uploadFile(own)]);
+    await waitFirstFrame();
+    lines = (await readLog()).split('engine: web back end starting').pop();
+    const played = await page.evaluate('window.pinclimbPage.table');
+    check(played === '/tmp/tables/my_table.toml' && !/error/.test(lines),
+      `chosen file: ${played} plays${/error/.test(lines) ? ' with errors: ' + lines : ''}`);
+
+    // A broken file dropped on the page: its errors as --check prints them, on the page.
+    await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.evaluate((text) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([text], 'broken.toml', { type: 'application/toml' }));
+      document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, broken)]);
+    await page.waitForFunction(() => document.getElementById('message').className === 'error',
+      { timeout: firstFrameTimeoutMs, polling: 50 }).catch(() => {});
+    const text = await pageMessage();
+    check(/\/tmp\/tables\/broken\.toml:1:7: error: TOML syntax/.test(text),
+      `dropped broken file: the page says: ${text.replace(/\s+/g, ' ').slice(0, 200)}`);
+  } finally {
+    fs.rmSync(tables, { recursive: true, force: true });
+  }
+
+  // A second tab while the first is open: it plays, is told it saves nothing, and what it writes does not
+  // reach the first tab's files.
+  await page.goto(address, { waitUntil: 'load' });
+  await waitFirstFrame();
+  const second = await browser.newPage();
+  second.on('console', (message) => {
+    if (message.type() === 'error') consoleErrors.push('second tab: ' + message.text());
+  });
+  second.on('pageerror', (error) => consoleErrors.push('second tab: ' + String(error)));
+  await second.setViewport({ width: frameWidth, height: frameHeight + 42, deviceScaleFactor: 1 });
+  await second.goto(address, { waitUntil: 'load' });
+  await second.waitForFunction('window.pinclimbPage && window.pinclimbPage.firstFrameMs !== null',
+    { timeout: firstFrameTimeoutMs, polling: 50 });
+  const secondState = await second.evaluate(() => new Promise((resolve) => {
+    FS.writeFile('/home/web_user/.config/pinclimb/system.ini', '[keys]\nleft = Q\n');
+    Module.pinclimbSyncStorage((error) => resolve({ owner: window.pinclimbPage.filesOwner,
+      notice: document.getElementById('notice').textContent, saved: error ? String(error) : 'saved' }));
+  }));
+  check(secondState.owner === false && /another tab/.test(secondState.notice) && secondState.saved !== 'saved',
+    `second tab: ${secondState.owner === false ? 'not the owner' : 'owns the files'}, says "${secondState.notice}", its save: ${secondState.saved}`);
+  const firstSave = await page.evaluate(() => new Promise((resolve) =>
+    Module.pinclimbSyncStorage((error) => resolve(error ? String(error) : 'saved'))));
+  await second.close();
+  await page.reload({ waitUntil: 'load' });
+  await waitFirstFrame();
+  const keysAfter = await page.evaluate(() => FS.readFile('/home/web_user/.config/pinclimb/system.ini', { encoding: 'utf8' }));
+  const ownerAfterReload = await page.evaluate('window.pinclimbPage.filesOwner');
+  check(ownerAfterReload === true, `first tab reloaded: ${ownerAfterReload ? 'owns the files again' : 'lost the files to its own old page'}`);
+  check(firstSave === 'saved' && !/left = Q/.test(keysAfter) && /\[keys\]/.test(keysAfter),
+    `first tab: saves (${firstSave}); after the second tab and a reload its system.ini ${/left = Q/.test(keysAfter) ? 'holds the second tab\'s keys' : 'is its own'}`);
+
+  // Offline: the service worker has kept the page's files; with the server gone the page starts again.
+  const controlled = await page.evaluate(() => navigator.serviceWorker.ready.then(() =>
+    new Promise((resolve) => {
+      if (navigator.serviceWorker.controller) resolve(true);
+      else navigator.serviceWorker.addEventListener('controllerchange', () => resolve(true));
+      setTimeout(() => resolve(!!navigator.serviceWorker.controller), 5000);
+    })));
+  server.close();
+  server.closeAllConnections();
+  await page.reload({ waitUntil: 'load' });
+  let offlineFrame = null;
+  try {
+    await waitFirstFrame();
+    offlineFrame = await page.evaluate('window.pinclimbPage.firstFrameMs');
+  } catch (error) {
+    offlineFrame = null;
+  }
+  // The failed network requests of the service worker are its own; the page's came from the cache.
+  check(controlled && offlineFrame !== null,
+    `offline start: ${controlled ? 'the service worker controls the page' : 'no service worker'}, ${offlineFrame !== null ? `first frame after ${Math.round(offlineFrame)} ms with the server gone` : 'no first frame'}`);
 } catch (error) {
   check(false, `the page could not be driven: ${error.message}`);
 } finally {

@@ -30,7 +30,8 @@ foreach(i RANGE 0 ${last_pair} 2)
     list(REMOVE_AT WEB_SOURCES ${at})
     list(APPEND WEB_SOURCES ${web_unit})
 endforeach()
-list(APPEND WEB_SOURCES engine/eng_web_backend.cpp engine/eng_web_gl.cpp frame/main.cpp)
+list(APPEND WEB_SOURCES engine/eng_web_backend.cpp engine/eng_web_gl.cpp frame/main.cpp
+    frame/pinclimb_web_main.cpp)
 
 # The host's header-only libraries (toml++, CLI11, stb), each by its own folder: /usr/include as a whole
 # would bring the host's C library headers in.

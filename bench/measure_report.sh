@@ -45,7 +45,12 @@ if [ "${1:-}" = --scaling ]; then
         local sim=$1 games=$2 n=$3 out=$4 TIMEFORMAT='%R' seconds best="" i
         shift 4
         for ((i = 0; i < repeats; ++i)); do
-            seconds=$({ time "$sim" "$@" --autoplay --games "$games" --seed 1 --jobs "$n" --report "$out" 2>/dev/null; } 2>&1)
+            # A run that fails (a table the build cannot read) would give a rate from no games at all.
+            if ! seconds=$({ time "$sim" "$@" --autoplay --games "$games" --seed 1 --jobs "$n" --report "$out" 2>"$work/err"; } 2>&1); then
+                echo "$sim failed:" >&2
+                cat "$work/err" >&2
+                exit 1
+            fi
             best=$(awk -v a="$seconds" -v b="$best" 'BEGIN { print (b == "" || a < b) ? a : b }')
         done
         echo "$best"
@@ -53,7 +58,14 @@ if [ "${1:-}" = --scaling ]; then
     echo "machine: $(nproc) cores; N = $jobs; goal: --jobs N at least $(awk -v n="$jobs" 'BEGIN { print 0.85 * n }') times --jobs 1"
     for table in classic spire; do
         args=()
-        [ "$table" = classic ] || args=(--table "$source_dir/data/tables/$table.toml")
+        base_args=()
+        if [ "$table" != classic ]; then
+            args=(--table "$source_dir/data/tables/$table.toml")
+            # The baseline plays its own copy of the table: an older build may not read this tree's format.
+            base_args=(--table "$source_dir/data/tables/$table.toml")
+            [ -z "$baseline" ] || [ ! -f "$baseline/data/tables/$table.toml" ] ||
+                base_args=(--table "$baseline/data/tables/$table.toml")
+        fi
         for games in $counts; do
             echo "load average before $table $games: $(cut -d' ' -f1-3 /proc/loadavg)"
             "$build/pinclimb-sim" "${args[@]}" --autoplay --games "$games" --seed 1 --jobs "$jobs" \
@@ -78,8 +90,8 @@ print("bound from the games'"'"' lengths: %.2f times (%.2f N); the longest game 
             }'
             if [ -n "$baseline" ]; then
                 base_one=""
-                [ -z "$baseline_one" ] || base_one=$(timed "$baseline/pinclimb-sim" "$games" 1 "$work/base-one.json" "${args[@]}")
-                base_many=$(timed "$baseline/pinclimb-sim" "$games" "$jobs" "$work/base-many.json" "${args[@]}")
+                [ -z "$baseline_one" ] || base_one=$(timed "$baseline/pinclimb-sim" "$games" 1 "$work/base-one.json" "${base_args[@]}")
+                base_many=$(timed "$baseline/pinclimb-sim" "$games" "$jobs" "$work/base-many.json" "${base_args[@]}")
                 base_same=same
                 cmp -s "$work/one.json" "$work/base-many.json" || base_same=DIFFERENT
                 awk -v t="$table" -v g="$games" -v n="$jobs" -v o="${base_one:-$one}" -v m="$base_many" \

@@ -2,6 +2,7 @@
 // game's loaders read and complete in a temporary folder; the number and boolean readers see every value.
 #include "frame/ini_file.h"
 #include "frame/ini_params.h"
+#include "fuzz/fuzz_support.h"
 
 #include <cmath>
 #include <cstddef>
@@ -15,33 +16,6 @@
 
 namespace
 {
-
-void Check(bool condition, const char *what)
-{
-    if (!condition)
-    {
-        std::fprintf(stderr, "ini_fuzz: %s\n", what);
-        std::abort();
-    }
-}
-
-// TMPDIR when set (fuzz/run.sh points it at a scratch folder, in memory where it can), else /tmp.
-std::string TempFolder()
-{
-    const char *folder = std::getenv("TMPDIR");
-    return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
-}
-
-const std::string &Folder()
-{
-    static const std::string folder = [] {
-        std::string pattern = TempFolder() + "/pinclimb-ini-fuzz-XXXXXX";
-        Check(mkdtemp(pattern.data()) != nullptr, "cannot create a temporary folder");
-        return pattern + "/";
-    }();
-    return folder;
-}
-
 void WriteFile(const std::string &path, const uint8_t *data, size_t size)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -59,52 +33,53 @@ bool Finite(TPhysicsParams &p)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    SettingsDir = Folder();
+    SettingsDir = FuzzScratchFolder();
     const std::string text(reinterpret_cast<const char *>(data), size);
 
     // The readers on their own: every value of the file, with both decimal separators.
-    WriteFile(Folder() + "physics.ini", data, size);
-    WriteFile(Folder() + "system.ini", data, size);
-    const TIniFile before(Folder() + "physics.ini");
+    WriteFile(FuzzScratchFolder() + "physics.ini", data, size);
+    WriteFile(FuzzScratchFolder() + "system.ini", data, size);
+    const TIniFile before(FuzzScratchFolder() + "physics.ini");
     std::vector<std::string> values(SettingKeys.size());
     std::vector<bool> present(SettingKeys.size());
     for (size_t i = 0; i < SettingKeys.size(); ++i)
     {
         present[i] = before.ValueExists(SettingKeys[i].Section, SettingKeys[i].Key);
         values[i] = before.ReadString(SettingKeys[i].Section, SettingKeys[i].Key, "");
-        Check(present[i] || values[i].empty(), "a missing key read as text");
+        FuzzCheck(present[i] || values[i].empty(), "a missing key read as text");
         double number = 0;
         bool flag = false;
         if (ParseSettingFloat(values[i], '.', number) || ParseSettingFloat(values[i], ',', number))
-            Check(std::isfinite(number), "a parsed number is not finite");
+            FuzzCheck(std::isfinite(number), "a parsed number is not finite");
         ParseSettingBool(values[i], flag);
     }
     double number = 0;
     bool flag = false;
     if (ParseSettingFloat(text, '.', number))
-        Check(std::isfinite(number), "a parsed number is not finite");
+        FuzzCheck(std::isfinite(number), "a parsed number is not finite");
     ParseSettingBool(text, flag);
 
     // The start-up: every key is found afterwards, the values that were there are unchanged, and the
     // physics settings are finite.
     LoadPhysicsSettings("physics.ini");
     LoadSystemSettings("system.ini");
-    Check(Finite(PhysicsParams), "a physics setting is not finite");
-    const TIniFile physics(Folder() + "physics.ini");
-    const TIniFile system(Folder() + "system.ini");
+    FuzzCheck(Finite(PhysicsParams), "a physics setting is not finite");
+    const TIniFile physics(FuzzScratchFolder() + "physics.ini");
+    const TIniFile system(FuzzScratchFolder() + "system.ini");
     for (size_t i = 0; i < SettingKeys.size(); ++i)
     {
         const TIniFile &file = std::string(SettingKeys[i].File) == "physics.ini" ? physics : system;
-        Check(file.ValueExists(SettingKeys[i].Section, SettingKeys[i].Key),
-              "a key is missing after the start-up");
+        FuzzCheck(file.ValueExists(SettingKeys[i].Section, SettingKeys[i].Key),
+                  "a key is missing after the start-up");
         if (present[i])
-            Check(file.ReadString(SettingKeys[i].Section, SettingKeys[i].Key, "") == values[i],
-                  "a value was changed");
+            FuzzCheck(file.ReadString(SettingKeys[i].Section, SettingKeys[i].Key, "") == values[i],
+                      "a value was changed");
     }
 
     // Writing a key back and reading the file again gives the value.
-    TIniFile scores(Folder() + "system.ini");
-    Check(scores.WriteString("scores", "max", "1234"), "a write failed");
-    Check(TIniFile(Folder() + "system.ini").ReadString("scores", "max", "") == "1234", "a write was lost");
+    TIniFile scores(FuzzScratchFolder() + "system.ini");
+    FuzzCheck(scores.WriteString("scores", "max", "1234"), "a write failed");
+    FuzzCheck(TIniFile(FuzzScratchFolder() + "system.ini").ReadString("scores", "max", "") == "1234",
+              "a write was lost");
     return 0;
 }

@@ -30,12 +30,12 @@ trap 'rm -rf "$work" "$scratch"' EXIT
 flags=(-std=c++20 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -g -O1 -UNDEBUG -I"$root")
 
 echo "fuzz/run.sh: building in $work"
-"$cxx" "${flags[@]}" -o "$work/ini_fuzz" "$root/fuzz/ini_fuzz.cpp" "$root/frame/ini_file.cpp" \
+"$cxx" "${flags[@]}" -o "$work/ini_fuzz" "$root/fuzz/ini_fuzz.cpp" "$root/fuzz/fuzz_support.cpp" "$root/frame/ini_file.cpp" \
     "$root/frame/ini_params.cpp" "$root/frame/ini_write_queue.cpp" "$root/frame/pin_key_bindings.cpp" \
     "$root/engine/eng_key_names.cpp" \
     "$root/table/pin_params.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp" "$root/engine/eng_rename.cpp" \
     "$root/engine/eng_number_text.cpp"
-"$cxx" "${flags[@]}" -o "$work/scores_fuzz" "$root/fuzz/scores_fuzz.cpp" "$root/frame/pin_high_scores.cpp" \
+"$cxx" "${flags[@]}" -o "$work/scores_fuzz" "$root/fuzz/scores_fuzz.cpp" "$root/fuzz/fuzz_support.cpp" "$root/frame/pin_high_scores.cpp" \
     "$root/frame/ini_file.cpp" "$root/frame/ini_params.cpp" "$root/frame/ini_write_queue.cpp" \
     "$root/table/pin_params.cpp" \
     "$root/frame/pin_key_bindings.cpp" "$root/engine/eng_key_names.cpp" \
@@ -45,12 +45,12 @@ echo "fuzz/run.sh: building in $work"
     "-DPINCLIMB_CLASSIC_TABLE=\"$root/data/tables/classic.toml\"" \
     "$root/table/pin_table_data.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp" "$root/engine/eng_rename.cpp" \
     "$root/engine/eng_number_text.cpp" $(pkg-config --cflags --libs box2d 2>/dev/null || echo -lbox2d)
-"$cxx" "${flags[@]}" -o "$work/png_fuzz" "$root/fuzz/png_fuzz.cpp" "$root/presentation/mytex.cpp" \
+"$cxx" "${flags[@]}" -o "$work/png_fuzz" "$root/fuzz/png_fuzz.cpp" "$root/fuzz/fuzz_support.cpp" "$root/presentation/mytex.cpp" \
     "$root/engine/eng_engine.cpp" "$root/engine/eng_log.cpp" "$root/engine/eng_file.cpp" "$root/engine/eng_rename.cpp" $(pkg-config --libs libpng)
-"$cxx" "${flags[@]}" -o "$work/sound_fuzz" "$root/fuzz/sound_fuzz.cpp" "$root/engine/eng_sound_file.cpp"
+"$cxx" "${flags[@]}" -o "$work/sound_fuzz" "$root/fuzz/sound_fuzz.cpp" "$root/fuzz/fuzz_support.cpp" "$root/engine/eng_sound_file.cpp"
 # The table target builds and plays every valid table: the game's table, physics and presentation code, and
 # the engine units they draw and sound through (nothing of SDL).
-"$cxx" "${flags[@]}" -I/usr/include/stb -o "$work/table_fuzz" "$root/fuzz/table_fuzz.cpp" "$root"/table/*.cpp \
+"$cxx" "${flags[@]}" -I/usr/include/stb -o "$work/table_fuzz" "$root/fuzz/table_fuzz.cpp" "$root/fuzz/fuzz_support.cpp" "$root"/table/*.cpp \
     "$root"/physics/*.cpp "$root/presentation/eng_draw.cpp" "$root/presentation/eng_forms.cpp" \
     "$root/presentation/eng_particles.cpp" "$root/presentation/pin_sound_synth.cpp" \
     "$root/presentation/pin_sounds.cpp" "$root/engine/eng_engine.cpp" "$root/engine/eng_file.cpp" "$root/engine/eng_rename.cpp" \
@@ -60,7 +60,7 @@ echo "fuzz/run.sh: building in $work"
     "-DPINCLIMB_CLASSIC_TABLE=\"$root/data/tables/classic.toml\"" \
     "-DPINCLIMB_FONT_FILE=\"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf\"" \
     $(pkg-config --cflags --libs box2d 2>/dev/null || echo -lbox2d) $(pkg-config --libs gl 2>/dev/null || echo -lGL)
-"$cxx" "${flags[@]}" -I/usr/include/stb -o "$work/studio_fuzz" "$root/fuzz/studio_fuzz.cpp" \
+"$cxx" "${flags[@]}" -I/usr/include/stb -o "$work/studio_fuzz" "$root/fuzz/studio_fuzz.cpp" "$root/fuzz/fuzz_support.cpp" \
     "$root/studio/pin_studio_table.cpp" "$root/studio/pin_table_source.cpp" "$root/studio/pin_table_values.cpp" \
     "$root"/table/*.cpp "$root"/physics/*.cpp "$root/presentation/eng_draw.cpp" "$root/presentation/eng_forms.cpp" \
     "$root/presentation/eng_particles.cpp" "$root/presentation/pin_sound_synth.cpp" \

@@ -4,6 +4,7 @@
 #include "frame/ini_file.h"
 #include "frame/ini_params.h"
 #include "frame/pin_high_scores.h"
+#include "fuzz/fuzz_support.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,50 +17,25 @@
 
 namespace
 {
-void Check(bool condition, const char *what)
-{
-    if (!condition)
-    {
-        std::fprintf(stderr, "scores_fuzz: %s\n", what);
-        std::abort();
-    }
-}
-
-// TMPDIR when set (fuzz/run.sh points it at a scratch folder, in memory where it can), else /tmp.
-std::string TempFolder()
-{
-    const char *folder = std::getenv("TMPDIR");
-    return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
-}
-
-const std::string &Folder()
-{
-    static const std::string folder = [] {
-        std::string pattern = TempFolder() + "/pinclimb-scores-fuzz-XXXXXX";
-        Check(mkdtemp(pattern.data()) != nullptr, "cannot create a temporary folder");
-        return pattern + "/";
-    }();
-    return folder;
-}
 
 void CheckList(const std::vector<THighScore> &list)
 {
-    Check(list.size() <= kHighScoreCount, "more than ten entries");
+    FuzzCheck(list.size() <= kHighScoreCount, "more than ten entries");
     for (std::size_t i = 0; i < list.size(); ++i)
     {
         THighScore again;
-        Check(ParseHighScore(FormatHighScore(list[i]), again), "an entry read does not parse again");
-        Check(i == 0 || list[i - 1].Score >= list[i].Score, "the list is not best first");
+        FuzzCheck(ParseHighScore(FormatHighScore(list[i]), again), "an entry read does not parse again");
+        FuzzCheck(i == 0 || list[i - 1].Score >= list[i].Score, "the list is not best first");
     }
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    SettingsDir = Folder();
+    SettingsDir = FuzzScratchFolder();
     ScoresSettingsFile = "scores.ini";
     {
-        std::ofstream out(Folder() + "scores.ini", std::ios::binary | std::ios::trunc);
+        std::ofstream out(FuzzScratchFolder() + "scores.ini", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
     }
     const std::string text(reinterpret_cast<const char *>(data), size);
@@ -77,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The new entry went below those of its score, so everything read before it is still there, in order.
     std::vector<THighScore> expected = before;
     InsertHighScore(expected, entry);
-    Check(HighScores.size() == expected.size(), "an entry was lost or added");
+    FuzzCheck(HighScores.size() == expected.size(), "an entry was lost or added");
     for (std::size_t i = 0; i < expected.size(); ++i)
-        Check(FormatHighScore(HighScores[i]) == FormatHighScore(expected[i]), "an entry was changed");
+        FuzzCheck(FormatHighScore(HighScores[i]) == FormatHighScore(expected[i]), "an entry was changed");
     return 0;
 }

@@ -2,6 +2,7 @@
 // pinclimb --edit opens a file a user hands it, and every item is moved, turned, resized, copied, mirrored
 // and deleted, a score group edited, and everything undone. Each edit either reads back through the loader or
 // is refused with a message; the undone text is the opened text byte for byte.
+#include "fuzz/fuzz_support.h"
 #include "studio/pin_studio_table.h"
 
 #include <cstddef>
@@ -9,18 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-namespace
-{
-void Check(bool condition, const char *what)
-{
-    if (!condition)
-    {
-        std::fprintf(stderr, "studio_fuzz: %s\n", what);
-        std::abort();
-    }
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -33,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         table.Select(item);
         const auto refusedWithAMessage = [&](bool ok) {
-            Check(ok || !table.LastError().empty(), "an edit refused without a message");
+            FuzzCheck(ok || !table.LastError().empty(), "an edit refused without a message");
         };
         refusedWithAMessage(table.Nudge(1, -1));
         refusedWithAMessage(table.RotateBy(33));
@@ -47,10 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (table.Items().empty())
             break;
     }
-    Check(table.Add(TAddKind::Huinya, b2Vec2(0, 0)) || !table.LastError().empty(), "an add refused silently");
+    FuzzCheck(table.Add(TAddKind::Huinya, b2Vec2(0, 0)) || !table.LastError().empty(),
+              "an add refused silently");
     while (table.Undo())
     {
     }
-    Check(table.Text() == text, "undo did not give back the opened text");
+    FuzzCheck(table.Text() == text, "undo did not give back the opened text");
     return 0;
 }

@@ -3,6 +3,7 @@
 // with a place and a message; a table without errors must hold only finite numbers, its warnings come back
 // as lines, and the game must build its world and play it: a table the loader takes and Box2D's assertions
 // refuse (built here with them on) stops the target.
+#include "fuzz/fuzz_support.h"
 #include "physics/eng_box2d.h"
 #include "physics/eng_utils.h"
 #include "presentation/eng_particles.h"
@@ -28,14 +29,6 @@
 
 namespace
 {
-void Check(bool condition, const char *what)
-{
-    if (!condition)
-    {
-        std::fprintf(stderr, "table_fuzz: %s\n", what);
-        std::abort();
-    }
-}
 
 bool Finite(const b2Vec2 &v)
 {
@@ -84,23 +77,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const TTableLoad load = LoadTableText(std::string_view(reinterpret_cast<const char *>(data), size));
     for (const TTableError &error : load.Errors)
     {
-        Check(!error.Message.empty(), "an error without a message");
-        Check(error.Message.find('\n') == std::string::npos, "an error of more than one line");
-        Check(error.Line >= 0 && error.Column >= 0, "an error at a negative place");
-        Check(error.Message.size() < 2000, "an error message of more than 2000 bytes");
+        FuzzCheck(!error.Message.empty(), "an error without a message");
+        FuzzCheck(error.Message.find('\n') == std::string::npos, "an error of more than one line");
+        FuzzCheck(error.Line >= 0 && error.Column >= 0, "an error at a negative place");
+        FuzzCheck(error.Message.size() < 2000, "an error message of more than 2000 bytes");
     }
     if (load.Errors.empty())
     {
-        Check(Finite(load.Table.BallStart), "a valid table with a ball start that is not finite");
+        FuzzCheck(Finite(load.Table.BallStart), "a valid table with a ball start that is not finite");
         for (const TWallDesc &wall : load.Table.Walls)
-            Check(std::isfinite(wall.X) && std::isfinite(wall.Y) && std::isfinite(wall.Angle),
-                  "a valid table with a wall that is not finite");
+            FuzzCheck(std::isfinite(wall.X) && std::isfinite(wall.Y) && std::isfinite(wall.Angle),
+                      "a valid table with a wall that is not finite");
         // The warnings of --check read every valid table's geometry.
         for (const TTableError &warning :
              TableWarnings(load.Table, std::string_view(reinterpret_cast<const char *>(data), size)))
         {
-            Check(!warning.Message.empty(), "a warning without a message");
-            Check(warning.Message.find('\n') == std::string::npos, "a warning of more than one line");
+            FuzzCheck(!warning.Message.empty(), "a warning without a message");
+            FuzzCheck(warning.Message.find('\n') == std::string::npos, "a warning of more than one line");
         }
         Play(load.Table);
     }

@@ -100,8 +100,9 @@ struct TStudio
     // Popups asked for by keys (opened inside the next frame).
     bool AskSaveAs = false, AskClose = false, AskDiskChange = false, AskRecover = false;
     char SaveAsName[48] = {};
-    // The handle a drag holds, as it stood when the drag began, and its offset from the mouse then.
+    // The handle a drag holds, as it stood when the drag began, its item, and its offset from the mouse then.
     THandle Handle;
+    size_t HandleItem = 0;
     b2Vec2 HandleGrab{0, 0};
     // A run of arrow-key moves is one step of the undo history, as a drag is: it ends at any other key or
     // click.
@@ -775,7 +776,9 @@ void DrawOverlay()
         float hx = 0, hy = 0;
         WorldToScreen(view, handle.At, hx, hy);
         const bool turn = handle.Key.find("angle") != std::string::npos;
-        const ImU32 colour = handle.Kind == THandleKind::Frame      ? Colour(120, 230, 120)
+        const bool frame = handle.Kind == THandleKind::Frame, partView = frame && handle.Key == "view";
+        const ImU32 colour = partView                               ? Colour(80, 160, 255)
+                             : frame                                ? Colour(120, 230, 120)
                              : handle.Kind == THandleKind::KickEdge ? Colour(255, 110, 200)
                              : turn                                 ? Colour(80, 200, 255)
                                                                     : Colour(255, 220, 40);
@@ -831,10 +834,13 @@ void HandleMouse()
         {
             float hx = 0, hy = 0;
             WorldToScreen(s.View, handle.At, hx, hy);
-            if (std::hypot(mouse.x - hx, mouse.y - hy) <= 6)
+            // A place's handle marks the item, which drags as any item does: a click there again still
+            // selects what lies below.
+            if (handle.Kind != THandleKind::Place && std::hypot(mouse.x - hx, mouse.y - hy) <= 6)
             {
                 s.Gesture = TStudio::TGesture::Handle;
                 s.Handle = handle;
+                s.HandleItem = table.Selection().empty() ? 0 : table.Selection().front();
                 s.HandleGrab = handle.At - s.Mouse;
                 table.BeginGesture();
                 return;
@@ -845,8 +851,9 @@ void HandleMouse()
         const bool held = ImGui::IsMouseDown(ImGuiMouseButton_Left);
         // A frame's handle drags with nothing selected, an item's with its item alone.
         const bool frame = s.Handle.Kind == THandleKind::Frame;
-        if (frame ? table.Selection().empty() : table.Selection().size() == 1)
-            Edited(DragHandle(table, frame ? 0 : table.Selection().front(), s.Handle,
+        if (frame ? table.Selection().empty()
+                  : table.Selection().size() == 1 && table.Selection().front() == s.HandleItem)
+            Edited(DragHandle(table, s.HandleItem, s.Handle,
                               ScreenToWorld(s.View, mouse.x, mouse.y) + s.HandleGrab, KeyHeld(kKeyControl)));
         if (!held)
         {

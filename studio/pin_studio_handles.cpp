@@ -10,12 +10,12 @@
 
 namespace
 {
-// How far outside the bounds the handles of the parts' edges and views stand, in world units: the edges'
-// on the lines themselves, the lower part's on the right, the upper part's on the left.
+// How far outside the bounds the handles of the parts' edges and views stand, in world units, so that they
+// do not cover the items near the edges: the edges' on their lines, the lower part's on the right, the upper
+// part's on the left.
 constexpr float kEdgeHandleOut = 2, kViewHandleOut = 5;
 
-// The world y at the middle of what a view shows (the game's frame shows y - cameraY + kCameraLift at its
-// middle).
+// The world y at the middle of what a part's view shows in the game's frame.
 float ViewMiddle(float view)
 {
     return kCameraLift - view;
@@ -26,7 +26,7 @@ double Snapped(double value, double step)
     return step > 0 ? Tidy(std::round(value / step) * step) : value;
 }
 
-// The place of corner c of a huinya, and of the middle of its edge from corner a to b.
+// The world place of a huinya's corner c.
 b2Vec2 CornerAt(const TObjectDesc &o, int c)
 {
     return b2Vec2(o.X, o.Y) + o.Corners[c];

@@ -47,7 +47,8 @@ void PartViewArea(const TTableDesc &table, bool upper, b2Vec2 &low, b2Vec2 &high
 std::optional<double> HandleValue(const TStudioTable &table, size_t itemIndex, const std::string &key,
                                   b2Vec2 at, bool free);
 // Drags a handle, as it stood when the drag began, of the selected item (none for the frame's) to a world
-// point, inside a gesture (TStudioTable::BeginGesture): corners, places and the frame's edges land on the
-// grid and views on whole units unless free. False, changing nothing, when the model refuses (its
+// point, inside a gesture (TStudioTable::BeginGesture), so that the whole drag is one undo step: corners,
+// places (moved as a drag of the item moves it) and the frame's edges land on the grid and views on whole
+// units unless free. False, changing nothing, when the model refuses (its
 // LastError says why).
 bool DragHandle(TStudioTable &table, size_t itemIndex, const THandle &handle, b2Vec2 at, bool free);

@@ -575,6 +575,56 @@ bool TStudioTable::SetCorner(size_t item, int corner, b2Vec2 at)
     return Commit(change);
 }
 
+bool TStudioTable::MoveCorner(size_t item, int corner, b2Vec2 at)
+{
+    if (!Editable())
+        return Refuse(kNotEditable);
+    if (item >= Items().size() || corner < 0 || corner > 2)
+        return Refuse("no such corner");
+    const TSourceItem &source = Items()[item];
+    if (source.Kind != TItemKind::Object || Load().Table.Objects[source.Entry].Kind != KindHuinya)
+        return Refuse("only a slingshot has corners");
+    const TObjectDesc &o = Load().Table.Objects[source.Entry];
+    b2Vec2 corners[3] = {o.Corners[0], o.Corners[1], o.Corners[2]};
+    corners[corner] = at;
+    TChange change;
+    if (!WriteCorners(change, source, corners))
+        return false;
+    if (change.Edits.empty())
+        return true;
+    if ((corner == o.KickFrom || corner == o.KickTo) && StripLiesAlong(o) &&
+        !WriteNumber(change, source, "strip_angle", StripAngleAlong(corners, o.KickFrom, o.KickTo, o.Angle)))
+        return false;
+    change.Selected.push_back({source.Begin, std::nullopt});
+    return Commit(change);
+}
+
+bool TStudioTable::MoveKickEdge(size_t item, int from, int to)
+{
+    if (!Editable())
+        return Refuse(kNotEditable);
+    if (item >= Items().size() || from < 0 || from > 2 || to < 0 || to > 2)
+        return Refuse("no such corner");
+    if (from == to)
+        return Refuse("a kicking edge runs between two different corners");
+    const TSourceItem &source = Items()[item];
+    if (source.Kind != TItemKind::Object || Load().Table.Objects[source.Entry].Kind != KindHuinya)
+        return Refuse("only a slingshot has a kicking edge");
+    const TObjectDesc &o = Load().Table.Objects[source.Entry];
+    TChange change;
+    if (!WriteNumber(change, source, "kick_from", from) || !WriteNumber(change, source, "kick_to", to))
+        return false;
+    // The strip along the new edge in its own direction, as the checker's warning says to write it.
+    const b2Vec2 edge = o.Corners[to] - o.Corners[from];
+    const double near = std::atan2(edge.y, edge.x) * 180 / M_PI;
+    if (!WriteNumber(change, source, "strip_angle", StripAngleAlong(o.Corners, from, to, near)))
+        return false;
+    change.Selected.push_back({source.Begin, std::nullopt});
+    if (change.Edits.empty())
+        return true;
+    return Commit(change);
+}
+
 namespace
 {
 // The smallest number from 0 to count - 1 that used does not hold; -1 when all are taken.

@@ -97,6 +97,11 @@ class TStudioTable
     bool SetCorner(size_t item, int corner, b2Vec2 at);
     // A huinya's kicking edge: both of its corners in one step.
     bool SetKickEdge(size_t item, int from, int to);
+    // What the slingshot's handles do: a corner moved (relative to the position) with a strip that lay along
+    // the kicking edge turned to lie along it still; the kicking edge put on two corners with the strip
+    // turned along it, so that neither leaves the checker's strip warning.
+    bool MoveCorner(size_t item, int corner, b2Vec2 at);
+    bool MoveKickEdge(size_t item, int from, int to);
     // Adds an object or a wall of a small default size at a place, with a fresh index or slot, after the last
     // block of its kind; it becomes the selection.
     bool Add(TAddKind kind, b2Vec2 at);

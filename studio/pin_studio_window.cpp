@@ -100,8 +100,10 @@ struct TStudio
     // Popups asked for by keys (opened inside the next frame).
     bool AskSaveAs = false, AskClose = false, AskDiskChange = false, AskRecover = false;
     char SaveAsName[48] = {};
-    // The handle a drag holds: the key it sets.
-    std::string HandleKey;
+    // The handle a drag holds, as it stood when the drag began, its item, and its offset from the mouse then.
+    THandle Handle;
+    size_t HandleItem = 0;
+    b2Vec2 HandleGrab{0, 0};
     // A run of arrow-key moves is one step of the undo history, as a drag is: it ends at any other key or
     // click.
     bool Nudging = false;
@@ -759,15 +761,32 @@ void DrawOverlay()
     for (const size_t selected : Studio->Table->Selection())
         if (selected < items.size())
             DrawOutline(front, ShapeOf(table, items[selected]), Colour(255, 220, 40), 2);
-    if (Studio->Table->Selection().size() == 1)
-        for (const THandle &handle : HandlesOf(*Studio->Table, Studio->Table->Selection().front()))
+    // With nothing selected, the frame's handles and what each part's view shows.
+    if (Studio->Table->Selection().empty())
+        for (const bool upper : {false, true})
         {
-            float hx = 0, hy = 0;
-            WorldToScreen(view, handle.At, hx, hy);
-            const bool turn = handle.Key.find("angle") != std::string::npos;
-            front->AddRectFilled(ImVec2(hx - 4, hy - 4), ImVec2(hx + 4, hy + 4),
-                                 turn ? Colour(80, 200, 255) : Colour(255, 220, 40));
+            b2Vec2 low, high;
+            PartViewArea(table, upper, low, high);
+            WorldToScreen(view, b2Vec2(low.x, high.y), x0, y0);
+            WorldToScreen(view, b2Vec2(high.x, low.y), x1, y1);
+            front->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), Colour(80, 160, 255, 70));
         }
+    for (const THandle &handle : ShownHandles(*Studio->Table))
+    {
+        float hx = 0, hy = 0;
+        WorldToScreen(view, handle.At, hx, hy);
+        const bool turn = handle.Key.find("angle") != std::string::npos;
+        const bool frame = handle.Kind == THandleKind::Frame, partView = frame && handle.Key == "view";
+        const ImU32 colour = partView                               ? Colour(80, 160, 255)
+                             : frame                                ? Colour(120, 230, 120)
+                             : handle.Kind == THandleKind::KickEdge ? Colour(255, 110, 200)
+                             : turn                                 ? Colour(80, 200, 255)
+                                                                    : Colour(255, 220, 40);
+        front->AddRectFilled(ImVec2(hx - 4, hy - 4), ImVec2(hx + 4, hy + 4), colour);
+        const ImVec2 mouse = ImGui::GetIO().MousePos;
+        if (std::hypot(mouse.x - hx, mouse.y - hy) <= 6)
+            front->AddText(ImVec2(hx + 7, hy - 7), colour, HandleLabel(handle).c_str());
+    }
     if (Studio->TrialStart)
     {
         float tx = 0, ty = 0;
@@ -810,15 +829,19 @@ void HandleMouse()
         return;
     }
     if (s.Gesture == TStudio::TGesture::None && s.MouseOverView &&
-        ImGui::IsMouseClicked(ImGuiMouseButton_Left) && table.Selection().size() == 1)
-        for (const THandle &handle : HandlesOf(table, table.Selection().front()))
+        ImGui::IsMouseClicked(ImGuiMouseButton_Left))
+        for (const THandle &handle : ShownHandles(table))
         {
             float hx = 0, hy = 0;
             WorldToScreen(s.View, handle.At, hx, hy);
-            if (std::hypot(mouse.x - hx, mouse.y - hy) <= 6)
+            // A place's handle marks the item, which drags as any item does: a click there again still
+            // selects what lies below.
+            if (handle.Kind != THandleKind::Place && std::hypot(mouse.x - hx, mouse.y - hy) <= 6)
             {
                 s.Gesture = TStudio::TGesture::Handle;
-                s.HandleKey = handle.Key;
+                s.Handle = handle;
+                s.HandleItem = table.Selection().empty() ? 0 : table.Selection().front();
+                s.HandleGrab = handle.At - s.Mouse;
                 table.BeginGesture();
                 return;
             }
@@ -826,15 +849,12 @@ void HandleMouse()
     if (s.Gesture == TStudio::TGesture::Handle)
     {
         const bool held = ImGui::IsMouseDown(ImGuiMouseButton_Left);
-        if (table.Selection().size() == 1)
-        {
-            const size_t item = table.Selection().front();
-            const std::optional<double> value = HandleValue(
-                table, item, s.HandleKey, ScreenToWorld(s.View, mouse.x, mouse.y), KeyHeld(kKeyControl));
-            const std::optional<double> now = Field(table.Load().Table, table.Items()[item], s.HandleKey, -1);
-            if (value && now && *value != *now)
-                Edited(table.SetNumber(item, s.HandleKey, *value));
-        }
+        // A frame's handle drags with nothing selected, an item's with its item alone.
+        const bool frame = s.Handle.Kind == THandleKind::Frame;
+        if (frame ? table.Selection().empty()
+                  : table.Selection().size() == 1 && table.Selection().front() == s.HandleItem)
+            Edited(DragHandle(table, s.HandleItem, s.Handle,
+                              ScreenToWorld(s.View, mouse.x, mouse.y) + s.HandleGrab, KeyHeld(kKeyControl)));
         if (!held)
         {
             table.EndGesture();

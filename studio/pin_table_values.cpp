@@ -3,6 +3,7 @@
 #include "table/pin_map.h"
 
 #include <charconv>
+#include <cmath>
 
 bool IsIntegerKey(std::string_view key)
 {
@@ -120,6 +121,47 @@ double WrapAngle(double degrees)
     while (degrees < -360)
         degrees += 360;
     return degrees;
+}
+
+namespace
+{
+// The strip's half-length on an edge (the edge's length / 2.2, as the loader builds it) and half-thickness.
+double StripHalfLength(const b2Vec2 &from, const b2Vec2 &to)
+{
+    return static_cast<float>(
+        std::hypot(static_cast<double>(to.x) - from.x, static_cast<double>(to.y) - from.y) / 2.2);
+}
+constexpr double kStripHalfThickness = 0.25;
+
+double EdgeAngle(const b2Vec2 &from, const b2Vec2 &to)
+{
+    return std::atan2(static_cast<double>(to.y) - from.y, static_cast<double>(to.x) - from.x) * 180 / M_PI;
+}
+
+} // namespace
+
+bool StripLiesAlong(const TObjectDesc &huinya)
+{
+    if (huinya.KickFrom < 0 || huinya.KickFrom > 2 || huinya.KickTo < 0 || huinya.KickTo > 2)
+        return false;
+    const b2Vec2 &from = huinya.Corners[huinya.KickFrom], &to = huinya.Corners[huinya.KickTo];
+    return StripHalfLength(from, to) *
+               std::abs(std::sin((huinya.Angle - EdgeAngle(from, to)) * M_PI / 180)) <=
+           kStripHalfThickness;
+}
+
+double StripAngleAlong(const b2Vec2 corners[3], int from, int to, double near)
+{
+    const double edge = EdgeAngle(corners[from], corners[to]);
+    const double exact = edge + 180 * std::round((near - edge) / 180);
+    const double halfLength = StripHalfLength(corners[from], corners[to]);
+    for (double step = 1; step >= 1e-6; step /= 10)
+    {
+        const double angle = Tidy(std::round(exact / step) * step);
+        if (halfLength * std::abs(std::sin((angle - edge) * M_PI / 180)) <= kStripHalfThickness / 2)
+            return WrapAngle(angle);
+    }
+    return WrapAngle(Tidy(exact));
 }
 
 std::string CornersText(const b2Vec2 corners[3])

@@ -33,6 +33,14 @@ float Sum(float value, double add);
 // An angle kept within the format's -360 to 360.
 double WrapAngle(double degrees);
 
+// Whether a huinya's strip lies along its kicking edge as the checker has it: the strip's ends stand no
+// farther off the edge than the strip's half-thickness.
+bool StripLiesAlong(const TObjectDesc &huinya);
+// A strip_angle along the edge from corner from to corner to: of the edge's two directions the one nearest
+// near, in whole degrees where that keeps the strip's ends within half its half-thickness of the edge
+// (tenths, hundredths... where not), within -360 to 360.
+double StripAngleAlong(const b2Vec2 corners[3], int from, int to, double near);
+
 // A huinya's corners as the format writes them: [[x, y], [x, y], [x, y]].
 std::string CornersText(const b2Vec2 corners[3]);
 // A wall's or an object's keys and values in the order the format lists them.

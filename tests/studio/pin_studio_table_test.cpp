@@ -243,6 +243,23 @@ const TEditCase kEdits[] = {
      0,
      [](TStudioTable &t, size_t i) { return t.SetKickEdge(i, 0, 2); },
      {"-kick_from = 1", "-kick_to = 0", "+kick_from = 0", "+kick_to = 2"}},
+    {"a huinya's corner on its kicking edge turns its strip along the edge",
+     "huinya",
+     0,
+     [](TStudioTable &t, size_t i) { return t.MoveCorner(i, 0, b2Vec2(8, 0)); },
+     {"-corners = [[6, 0], [0, 12], [0, 4]]", "-kick_from = 1", "-kick_to = 0", "-strip_angle = -63",
+      "+corners = [[8, 0], [0, 12], [0, 4]]", "+kick_from = 1", "+kick_to = 0", "+strip_angle = -56"}},
+    {"a huinya's corner off its kicking edge leaves the strip",
+     "huinya",
+     0,
+     [](TStudioTable &t, size_t i) { return t.MoveCorner(i, 2, b2Vec2(1, 5)); },
+     {"-corners = [[6, 0], [0, 12], [0, 4]]", "+corners = [[6, 0], [0, 12], [1, 5]]"}},
+    {"a huinya's kicking edge moved with its strip along it",
+     "huinya",
+     0,
+     [](TStudioTable &t, size_t i) { return t.MoveKickEdge(i, 2, 1); },
+     {"-kick_from = 1", "-kick_to = 0", "-strip_angle = -63", "+kick_from = 2", "+kick_to = 1",
+      "+strip_angle = 90"}},
     {"a missing optional key is added under the block",
      "triggers",
      0,
@@ -653,6 +670,13 @@ TEST(StudioTable, RefusesADegenerateSlingshot)
     EXPECT_THAT(table.LastError(), testing::HasSubstr("two different corners"));
     EXPECT_FALSE(table.SetKickEdge(item, 0, 3));
     EXPECT_FALSE(table.SetKickEdge(ItemOf(table, "cylinders"), 0, 1));
+    // The handles' edits refuse the same, with the strip they would have turned.
+    EXPECT_FALSE(table.MoveCorner(item, 0, b2Vec2(0, 4)));
+    EXPECT_THAT(table.LastError(), testing::HasSubstr("apart"));
+    EXPECT_FALSE(table.MoveCorner(item, 3, b2Vec2(1, 1)));
+    EXPECT_FALSE(table.MoveKickEdge(item, 1, 1));
+    EXPECT_FALSE(table.MoveKickEdge(item, -1, 1));
+    EXPECT_FALSE(table.MoveKickEdge(ItemOf(table, "cylinders"), 0, 1));
     EXPECT_EQ(table.Text(), kSmallTable);
 }
 } // namespace

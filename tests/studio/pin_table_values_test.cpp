@@ -77,4 +77,42 @@ TEST(TableValues, TidiesDecimalArithmetic)
     EXPECT_EQ(WrapAngle(540), 180);
     EXPECT_EQ(WrapAngle(-361), -1);
 }
+
+TEST(TableValues, AStripAlongAnEdgeIsTheNearestDirectionInTheFewestDecimals)
+{
+    const b2Vec2 corners[3] = {b2Vec2(0, 0), b2Vec2(10, 0), b2Vec2(0, 5)};
+    const b2Vec2 wide[3] = {b2Vec2(0, 0), b2Vec2(100, 33), b2Vec2(0, 50)};
+    const struct
+    {
+        const char *What;
+        const b2Vec2 *Corners;
+        int From, To;
+        double Near, Angle;
+    } cases[] = {
+        {"along a short edge", corners, 0, 1, 3, 0},
+        {"the direction nearest the old one", corners, 0, 1, 170, 180},
+        {"or the other way", corners, 0, 1, -170, -180},
+        {"whole degrees on a short slanted edge", corners, 1, 2, 0, -27},
+        {"tenths where whole degrees stand off a long edge", wide, 0, 1, 0, 18.3},
+        {"within -360 to 360", corners, 2, 0, 350, 270},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        EXPECT_DOUBLE_EQ(StripAngleAlong(c.Corners, c.From, c.To, c.Near), c.Angle);
+    }
+    TObjectDesc huinya;
+    huinya.Kind = KindHuinya;
+    huinya.Corners[0] = b2Vec2(6, 0);
+    huinya.Corners[1] = b2Vec2(0, 12);
+    huinya.Corners[2] = b2Vec2(0, 4);
+    huinya.KickFrom = 1;
+    huinya.KickTo = 0;
+    huinya.Angle = -63;
+    EXPECT_TRUE(StripLiesAlong(huinya));
+    huinya.Angle = 117;
+    EXPECT_TRUE(StripLiesAlong(huinya));
+    huinya.Angle = -60;
+    EXPECT_FALSE(StripLiesAlong(huinya));
+}
 } // namespace

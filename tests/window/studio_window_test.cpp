@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -41,6 +44,15 @@ size_t Count(const std::string &text, const std::string &what)
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
         ++count;
     return count;
+}
+
+// Where a world point of spire lands in the 1280 x 800 studio: the table (bounds -25 to 25, -31 to 85) fitted
+// into the 900 x 800 view beside the panel with a margin of 5%.
+std::string MouseAt(double x, double y)
+{
+    const double scale = 0.95 * std::min(900.0 / 50, 800.0 / 116);
+    return "mousemove " + std::to_string(static_cast<int>(std::lround(450 + x * scale))) + " " +
+           std::to_string(static_cast<int>(std::lround(400 - (y - 27) * scale)));
 }
 
 class StudioWindow : public testing::Test
@@ -89,6 +101,14 @@ class StudioWindow : public testing::Test
     {
         std::this_thread::sleep_for(100ms);
         return Xdotool(arguments);
+    }
+
+    // A drag by the mouse between two world points of spire, a frame apart at each step: press, move,
+    // release.
+    bool Drag(double fromX, double fromY, double toX, double toY)
+    {
+        return PanelInput(MouseAt(fromX, fromY)) && PanelInput("mousedown 1") &&
+               PanelInput(MouseAt(toX, toY)) && PanelInput("mouseup 1");
     }
 
     // The window whose name matches the pattern, waited for.
@@ -316,6 +336,62 @@ TEST_F(StudioWindow, ClosingWithUnsavedChangesAsksFirstAndWithoutThemCloses)
     ASSERT_TRUE(CloseWindow());
     EXPECT_EQ(Game->Wait(30s), std::optional<int>(0)) << Log();
     EXPECT_EQ(ReadWholeFile(Table()), Original);
+}
+
+// The lines of two texts of as many lines that differ, as "old" -> "new".
+std::vector<std::pair<std::string, std::string>> Differing(const std::string &before,
+                                                           const std::string &after)
+{
+    const std::vector<std::string> a = Lines(before), b = Lines(after);
+    std::vector<std::pair<std::string, std::string>> changed;
+    EXPECT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i])
+            changed.emplace_back(a[i], b[i]);
+    return changed;
+}
+
+// A flipper's pivot and a slingshot's corner dragged by their handles: the saved file differs in exactly
+// their numbers, the strip turned along the moved kicking edge.
+TEST_F(StudioWindow, DraggingAPivotAndASlingshotCornerWritesExactlyTheirNumbers)
+{
+    StartStudio();
+    // Tab, Tab: the lower flipper; its pivot two units right, onto the grid.
+    ASSERT_TRUE(Xdotool("key Tab Tab"));
+    ASSERT_TRUE(Drag(0, -23, 2.1, -23));
+    // A click inside the left slingshot selects it; its corner 0 (-13.9, -11.5) a unit right, onto the grid.
+    ASSERT_TRUE(PanelInput(MouseAt(-16.6, -7.2) + " click 1"));
+    ASSERT_TRUE(Drag(-13.9, -11.5, -12.8, -11.5));
+    ASSERT_TRUE(PanelInput("key ctrl+s"));
+    ASSERT_TRUE(SavedTimes(1)) << Log();
+    EXPECT_EQ(Count(Log(), "studio: refused"), 0u) << Log();
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"x = 0", "x = 2"},
+        {"corners = [[4, -1], [0, 9], [0, 2]]", "corners = [[4.9, -1], [0, 9], [0, 2]]"},
+        {"strip_angle = -68.2", "strip_angle = -64"}};
+    EXPECT_EQ(Differing(Original, ReadWholeFile(Table())), expected);
+    // The two drags are two steps: two undos give back the file.
+    ASSERT_TRUE(PanelInput("key ctrl+z"));
+    ASSERT_TRUE(PanelInput("key ctrl+z"));
+    ASSERT_TRUE(PanelInput("key ctrl+s"));
+    ASSERT_TRUE(SavedTimes(2)) << Log();
+    EXPECT_EQ(ReadWholeFile(Table()), Original);
+}
+
+// With nothing selected the frame has handles: the lower part's top (36, its handle beside the right edge of
+// the bounds) dragged below the upper part's bottom is refused with the checker's message; a unit down it is
+// written, and only it.
+TEST_F(StudioWindow, DraggingThePartsEdgeWritesItOrIsRefusedWithTheCheckersMessage)
+{
+    StartStudio();
+    ASSERT_TRUE(Drag(27, 36, 27, 29));
+    EXPECT_TRUE(WaitFor([&] { return Log().find("studio: refused: ") != std::string::npos; }, 20s)) << Log();
+    EXPECT_NE(Log().find("at most the lower part's `top`"), std::string::npos) << Log();
+    ASSERT_TRUE(Drag(27, 36, 27, 35.1));
+    ASSERT_TRUE(PanelInput("key ctrl+s"));
+    ASSERT_TRUE(SavedTimes(1)) << Log();
+    const std::vector<std::pair<std::string, std::string>> expected = {{"top = 36", "top = 35"}};
+    EXPECT_EQ(Differing(Original, ReadWholeFile(Table())), expected);
 }
 
 // The balance panel's "balance run" checkbox, at the view's top left corner.

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -524,6 +525,81 @@ TEST(StudioTable, EditsScoreGroupMembership)
         ++redone;
     EXPECT_EQ(redone, 7);
     EXPECT_THAT(table.Load().Table.Groups, testing::ElementsAre(testing::ElementsAre(6, 7)));
+}
+
+// A click on an item with a group chosen: an object joins or leaves, each click one step that changes only
+// the group's line; what the checker refuses as a member is refused with its words.
+TEST(StudioTable, AClickTogglesAnObjectsMembershipOfTheChosenGroup)
+{
+    const struct
+    {
+        const char *Key;
+        const char *Members; // the line after the click; empty: refused
+        const char *Refusal;
+    } cases[] = {
+        {"kickers", "members = [3, 24, 14]", ""},
+        {"cylinders", "members = [24]", ""},
+        {"triggers", "members = [3]", ""},
+        {"huinya", "members = [3, 24, 0]", ""},
+        {"walls", "", "groups[0]: a wall has no `index`; members name the `index` of cylinders, holes"},
+        {"ball", "", "groups[0]: a ball has no `index`"},
+        {"flippers", "", "groups[0]: a flipper has no `index`"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.Key);
+        TStudioTable table(kSmallTable);
+        const size_t item = ItemOf(table, c.Key);
+        const bool done = table.ToggleGroupMember(0, item);
+        if (c.Members[0] == '\0')
+        {
+            EXPECT_FALSE(done);
+            EXPECT_THAT(table.LastError(), testing::StartsWith(c.Refusal));
+            EXPECT_EQ(table.Text(), kSmallTable);
+            EXPECT_FALSE(table.CanUndo());
+            continue;
+        }
+        ASSERT_TRUE(done) << table.LastError();
+        EXPECT_THAT(ChangedLines(kSmallTable, table.Text()),
+                    testing::ElementsAre("-members = [3, 24]", std::string("+") + c.Members));
+        // Its members are outlined: the group's objects in the order of the file.
+        std::vector<size_t> members;
+        for (const char *key : {"cylinders", "huinya", "kickers", "triggers"})
+            for (const int32_t index : table.Load().Table.Groups[0])
+                if (ObjectOf(table, ItemOf(table, key)).Index == index)
+                    members.push_back(ItemOf(table, key));
+        std::sort(members.begin(), members.end());
+        EXPECT_EQ(table.GroupMemberItems(0), members);
+        // The same click again takes it back out (or, a member taken out, back in at the end); each click is
+        // one step.
+        ASSERT_TRUE(table.ToggleGroupMember(0, item)) << table.LastError();
+        EXPECT_THAT(table.Load().Table.Groups[0], testing::UnorderedElementsAre(3, 24));
+        ASSERT_TRUE(table.Undo());
+        ASSERT_TRUE(table.Undo());
+        EXPECT_EQ(table.Text(), kSmallTable);
+        EXPECT_FALSE(table.CanUndo());
+    }
+    TStudioTable table(kSmallTable);
+    EXPECT_FALSE(table.ToggleGroupMember(1, ItemOf(table, "cylinders")));
+    EXPECT_EQ(table.LastError(), "no such score group");
+    EXPECT_TRUE(table.GroupMemberItems(1).empty());
+}
+
+// A new group beyond the most a table holds is refused as the loader refuses the file.
+TEST(StudioTable, ANewGroupBeyondTheMostIsRefusedWithTheLoadersMessage)
+{
+    std::string text = kSmallTable;
+    for (int g = 1; g < kMaxGroups; ++g)
+        text += "\n[[groups]]\nmembers = [3]\n";
+    TStudioTable table(text);
+    ASSERT_TRUE(table.Load().Errors.empty());
+    EXPECT_FALSE(table.AddGroup({}));
+    EXPECT_EQ(table.LastError(), "`groups` has 101 entries; at most 100 are accepted");
+    EXPECT_EQ(table.Text(), text);
+    // What the loader says of such a file.
+    TStudioTable over(text + "\n[[groups]]\nmembers = [3]\n");
+    ASSERT_FALSE(over.Load().Errors.empty());
+    EXPECT_EQ(over.Load().Errors.front().Message, table.LastError());
 }
 
 TEST(StudioTable, ADragIsOneStepSnappedToTheGridUnlessFree)

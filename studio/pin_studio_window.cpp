@@ -215,6 +215,8 @@ void StartPlay()
     {
         Studio->Status = "play refused: the table has " + std::to_string(load.Errors.size()) +
                          " error(s); fix them first (the checks list says why)";
+        LogLine("studio: " + Studio->Status + "; the first: " + std::to_string(load.Errors[0].Line) + ":" +
+                std::to_string(load.Errors[0].Column) + ": " + load.Errors[0].Message);
         return;
     }
     TTableDesc table = load.Table;

@@ -1,4 +1,5 @@
 #include "studio/pin_studio_table.h"
+#include "support/studio_fixture.h"
 #include "table/pin_map.h"
 
 #include <gmock/gmock.h>
@@ -12,45 +13,7 @@ namespace
 {
 // The smallest table with one of each kind the edits treat apart, and a group; the comments and the hand-
 // written numbers are what an edit must leave alone.
-const char *const kSmallTable = R"(# a small table
-format = 1
-name = "small"
-
-[bounds]
-left = -20
-right = 20
-bottom = -30
-top = 40
-
-[lower]
-top = 30
-view = 0
-
-[upper]
-bottom = 25
-view = -50
-
-[ball]
-x = 5
-y = -23
-
-[[flippers]]
-x = 0
-y = -23
-
-[[flippers]]
-x = 0
-y = 35
-
-[[walls]]
-slot = 1
-gate = true
-x = 0
-y = 26
-angle = 0
-hx = 19
-hy = 0.5
-
+const std::string kSmallTable = "# a small table\n" + StudioTableHead("small") + R"(
 [[walls]]
 slot = 2
 x = -10.0  # written by hand
@@ -125,35 +88,6 @@ size_t ItemOf(const TStudioTable &table, const std::string &key, size_t nth = 0)
 const TObjectDesc &ObjectOf(const TStudioTable &table, size_t item)
 {
     return table.Load().Table.Objects[table.Items()[item].Entry];
-}
-
-// The lines of a text that the other does not have at the same place, as "-old" and "+new".
-std::vector<std::string> ChangedLines(const std::string &before, const std::string &after)
-{
-    std::vector<std::string> a, b, changed;
-    for (auto [text, lines] : {std::pair{&before, &a}, std::pair{&after, &b}})
-    {
-        size_t start = 0;
-        while (start < text->size())
-        {
-            const size_t end = text->find('\n', start);
-            lines->push_back(text->substr(start, end == std::string::npos ? std::string::npos : end - start));
-            start = end == std::string::npos ? text->size() : end + 1;
-        }
-    }
-    // Common head and tail; what is between is the change.
-    size_t head = 0;
-    while (head < a.size() && head < b.size() && a[head] == b[head])
-        ++head;
-    size_t tail = 0;
-    while (tail < a.size() - head && tail < b.size() - head &&
-           a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
-        ++tail;
-    for (size_t i = head; i < a.size() - tail; ++i)
-        changed.push_back("-" + a[i]);
-    for (size_t i = head; i < b.size() - tail; ++i)
-        changed.push_back("+" + b[i]);
-    return changed;
 }
 
 TEST(StudioTable, ListsTheItemsInTheOrderOfTheFileAndTabsThroughThem)

@@ -7,6 +7,7 @@
 #include "support/child_process.h"
 #include "support/file_text.h"
 #include "support/run_command.h"
+#include "support/studio_fixture.h"
 #include "support/table_text.h"
 #include "support/wait_for.h"
 #include "support/xvfb_server.h"
@@ -34,15 +35,6 @@ namespace
 {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::vector<std::string> Lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 size_t Count(const std::string &text, const std::string &what)
 {
@@ -213,7 +205,7 @@ TEST_F(StudioWindow, KeysMoveTheFirstItemSaveItsOneLineUndoBackToTheFileAndF5Pla
     ASSERT_TRUE(SavedTimes(1)) << Log();
 
     // One line differs: the first item's x, grown by four grid steps of 0.5.
-    const std::vector<std::string> before = Lines(Original), after = Lines(ReadWholeFile(Table()));
+    const std::vector<std::string> before = TextLines(Original), after = TextLines(ReadWholeFile(Table()));
     ASSERT_EQ(before.size(), after.size());
     std::vector<size_t> changed;
     for (size_t i = 0; i < before.size(); ++i)
@@ -285,7 +277,7 @@ TEST_F(StudioWindow, ATypedValueIsWrittenAndOneOutOfRangeRefusedWithTheCheckersM
     ASSERT_TRUE(PanelInput("mousemove 600 400"));
     ASSERT_TRUE(PanelInput("key ctrl+s"));
     ASSERT_TRUE(SavedTimes(1)) << Log();
-    const std::vector<std::string> before = Lines(Original), after = Lines(ReadWholeFile(Table()));
+    const std::vector<std::string> before = TextLines(Original), after = TextLines(ReadWholeFile(Table()));
     ASSERT_EQ(before.size(), after.size());
     size_t changed = 0;
     for (size_t i = 0; i < before.size(); ++i)
@@ -421,9 +413,9 @@ TEST_F(StudioWindow, WithoutTheSimulatorTheBalanceRunFailsAndTheStudioEditsOn)
 }
 
 // The lines of the table file that differ from the original's, which has as many lines.
-std::vector<std::string> ChangedLines(const std::string &original, const std::string &now)
+std::vector<std::string> LinesChangedInPlace(const std::string &original, const std::string &now)
 {
-    const std::vector<std::string> before = Lines(original), after = Lines(now);
+    const std::vector<std::string> before = TextLines(original), after = TextLines(now);
     std::vector<std::string> changed;
     if (before.size() != after.size())
         return {"the number of lines changed"};
@@ -475,7 +467,7 @@ TEST_F(StudioWindow, WithAGroupChosenAClickOnAnObjectAddsItOrTakesItOut)
     std::string line = "members = [";
     for (const int32_t member : first)
         line += std::to_string(member) + ", ";
-    EXPECT_EQ(ChangedLines(Original, ReadWholeFile(Table())),
+    EXPECT_EQ(LinesChangedInPlace(Original, ReadWholeFile(Table())),
               std::vector<std::string>{line.substr(0, line.size() - 2) + "] -> " + line +
                                        std::to_string(index) + "]"});
     // The same click takes it out again: the file as it was.
@@ -527,7 +519,7 @@ TEST_F(StudioWindow, NoStudioKeyActsWhileADialogIsOpenOrAFieldHasTheKeyboard)
         ASSERT_TRUE(PanelInput("key ctrl+s"));
         ASSERT_TRUE(SavedTimes(1)) << Log();
         EXPECT_EQ(Log().find("studio: play"), std::string::npos) << Log();
-        const std::vector<std::string> changed = ChangedLines(Original, ReadWholeFile(Table()));
+        const std::vector<std::string> changed = LinesChangedInPlace(Original, ReadWholeFile(Table()));
         if (c.Dialog)
         {
             // Only the move made before the question: the first wall's x, half a unit to the right.

@@ -4,6 +4,7 @@
 #include "table/pin_table_warnings.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <imgui.h>
 #include <string>
@@ -191,6 +192,8 @@ void DrawGroupsPanel(TStudioTable &table, std::optional<size_t> &chosen, float r
     if (chosen && *chosen >= groups.size())
         chosen.reset();
     ImGui::SetNextWindowPos(ImVec2(right, top), ImGuiCond_FirstUseEver, ImVec2(1, 0));
+    // A table's hundred groups scroll inside a third of the window's height.
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, ImGui::GetIO().DisplaySize.y / 3));
     ImGui::SetNextWindowBgAlpha(0.85f);
     ImGui::Begin("score groups", nullptr,
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize |

@@ -458,8 +458,28 @@ TEST_F(StudioWindow, WithAGroupChosenAClickOnAnObjectAddsItOrTakesItOut)
     }
     ASSERT_TRUE(object && wall);
     const int32_t index = *model.ObjectIndex(*object);
+    const std::pair<int, int> at = ScreenOf(table, PositionOf(model, *object));
+    // The chosen group's members are outlined in green: the pixels of that colour within 40 of the object.
+    const auto outlined = [&] {
+        std::this_thread::sleep_for(300ms);
+        const TXImage screen = CaptureRootWindow(Server->Display);
+        int green = 0;
+        for (int y = std::max(0, at.second - 40); y < std::min(screen.Height, at.second + 40); ++y)
+            for (int x = std::max(0, at.first - 40); x < std::min(screen.Width, at.first + 40); ++x)
+            {
+                const uint32_t pixel = screen.At(x, y);
+                green += std::abs(static_cast<int>(pixel >> 16) - 80) < 12 && ((pixel >> 8) & 0xFF) > 240 &&
+                                 std::abs(static_cast<int>(pixel & 0xFF) - 140) < 12
+                             ? 1
+                             : 0;
+            }
+        return green;
+    };
     ASSERT_TRUE(PanelInput(kFirstGroup));
-    ASSERT_TRUE(ClickAt(ScreenOf(table, PositionOf(model, *object))));
+    EXPECT_EQ(outlined(), 0);
+    ASSERT_TRUE(ClickAt(at));
+    ASSERT_TRUE(PanelInput("mousemove 600 790"));
+    EXPECT_GE(outlined(), 20);
     ASSERT_TRUE(ClickAt(ScreenOf(table, PositionOf(model, *wall))));
     EXPECT_TRUE(Logged("studio: refused: groups[0]: a wall has no `index`")) << Log();
     ASSERT_TRUE(Xdotool("key ctrl+s"));
@@ -471,7 +491,7 @@ TEST_F(StudioWindow, WithAGroupChosenAClickOnAnObjectAddsItOrTakesItOut)
               std::vector<std::string>{line.substr(0, line.size() - 2) + "] -> " + line +
                                        std::to_string(index) + "]"});
     // The same click takes it out again: the file as it was.
-    ASSERT_TRUE(ClickAt(ScreenOf(table, PositionOf(model, *object))));
+    ASSERT_TRUE(ClickAt(at));
     ASSERT_TRUE(Xdotool("key ctrl+s"));
     ASSERT_TRUE(SavedTimes(2)) << Log();
     EXPECT_EQ(ReadWholeFile(Table()), Original);

@@ -35,15 +35,6 @@ kick_angle = 0
 points = 1000
 )";
 
-size_t ItemOf(const TStudioTable &table, const std::string &key, size_t nth = 0)
-{
-    for (size_t i = 0; i < table.Items().size(); ++i)
-        if (table.Items()[i].Key == key && nth-- == 0)
-            return i;
-    ADD_FAILURE() << "no " << key;
-    return 0;
-}
-
 TEST(StudioHandles, EachItemHasTheHandlesOfItsKeysWhereTheyReach)
 {
     const TStudioTable table(kTable);

@@ -75,16 +75,6 @@ points = 5000
 members = [3, 24]
 )";
 
-// The place in Items() of the item whose key is key, the nth of that key.
-size_t ItemOf(const TStudioTable &table, const std::string &key, size_t nth = 0)
-{
-    for (size_t i = 0; i < table.Items().size(); ++i)
-        if (table.Items()[i].Key == key && nth-- == 0)
-            return i;
-    ADD_FAILURE() << "no " << key;
-    return 0;
-}
-
 const TObjectDesc &ObjectOf(const TStudioTable &table, size_t item)
 {
     return table.Load().Table.Objects[table.Items()[item].Entry];

@@ -75,6 +75,15 @@ std::vector<std::string> ChangedLines(const std::string &before, const std::stri
     return changed;
 }
 
+size_t ItemOf(const TStudioTable &table, const std::string &key, size_t nth)
+{
+    for (size_t i = 0; i < table.Items().size(); ++i)
+        if (table.Items()[i].Key == key && nth-- == 0)
+            return i;
+    ADD_FAILURE() << "no " << key;
+    return 0;
+}
+
 TStudioFixture::TStudioFixture(const std::filesystem::path &copied) : Path(Folder.Path / copied.filename())
 {
     std::filesystem::copy_file(copied, Path);

@@ -23,6 +23,9 @@ std::vector<std::string> TextLines(const std::string &text);
 // The lines between the common head and tail of two texts, the old as "-line", then the new as "+line".
 std::vector<std::string> ChangedLines(const std::string &before, const std::string &after);
 
+// The place in the model's items of the nth item whose key is key (a test failure when there is none).
+size_t ItemOf(const TStudioTable &table, const std::string &key, size_t nth = 0);
+
 // A table file in a fresh temporary folder (removed afterwards), opened in the studio: the file, its text as
 // opened and the model of it.
 struct TStudioFixture

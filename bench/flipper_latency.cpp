@@ -35,27 +35,6 @@
 
 namespace
 {
-struct TArea
-{
-    int X = 0, Y = 0, Width = 0, Height = 0;
-};
-
-// The pixels of an area of the window, 24 bits each; empty when the window cannot be read.
-std::vector<unsigned long> Pixels(Display *display, Window window, const TArea &area)
-{
-    std::vector<unsigned long> pixels;
-    XImage *image = XGetImage(display, window, area.X, area.Y, static_cast<unsigned>(area.Width),
-                              static_cast<unsigned>(area.Height), AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return pixels;
-    pixels.reserve(static_cast<size_t>(area.Width) * static_cast<size_t>(area.Height));
-    for (int y = 0; y < image->height; ++y)
-        for (int x = 0; x < image->width; ++x)
-            pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
-    XDestroyImage(image);
-    return pixels;
-}
-
 struct TWatch
 {
     Display *Dpy = nullptr;
@@ -125,13 +104,6 @@ int Fail(TWatch &watch, const char *message)
     return 1;
 }
 
-double Percentile(const std::vector<double> &sorted, double fraction)
-{
-    // Nearest rank.
-    const size_t rank =
-        static_cast<size_t>(std::max(1.0, std::ceil(fraction * static_cast<double>(sorted.size()))));
-    return sorted[std::min(rank, sorted.size()) - 1];
-}
 } // namespace
 
 int main(int argc, char **argv)

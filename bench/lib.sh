@@ -1,6 +1,7 @@
 # shellcheck shell=bash disable=SC2154
 # Shared by the measuring scripts and scripts/take-screenshots.sh, which source it. The caller names itself
-# in `me` (the start of its messages) and has its temporary folder in `work`.
+# in `me` (the start of its messages), has its temporary folder in `work` and, for start_studio, the source
+# folder in `source_dir`.
 
 xvfb=""
 game=""
@@ -46,4 +47,33 @@ wait_for_first_frame() {
         kill -0 "$1" 2>/dev/null || { echo "$me: the game ended:" >&2; cat "$3" >&2; exit 1; }
         sleep 0.1
     done
+}
+
+# Prints the machine's cores and its load (the machine may be shared), after the words $1.
+print_machine() {
+    echo "$1 cores: $(nproc); load: $(cut -d' ' -f1-3 /proc/loadavg)"
+}
+
+# Starts the studio of the build folder $1 on a fresh copy of the shipped spire table in the folder $2 (the
+# game's own folder, made anew), with pinclimb-sim beside it when $3 is "with" (the balance run plays) and
+# not otherwise; keeps its id in game, waits for its first frame, moves its window to the top left corner,
+# focuses it and leaves the mouse at the bottom of the view, off the table. Prints the window's id.
+start_studio() {
+    local build=$1 folder=$2 window
+    rm -rf "$folder" && mkdir -p "$folder/data"
+    cp "$build/pinclimb" "$folder/"
+    [ "$3" = with ] && cp "$build/pinclimb-sim" "$folder/"
+    cp "$source_dir/data/tables/spire.toml" "$folder/spire.toml"
+    (cd "$folder" && exec env SDL_AUDIODRIVER=dummy ./pinclimb --edit "$folder/spire.toml" >"$folder/out.txt" 2>&1) &
+    game=$!
+    wait_for_first_frame "$game" "$folder/log.txt" "$folder/out.txt"
+    window=$(xdotool search --name '^Pinclimb studio: spire$' | head -n 1)
+    xdotool windowmove --sync "$window" 0 0 windowfocus --sync "$window" mousemove 600 780
+    echo "$window"
+}
+
+# Ends the game the script started last.
+stop_game() {
+    [ -n "$game" ] && kill "$game" 2>/dev/null && wait "$game" 2>/dev/null
+    game=""
 }

@@ -11,6 +11,9 @@
 #   -n CHANGES   changes to time (default 10)
 #   -t TABLE     the table file (default data/tables/spire.toml of the source folder)
 set -euo pipefail
+me=measure_balance
+# shellcheck source=bench/lib.sh
+source "$(dirname "$(realpath "$0")")/lib.sh"
 
 changes=10
 source_dir=$(realpath "$(dirname "$0")/..")
@@ -24,11 +27,8 @@ while getopts "n:t:" option; do
 done
 shift $((OPTIND - 1))
 build=$(realpath "${1:-BUILD}")
-for program in balance_latency pinclimb-sim; do
-    [ -x "$build/$program" ] || { echo "measure_balance: $build/$program is missing (build it first)" >&2; exit 2; }
-done
+require_built "$build" balance_latency pinclimb-sim
 
-echo "cores: $(nproc)"
-echo "load before: $(uptime)"
+print_machine before:
 "$build/balance_latency" "$table" "$changes"
-echo "load after: $(uptime)"
+print_machine after:

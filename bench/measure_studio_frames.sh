@@ -8,12 +8,16 @@
 # starts: the same frames without the balance run. Prints per case the longest and the median gap between
 # two frames (16.7 ms at 60 frames a second) of each round, and for "with" the time from each change's key
 # to the studio's log line of its results (polled every 20 ms), the latency of the balance panel through
-# the window.
+# the window. Last, the time from a key press to the screen while the run plays (bench/studio_input_latency.cpp:
+# the ball's start moved by the arrows through XTEST, each press timed to the first damage of the window
+# whose pixels show it moved, and the frames counted until then).
 #
-# Usage: bench/measure_studio_frames.sh [-n ROUNDS] [-c CHANGES] [BUILD]
-#   BUILD        the build folder (default BUILD) with pinclimb, pinclimb-sim and frame_gaps
+# Usage: bench/measure_studio_frames.sh [-n ROUNDS] [-c CHANGES] [-p PRESSES] [BUILD]
+#   BUILD        the build folder (default BUILD) with pinclimb, pinclimb-sim, frame_gaps and
+#                studio_input_latency
 #   -n ROUNDS    rounds of each case (default 3)
 #   -c CHANGES   changes a round (default 4)
+#   -p PRESSES   key presses timed (default 40)
 # Starts its own Xvfb and ends only the processes it started, by their ids.
 set -euo pipefail
 me=measure_studio_frames
@@ -22,17 +26,19 @@ source "$(dirname "$(realpath "$0")")/lib.sh"
 
 rounds=3
 changes=4
-while getopts "n:c:" option; do
+presses=40
+while getopts "n:c:p:" option; do
     case $option in
     n) rounds=$OPTARG ;;
     c) changes=$OPTARG ;;
-    *) sed -n '2,17p' "$0" >&2; exit 2 ;;
+    p) presses=$OPTARG ;;
+    *) sed -n '2,22p' "$0" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
 build=$(realpath "${1:-BUILD}")
 source_dir=$(realpath "$(dirname "$0")/..")
-require_built "$build" pinclimb pinclimb-sim frame_gaps
+require_built "$build" pinclimb pinclimb-sim frame_gaps studio_input_latency
 for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "$me: $tool is not installed" >&2; exit 2; }
 done
@@ -47,16 +53,7 @@ results() { grep -c "studio: balance results: " "$1" 2>/dev/null || true; }
 # One round: prints "gaps LONGEST MEDIAN FRAMES" and, with the run, "latency SECONDS" per change.
 measure() { # CASE
     local folder="$work/game"
-    rm -rf "$folder" && mkdir -p "$folder/data"
-    cp "$build/pinclimb" "$folder/"
-    [ "$1" = with ] && cp "$build/pinclimb-sim" "$folder/"
-    cp "$source_dir/data/tables/spire.toml" "$work/spire.toml"
-    (cd "$folder" && exec env SDL_AUDIODRIVER=dummy ./pinclimb --edit "$work/spire.toml" >"$folder/out.txt" 2>&1) &
-    game=$!
-    wait_for_first_frame "$game" "$folder/log.txt" "$folder/out.txt"
-    local window
-    window=$(xdotool search --name '^Pinclimb studio: spire$' | head -n 1)
-    xdotool windowmove --sync "$window" 0 0 windowfocus --sync "$window" mousemove 600 780
+    start_studio "$build" "$folder" "$1" >/dev/null
     xdotool key Tab Right
     sleep 3
     "$build/frame_gaps" "Pinclimb studio: spire *" $((changes * 3)) >"$work/gaps.txt" &
@@ -79,11 +76,30 @@ measure() { # CASE
     done
     wait "$gaps"
     echo "gaps $(cat "$work/gaps.txt")"
-    kill "$game" 2>/dev/null && wait "$game" 2>/dev/null || true
-    game=""
+    stop_game || true
 }
 
-echo "cores: $(nproc); load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+# Input to the screen while the balance run plays: the ball's start selected, once the first results are
+# in, each arrow press 0.7-1.1 s after the last (so after the half second's rest, while the run of the last
+# change plays on the other cores), timed to the first frame that shows it moved.
+input_latency() {
+    local folder="$work/game" i
+    start_studio "$build" "$folder" with >/dev/null
+    xdotool key Tab
+    for ((i = 0; i < 1200; i++)); do
+        [ "$(results "$folder/log.txt")" -ge 1 ] && break
+        sleep 0.1
+    done
+    local before
+    before=$(grep -c "balance run of 300 games started" "$folder/log.txt" || true)
+    # The view's lower right (the view is the 900 pixels left of the side panel), where spire's ball start
+    # lies, clear of the panels over the view (the balance panel's figures reach down its left side).
+    "$build/studio_input_latency" "Pinclimb studio: spire" "$presses" 350 400 550 400
+    echo "balance runs started while measuring: $(($(grep -c "balance run of 300 games started" "$folder/log.txt") - before)) for $((presses + 2)) changes"
+    stop_game || true
+}
+
+print_machine before:
 for case in with without; do
     : >"$work/$case"
     for ((r = 0; r < rounds; r++)); do measure "$case" >>"$work/$case"; done
@@ -99,4 +115,5 @@ for case in with without; do
             }'
     fi
 done
-echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+input_latency
+print_machine after:

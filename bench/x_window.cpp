@@ -1,6 +1,8 @@
 #include "bench/x_window.h"
 
 #include <X11/Xutil.h>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 
@@ -43,4 +45,26 @@ Window FindWindow(Display *display, Window parent, const char *name)
             XFree(children);
     }
     return found;
+}
+
+std::vector<unsigned long> Pixels(Display *display, Window window, const TArea &area)
+{
+    std::vector<unsigned long> pixels;
+    XImage *image = XGetImage(display, window, area.X, area.Y, static_cast<unsigned>(area.Width),
+                              static_cast<unsigned>(area.Height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    pixels.reserve(static_cast<size_t>(area.Width) * static_cast<size_t>(area.Height));
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x)
+            pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixels;
+}
+
+double Percentile(const std::vector<double> &sorted, double fraction)
+{
+    const size_t rank =
+        static_cast<size_t>(std::max(1.0, std::ceil(fraction * static_cast<double>(sorted.size()))));
+    return sorted[std::min(rank, sorted.size()) - 1];
 }

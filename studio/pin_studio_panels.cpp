@@ -4,6 +4,7 @@
 #include "table/pin_table_warnings.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <imgui.h>
 #include <string>
@@ -182,6 +183,90 @@ void DrawChecks(TStudioTable &table, const std::vector<TCheck> &checks)
             table.Select(*check.Item);
         ImGui::PopID();
     }
+}
+
+void DrawGroupsPanel(TStudioTable &table, std::optional<size_t> &chosen, float right, float top,
+                     TEditedProc edited)
+{
+    const auto &groups = table.Load().Table.Groups;
+    if (chosen && *chosen >= groups.size())
+        chosen.reset();
+    ImGui::SetNextWindowPos(ImVec2(right, top), ImGuiCond_FirstUseEver, ImVec2(1, 0));
+    // A table's hundred groups scroll inside a third of the window's height.
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, ImGui::GetIO().DisplaySize.y / 3));
+    ImGui::SetNextWindowBgAlpha(0.85f);
+    ImGui::Begin("score groups", nullptr,
+                 ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize |
+                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoSavedSettings);
+    if (ImGui::Button("new group"))
+    {
+        // Of the selected objects; the rest of the selection is no member.
+        std::vector<int32_t> members;
+        for (const size_t item : table.Selection())
+            if (const std::optional<int32_t> index = table.ObjectIndex(item))
+                members.push_back(*index);
+        const size_t made = groups.size();
+        const bool done = table.AddGroup(members);
+        if (done)
+            chosen = made;
+        edited(done);
+        ImGui::End();
+        return;
+    }
+    if (chosen)
+    {
+        ImGui::SameLine();
+        if (ImGui::Button("delete group"))
+        {
+            const bool done = table.DeleteGroup(*chosen);
+            if (done)
+                chosen.reset();
+            edited(done);
+            ImGui::End();
+            return;
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("done"))
+            chosen.reset();
+    }
+    if (groups.empty())
+        ImGui::TextDisabled("none: every object kicks but scores nothing");
+    for (size_t g = 0; g < groups.size(); ++g)
+    {
+        std::string label = "group " + std::to_string(g + 1) + ":";
+        for (size_t m = 0; m < groups[g].size(); ++m)
+        {
+            if (label.size() > 28)
+            {
+                label += " ...";
+                break;
+            }
+            label += (m == 0 ? " " : ", ") + std::to_string(groups[g][m]);
+        }
+        if (groups[g].empty())
+            label += " no members";
+        ImGui::PushID(static_cast<int>(g));
+        if (ImGui::Selectable(label.c_str(), chosen == g))
+            chosen = chosen == g ? std::nullopt : std::optional<size_t>(g);
+        ImGui::PopID();
+    }
+    if (chosen)
+    {
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 240);
+        ImGui::TextColored(ImVec4(0.4f, 1, 0.6f, 1),
+                           "members outlined in green; a click on an object adds or removes it");
+        ImGui::PopTextWrapPos();
+    }
+    ImGui::End();
+}
+
+void ClickInGroup(TStudioTable &table, size_t group, const std::vector<size_t> &hits, TEditedProc edited)
+{
+    if (hits.empty())
+        return;
+    const auto object = std::find_if(hits.begin(), hits.end(),
+                                     [&](size_t item) { return table.ObjectIndex(item).has_value(); });
+    edited(table.ToggleGroupMember(group, object != hits.end() ? *object : hits.front()));
 }
 
 std::optional<size_t> ItemOfLine(const TStudioTable &table, int line)

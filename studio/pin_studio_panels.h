@@ -35,3 +35,11 @@ void DrawProperties(TStudioTable &table, TEditedProc edited);
 void DrawPalette(TStudioTable &table, b2Vec2 at, TEditedProc edited);
 // The checks, each clickable to select its item.
 void DrawChecks(TStudioTable &table, const std::vector<TCheck> &checks);
+// The score groups' own window, its top right corner at a point at first: the groups listed, each
+// clickable to choose it (again: none), a new group of the selected objects (chosen at once), and the chosen
+// group's removal. chosen is kept within the groups the table has (an undo may take the chosen one away).
+void DrawGroupsPanel(TStudioTable &table, std::optional<size_t> &chosen, float right, float top,
+                     TEditedProc edited);
+// A click on the table while a group is chosen: the first object among the items under the mouse joins the
+// group or leaves it; with no object there, the first item is refused with the checker's words.
+void ClickInGroup(TStudioTable &table, size_t group, const std::vector<size_t> &hits, TEditedProc edited);

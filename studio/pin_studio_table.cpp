@@ -801,8 +801,10 @@ bool TStudioTable::AddGroup(const std::vector<int32_t> &members)
 {
     if (!Editable())
         return Refuse(kNotEditable);
+    // As the loader says it of the file.
     if (Load().Table.Groups.size() >= static_cast<size_t>(kMaxGroups))
-        return Refuse("a table holds at most " + std::to_string(kMaxGroups) + " score groups");
+        return Refuse("`groups` has " + std::to_string(Load().Table.Groups.size() + 1) +
+                      " entries; at most " + std::to_string(kMaxGroups) + " are accepted");
     std::string list = "[";
     for (size_t i = 0; i < members.size(); ++i)
         list += (i == 0 ? "" : ", ") + std::to_string(members[i]);
@@ -863,6 +865,51 @@ bool TStudioTable::SetGroupMember(size_t group, int32_t index, bool member)
     for (size_t i : SelectionValue)
         change.Selected.push_back({Items()[i].Begin, std::nullopt});
     return Commit(change);
+}
+
+std::optional<int32_t> TStudioTable::ObjectIndex(size_t item) const
+{
+    if (item >= Items().size() || Items()[item].Kind != TItemKind::Object)
+        return std::nullopt;
+    const std::optional<double> index = Field(Load().Table, Items()[item], "index", -1);
+    if (!index)
+        return std::nullopt;
+    return static_cast<int32_t>(*index);
+}
+
+bool TStudioTable::ToggleGroupMember(size_t group, size_t item)
+{
+    if (group >= Load().Table.Groups.size())
+        return Refuse("no such score group");
+    if (item >= Items().size())
+        return Refuse("no such item");
+    const std::optional<int32_t> index = ObjectIndex(item);
+    if (!index)
+    {
+        // The loader's words for a member that is not an object.
+        std::string kind = Items()[item].Key;
+        if (kind.size() > 1 && kind.back() == 's')
+            kind.pop_back();
+        return Refuse("groups[" + std::to_string(group) + "]: a " + kind +
+                      " has no `index`; members name the `index` of cylinders, holes, triggers, slingshots, "
+                      "speeders or kickers");
+    }
+    const std::vector<int32_t> &members = Load().Table.Groups[group];
+    const bool member = std::find(members.begin(), members.end(), *index) != members.end();
+    return SetGroupMember(group, *index, !member);
+}
+
+std::vector<size_t> TStudioTable::GroupMemberItems(size_t group) const
+{
+    std::vector<size_t> found;
+    if (group >= Load().Table.Groups.size())
+        return found;
+    const std::vector<int32_t> &members = Load().Table.Groups[group];
+    for (size_t item = 0; item < Items().size(); ++item)
+        if (const std::optional<int32_t> index = ObjectIndex(item))
+            if (std::find(members.begin(), members.end(), *index) != members.end())
+                found.push_back(item);
+    return found;
 }
 
 void TStudioTable::BeginGesture()

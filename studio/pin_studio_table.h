@@ -122,6 +122,13 @@ class TStudioTable
     bool AddGroup(const std::vector<int32_t> &members);
     bool DeleteGroup(size_t group);
     bool SetGroupMember(size_t group, int32_t index, bool member);
+    // A click on an item while a group is chosen: an object joins the group, or leaves it when it is a
+    // member; anything else is refused as the checker refuses it (members name objects by their index).
+    bool ToggleGroupMember(size_t group, size_t item);
+    // An object's index; empty for the ball's start, a flipper or a wall.
+    std::optional<int32_t> ObjectIndex(size_t item) const;
+    // The items of a group's members (objects the file lists), in the order of the file.
+    std::vector<size_t> GroupMemberItems(size_t group) const;
 
     // A gesture (a drag of the mouse) is one step of the history: MoveFromGestureStart moves the selection
     // by offset from where it stood when the gesture began, snapped to the grid unless free.

@@ -118,6 +118,8 @@ struct TStudio
     // The results drawn: the heat map's quads, and the items never hit (in the table as edited).
     std::vector<THeatQuad> Heat;
     std::string ResultsText; // the text of the results drawn; the table may have changed since
+    // The score group chosen in its panel: a click on the table adds an object to it or takes it out.
+    std::optional<size_t> Group;
 };
 
 TStudio *Studio = nullptr;
@@ -215,6 +217,8 @@ void StartPlay()
     {
         Studio->Status = "play refused: the table has " + std::to_string(load.Errors.size()) +
                          " error(s); fix them first (the checks list says why)";
+        LogLine("studio: " + Studio->Status + "; the first: " + std::to_string(load.Errors[0].Line) + ":" +
+                std::to_string(load.Errors[0].Column) + ": " + load.Errors[0].Message);
         return;
     }
     TTableDesc table = load.Table;
@@ -418,6 +422,7 @@ void OnStudioKey(int32_t key, bool repeat)
         }
         break;
     case VK_ESCAPE:
+        Studio->Group.reset();
         if (table.Selection().empty())
             Studio->TrialStart.reset();
         table.ClearSelection();
@@ -441,7 +446,12 @@ void StudioMessage(int32_t message, int32_t wParam, int32_t lParam)
         OnMessage(message, wParam, lParam);
         return;
     }
-    if (message != WM_KEYDOWN || (UiRunning() && ImGui::GetIO().WantTextInput))
+    // No studio key acts while a dialog is open or asked for, or while a field is being typed in.
+    const TStudio &s = *Studio;
+    if (message != WM_KEYDOWN || s.AskSaveAs || s.AskClose || s.AskDiskChange || s.AskRecover ||
+        (UiRunning() &&
+         (ImGui::GetIO().WantTextInput ||
+          ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel))))
         return;
     OnStudioKey(wParam, (static_cast<uint32_t>(lParam) & (1u << 30)) != 0);
 }
@@ -758,6 +768,9 @@ void DrawOverlay()
             DrawOutline(front, ShapeOf(table, items[*check.Item]),
                         check.Error ? Colour(255, 70, 60) : Colour(255, 160, 40, 200),
                         check.Error ? 2.0f : 1.0f);
+    if (Studio->Group)
+        for (const size_t member : Studio->Table->GroupMemberItems(*Studio->Group))
+            DrawOutline(front, ShapeOf(table, items[member]), Colour(80, 255, 140), 3);
     for (const size_t selected : Studio->Table->Selection())
         if (selected < items.size())
             DrawOutline(front, ShapeOf(table, items[selected]), Colour(255, 220, 40), 2);
@@ -917,6 +930,8 @@ void HandleMouse()
         if (!s.PressShift)
             table.ClearSelection();
     }
+    else if (s.Group)
+        ClickInGroup(table, *s.Group, s.PressHits, Edited);
     else
         table.Select(NextHit(s.PressHits, table.Selection()), s.PressShift);
     s.Gesture = TStudio::TGesture::None;
@@ -1119,6 +1134,7 @@ void StudioRender()
     DrawOverlay();
     DrawPanel(static_cast<float>(EngineWindow->Width()), view.Height);
     DrawBalancePanel();
+    DrawGroupsPanel(*Studio->Table, Studio->Group, view.X + view.Width - 8, view.Y + 8, Edited);
     Popups();
     // ImGui's Tab moves between the fields of a focused panel; the studio's Tab selects items, so the panel
     // keeps the focus only while one of its fields is being typed in.

@@ -1,5 +1,6 @@
 #include "studio/pin_studio_handles.h"
 #include "studio/pin_studio_table.h"
+#include "support/studio_fixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,44 +13,7 @@
 namespace
 {
 // A cylinder, a wall standing upright and a hole kicking to the right.
-const char *const kTable = R"(format = 1
-name = "handles"
-
-[bounds]
-left = -20
-right = 20
-bottom = -30
-top = 40
-
-[lower]
-top = 30
-view = 0
-
-[upper]
-bottom = 25
-view = -50
-
-[ball]
-x = 5
-y = -23
-
-[[flippers]]
-x = 0
-y = -23
-
-[[flippers]]
-x = 0
-y = 35
-
-[[walls]]
-slot = 1
-gate = true
-x = 0
-y = 26
-angle = 0
-hx = 19
-hy = 0.5
-
+const std::string kTable = StudioTableHead("handles") + R"(
 [[walls]]
 slot = 2
 x = -10
@@ -83,15 +47,6 @@ kick_to = 0
 strip_angle = -63
 points = 50
 )";
-
-size_t ItemOf(const TStudioTable &table, const std::string &key, size_t nth = 0)
-{
-    for (size_t i = 0; i < table.Items().size(); ++i)
-        if (table.Items()[i].Key == key && nth-- == 0)
-            return i;
-    ADD_FAILURE() << "no " << key;
-    return 0;
-}
 
 TEST(StudioHandles, EachItemHasTheHandlesOfItsKeysWhereTheyReach)
 {

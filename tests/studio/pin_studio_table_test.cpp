@@ -1,9 +1,11 @@
 #include "studio/pin_studio_table.h"
+#include "support/studio_fixture.h"
 #include "table/pin_map.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -11,45 +13,7 @@ namespace
 {
 // The smallest table with one of each kind the edits treat apart, and a group; the comments and the hand-
 // written numbers are what an edit must leave alone.
-const char *const kSmallTable = R"(# a small table
-format = 1
-name = "small"
-
-[bounds]
-left = -20
-right = 20
-bottom = -30
-top = 40
-
-[lower]
-top = 30
-view = 0
-
-[upper]
-bottom = 25
-view = -50
-
-[ball]
-x = 5
-y = -23
-
-[[flippers]]
-x = 0
-y = -23
-
-[[flippers]]
-x = 0
-y = 35
-
-[[walls]]
-slot = 1
-gate = true
-x = 0
-y = 26
-angle = 0
-hx = 19
-hy = 0.5
-
+const std::string kSmallTable = "# a small table\n" + StudioTableHead("small") + R"(
 [[walls]]
 slot = 2
 x = -10.0  # written by hand
@@ -111,48 +75,9 @@ points = 5000
 members = [3, 24]
 )";
 
-// The place in Items() of the item whose key is key, the nth of that key.
-size_t ItemOf(const TStudioTable &table, const std::string &key, size_t nth = 0)
-{
-    for (size_t i = 0; i < table.Items().size(); ++i)
-        if (table.Items()[i].Key == key && nth-- == 0)
-            return i;
-    ADD_FAILURE() << "no " << key;
-    return 0;
-}
-
 const TObjectDesc &ObjectOf(const TStudioTable &table, size_t item)
 {
     return table.Load().Table.Objects[table.Items()[item].Entry];
-}
-
-// The lines of a text that the other does not have at the same place, as "-old" and "+new".
-std::vector<std::string> ChangedLines(const std::string &before, const std::string &after)
-{
-    std::vector<std::string> a, b, changed;
-    for (auto [text, lines] : {std::pair{&before, &a}, std::pair{&after, &b}})
-    {
-        size_t start = 0;
-        while (start < text->size())
-        {
-            const size_t end = text->find('\n', start);
-            lines->push_back(text->substr(start, end == std::string::npos ? std::string::npos : end - start));
-            start = end == std::string::npos ? text->size() : end + 1;
-        }
-    }
-    // Common head and tail; what is between is the change.
-    size_t head = 0;
-    while (head < a.size() && head < b.size() && a[head] == b[head])
-        ++head;
-    size_t tail = 0;
-    while (tail < a.size() - head && tail < b.size() - head &&
-           a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
-        ++tail;
-    for (size_t i = head; i < a.size() - tail; ++i)
-        changed.push_back("-" + a[i]);
-    for (size_t i = head; i < b.size() - tail; ++i)
-        changed.push_back("+" + b[i]);
-    return changed;
 }
 
 TEST(StudioTable, ListsTheItemsInTheOrderOfTheFileAndTabsThroughThem)
@@ -541,6 +466,81 @@ TEST(StudioTable, EditsScoreGroupMembership)
         ++redone;
     EXPECT_EQ(redone, 7);
     EXPECT_THAT(table.Load().Table.Groups, testing::ElementsAre(testing::ElementsAre(6, 7)));
+}
+
+// A click on an item with a group chosen: an object joins or leaves, each click one step that changes only
+// the group's line; what the checker refuses as a member is refused with its words.
+TEST(StudioTable, AClickTogglesAnObjectsMembershipOfTheChosenGroup)
+{
+    const struct
+    {
+        const char *Key;
+        const char *Members; // the line after the click; empty: refused
+        const char *Refusal;
+    } cases[] = {
+        {"kickers", "members = [3, 24, 14]", ""},
+        {"cylinders", "members = [24]", ""},
+        {"triggers", "members = [3]", ""},
+        {"huinya", "members = [3, 24, 0]", ""},
+        {"walls", "", "groups[0]: a wall has no `index`; members name the `index` of cylinders, holes"},
+        {"ball", "", "groups[0]: a ball has no `index`"},
+        {"flippers", "", "groups[0]: a flipper has no `index`"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.Key);
+        TStudioTable table(kSmallTable);
+        const size_t item = ItemOf(table, c.Key);
+        const bool done = table.ToggleGroupMember(0, item);
+        if (c.Members[0] == '\0')
+        {
+            EXPECT_FALSE(done);
+            EXPECT_THAT(table.LastError(), testing::StartsWith(c.Refusal));
+            EXPECT_EQ(table.Text(), kSmallTable);
+            EXPECT_FALSE(table.CanUndo());
+            continue;
+        }
+        ASSERT_TRUE(done) << table.LastError();
+        EXPECT_THAT(ChangedLines(kSmallTable, table.Text()),
+                    testing::ElementsAre("-members = [3, 24]", std::string("+") + c.Members));
+        // Its members are outlined: the group's objects in the order of the file.
+        std::vector<size_t> members;
+        for (const char *key : {"cylinders", "huinya", "kickers", "triggers"})
+            for (const int32_t index : table.Load().Table.Groups[0])
+                if (ObjectOf(table, ItemOf(table, key)).Index == index)
+                    members.push_back(ItemOf(table, key));
+        std::sort(members.begin(), members.end());
+        EXPECT_EQ(table.GroupMemberItems(0), members);
+        // The same click again takes it back out (or, a member taken out, back in at the end); each click is
+        // one step.
+        ASSERT_TRUE(table.ToggleGroupMember(0, item)) << table.LastError();
+        EXPECT_THAT(table.Load().Table.Groups[0], testing::UnorderedElementsAre(3, 24));
+        ASSERT_TRUE(table.Undo());
+        ASSERT_TRUE(table.Undo());
+        EXPECT_EQ(table.Text(), kSmallTable);
+        EXPECT_FALSE(table.CanUndo());
+    }
+    TStudioTable table(kSmallTable);
+    EXPECT_FALSE(table.ToggleGroupMember(1, ItemOf(table, "cylinders")));
+    EXPECT_EQ(table.LastError(), "no such score group");
+    EXPECT_TRUE(table.GroupMemberItems(1).empty());
+}
+
+// A new group beyond the most a table holds is refused as the loader refuses the file.
+TEST(StudioTable, ANewGroupBeyondTheMostIsRefusedWithTheLoadersMessage)
+{
+    std::string text = kSmallTable;
+    for (int g = 1; g < kMaxGroups; ++g)
+        text += "\n[[groups]]\nmembers = [3]\n";
+    TStudioTable table(text);
+    ASSERT_TRUE(table.Load().Errors.empty());
+    EXPECT_FALSE(table.AddGroup({}));
+    EXPECT_EQ(table.LastError(), "`groups` has 101 entries; at most 100 are accepted");
+    EXPECT_EQ(table.Text(), text);
+    // What the loader says of such a file.
+    TStudioTable over(text + "\n[[groups]]\nmembers = [3]\n");
+    ASSERT_FALSE(over.Load().Errors.empty());
+    EXPECT_EQ(over.Load().Errors.front().Message, table.LastError());
 }
 
 TEST(StudioTable, ADragIsOneStepSnappedToTheGridUnlessFree)

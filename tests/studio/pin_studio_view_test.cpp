@@ -1,5 +1,6 @@
 #include "studio/pin_studio_table.h"
 #include "studio/pin_studio_view.h"
+#include "support/studio_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,44 +11,7 @@ namespace
 {
 // A cylinder with a trigger on the same spot (the trigger listed last lies on top), a slingshot and a
 // turned wall.
-const char *const kTable = R"(format = 1
-name = "view"
-
-[bounds]
-left = -20
-right = 20
-bottom = -30
-top = 40
-
-[lower]
-top = 30
-view = 0
-
-[upper]
-bottom = 25
-view = -50
-
-[ball]
-x = 5
-y = -23
-
-[[flippers]]
-x = 0
-y = -23
-
-[[flippers]]
-x = 0
-y = 35
-
-[[walls]]
-slot = 1
-gate = true
-x = 0
-y = 26
-angle = 0
-hx = 19
-hy = 0.5
-
+const std::string kTable = StudioTableHead("view") + R"(
 [[walls]]
 slot = 2
 x = -10

@@ -5,6 +5,7 @@
 #include "support/file_text.h"
 #include "support/ini_test_folder.h"
 #include "support/run_command.h"
+#include "support/studio_fixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,23 +28,10 @@ std::vector<fs::path> ShippedTables()
     return tables;
 }
 
-std::vector<std::string> Lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size())
-    {
-        const size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
-}
-
 // Whether every line of part stands in whole, in the same order.
 bool KeepsEveryLine(const std::string &whole, const std::string &part)
 {
-    const std::vector<std::string> a = Lines(whole), b = Lines(part);
+    const std::vector<std::string> a = TextLines(whole), b = TextLines(part);
     size_t i = 0;
     for (const std::string &line : a)
         if (i < b.size() && line == b[i])
@@ -51,30 +39,12 @@ bool KeepsEveryLine(const std::string &whole, const std::string &part)
     return i == b.size();
 }
 
-// A shipped table copied into a fresh folder, opened in the studio.
-struct TOpenedCopy
-{
-    explicit TOpenedCopy(const fs::path &shipped) : Path(Folder.Path / shipped.filename())
-    {
-        fs::copy_file(shipped, Path);
-        Original = ReadWholeFile(Path);
-        EXPECT_TRUE(File.Open(Path.string())) << File.Message();
-        Table = std::make_unique<TStudioTable>(File.Text());
-    }
-
-    TIniTestFolder Folder;
-    fs::path Path;
-    std::string Original;
-    TStudioFile File;
-    std::unique_ptr<TStudioTable> Table;
-};
-
 TEST(StudioSaving, AShippedTableSavedWithNoChangeIsByteIdentical)
 {
     for (const fs::path &shipped : ShippedTables())
     {
         SCOPED_TRACE(shipped.string());
-        TOpenedCopy copy(shipped);
+        TStudioFixture copy(shipped);
         ASSERT_TRUE(copy.Table->Load().Errors.empty());
         EXPECT_FALSE(copy.Table->Modified());
         ASSERT_EQ(copy.File.Save(copy.Table->Text()), TSaveResult::Saved) << copy.File.Message();
@@ -86,9 +56,9 @@ TEST(StudioSaving, AMoveChangesExactlyTheMovedItemsLines)
 {
     for (const fs::path &shipped : ShippedTables())
     {
-        TOpenedCopy copy(shipped);
+        TStudioFixture copy(shipped);
         TStudioTable &table = *copy.Table;
-        const std::vector<std::string> before = Lines(copy.Original);
+        const std::vector<std::string> before = TextLines(copy.Original);
         for (size_t item = 0; item < table.Items().size(); ++item)
         {
             SCOPED_TRACE(shipped.filename().string() + " item " + std::to_string(item) + " " +
@@ -97,7 +67,7 @@ TEST(StudioSaving, AMoveChangesExactlyTheMovedItemsLines)
             ASSERT_TRUE(table.Nudge(4, 0)) << table.LastError();
             ASSERT_EQ(copy.File.Save(table.Text()), TSaveResult::Saved) << copy.File.Message();
             // The same lines but one: the item's own x, grown by 2.
-            const std::vector<std::string> after = Lines(ReadWholeFile(copy.Path));
+            const std::vector<std::string> after = TextLines(ReadWholeFile(copy.Path));
             ASSERT_EQ(after.size(), before.size());
             std::vector<size_t> changed;
             for (size_t line = 0; line < before.size(); ++line)
@@ -141,7 +111,7 @@ TEST(StudioSaving, AddedAndDeletedItemsPassTheCheckAndKeepEveryOtherLine)
     for (const fs::path &shipped : ShippedTables())
     {
         SCOPED_TRACE(shipped.filename().string());
-        TOpenedCopy copy(shipped);
+        TStudioFixture copy(shipped);
         TStudioTable &table = *copy.Table;
         // Free space in the upper part of both shipped tables.
         for (TAddKind kind : kinds)
@@ -165,7 +135,7 @@ TEST(StudioSaving, AddedAndDeletedItemsPassTheCheckAndKeepEveryOtherLine)
         EXPECT_EQ(deleted.ExitStatus, 0) << deleted.Out;
         // Only the deleted blocks' lines and the members of the groups changed.
         std::string kept;
-        for (const std::string &line : Lines(table.Text()))
+        for (const std::string &line : TextLines(table.Text()))
             if (line.rfind("members = ", 0) != 0)
                 kept += line + "\n";
         EXPECT_TRUE(KeepsEveryLine(withAdded, kept));
@@ -188,7 +158,7 @@ TEST(StudioSaving, AReSavedTablePlaysItsGoldenReplayUnchanged)
 {
     // Every item moved away and back as two edits of its own, then saved: the replay of the golden replay
     // tests plays to the same state as on the shipped file.
-    TOpenedCopy copy(fs::path(PINCLIMB_SOURCE_DIR) / "data/tables/spire.toml");
+    TStudioFixture copy(fs::path(PINCLIMB_SOURCE_DIR) / "data/tables/spire.toml");
     TStudioTable &table = *copy.Table;
     for (size_t item = 0; item < table.Items().size(); ++item)
     {

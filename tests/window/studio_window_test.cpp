@@ -1,11 +1,18 @@
 // The table studio in the real window under Xvfb, driven by xdotool as a table maker drives it: edits by
 // keys saved into the table file, undo back to the opened file byte for byte, and play of the table as
 // edited in the same window.
+#include "studio/pin_studio_table.h"
+#include "studio/pin_studio_view.h"
+#include "studio/pin_table_values.h"
 #include "support/child_process.h"
 #include "support/file_text.h"
 #include "support/run_command.h"
+#include "support/studio_fixture.h"
+#include "support/table_text.h"
 #include "support/wait_for.h"
 #include "support/xvfb_server.h"
+#include "support/xwd_image.h"
+#include "table/pin_table_file.h"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +35,6 @@ namespace
 {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::vector<std::string> Lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 size_t Count(const std::string &text, const std::string &what)
 {
@@ -153,6 +151,36 @@ class StudioWindow : public testing::Test
         Start({"--edit", Table().string()}, "^Pinclimb studio: spire$");
     }
 
+    // A table of the test's own, written into the tables folder, in the studio.
+    void StartStudioOn(const std::string &name, const std::string &text)
+    {
+        std::ofstream(Folder / "tables" / (name + ".toml"), std::ios::binary) << text;
+        Start({"--edit", (Folder / "tables" / (name + ".toml")).string()}, "^Pinclimb studio: " + name + "$");
+    }
+
+    // Where the studio, fitted to its 1280 x 800 window beside its panel, shows a world point of the table.
+    static std::pair<int, int> ScreenOf(const TTableDesc &table, b2Vec2 world)
+    {
+        TStudioView view;
+        view.Width = 1280 - 380;
+        view.Height = 800;
+        FitView(view, table);
+        float x = 0, y = 0;
+        WorldToScreen(view, world, x, y);
+        return {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))};
+    }
+
+    bool ClickAt(std::pair<int, int> at)
+    {
+        return PanelInput("mousemove " + std::to_string(at.first) + " " + std::to_string(at.second) +
+                          " click 1");
+    }
+
+    bool Logged(const std::string &line, std::chrono::seconds within = 20s)
+    {
+        return WaitFor([&] { return Log().find(line) != std::string::npos; }, within);
+    }
+
     // Starts the program with the arguments and waits for its window under a caption matching the pattern.
     void Start(const std::vector<std::string> &arguments, const std::string &caption)
     {
@@ -161,12 +189,10 @@ class StudioWindow : public testing::Test
         Server.emplace(Folder);
         ASSERT_TRUE(Server->WaitUntilReady(30s)) << Server->Errors();
         Display = Server->DisplayVariable();
-        Game.emplace(
-            std::vector<std::string>{(Folder / "game/pinclimb").string(), "--edit", Table().string()},
-            TChildStart{.Folder = Folder / "game",
-                        .Env = EnvironmentWith({Display, "SDL_AUDIODRIVER=dummy"}),
-                        .Out = Folder / "out.txt",
-                        .Err = Folder / "err.txt"});
+        Game.emplace(command, TChildStart{.Folder = Folder / "game",
+                                          .Env = EnvironmentWith({Display, "SDL_AUDIODRIVER=dummy"}),
+                                          .Out = Folder / "out.txt",
+                                          .Err = Folder / "err.txt"});
         ASSERT_TRUE(WaitFor(
             [&] {
                 const TCommandResult found = RunCommand(Display + " xdotool search --name '" + caption + "'");
@@ -196,7 +222,7 @@ TEST_F(StudioWindow, KeysMoveTheFirstItemSaveItsOneLineUndoBackToTheFileAndF5Pla
     ASSERT_TRUE(SavedTimes(1)) << Log();
 
     // One line differs: the first item's x, grown by four grid steps of 0.5.
-    const std::vector<std::string> before = Lines(Original), after = Lines(ReadWholeFile(Table()));
+    const std::vector<std::string> before = TextLines(Original), after = TextLines(ReadWholeFile(Table()));
     ASSERT_EQ(before.size(), after.size());
     std::vector<size_t> changed;
     for (size_t i = 0; i < before.size(); ++i)
@@ -268,7 +294,7 @@ TEST_F(StudioWindow, ATypedValueIsWrittenAndOneOutOfRangeRefusedWithTheCheckersM
     ASSERT_TRUE(PanelInput("mousemove 600 400"));
     ASSERT_TRUE(PanelInput("key ctrl+s"));
     ASSERT_TRUE(SavedTimes(1)) << Log();
-    const std::vector<std::string> before = Lines(Original), after = Lines(ReadWholeFile(Table()));
+    const std::vector<std::string> before = TextLines(Original), after = TextLines(ReadWholeFile(Table()));
     ASSERT_EQ(before.size(), after.size());
     size_t changed = 0;
     for (size_t i = 0; i < before.size(); ++i)
@@ -280,6 +306,12 @@ TEST_F(StudioWindow, ATypedValueIsWrittenAndOneOutOfRangeRefusedWithTheCheckersM
     EXPECT_EQ(changed, 1u);
 }
 
+// The Cancel button of the question asked at a close with unsaved changes, in the middle of the window.
+constexpr const char *kCloseCancel = "mousemove 773 418 click 1";
+// The offer to reload a file changed on disk: its "Keep editing" button, in the middle of the window (the
+// question names the file, whose path is as long in every test).
+constexpr const char *kKeepEditing = "mousemove 776 418 click 1";
+
 TEST_F(StudioWindow, AFileChangedByAnotherProgramIsNeverOverwrittenUnseen)
 {
     StartStudio();
@@ -289,6 +321,12 @@ TEST_F(StudioWindow, AFileChangedByAnotherProgramIsNeverOverwrittenUnseen)
     EXPECT_TRUE(
         WaitFor([&] { return Log().find("was changed by another program") != std::string::npos; }, 20s))
         << Log();
+    // Keys do nothing while the offer to reload is open: Ctrl+S neither saves nor tries to.
+    ASSERT_TRUE(PanelInput("key ctrl+s"));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(Log().find("not saved"), std::string::npos) << Log();
+    ASSERT_TRUE(PanelInput(kKeepEditing));
+    ASSERT_TRUE(PanelInput("mousemove 600 790"));
     ASSERT_TRUE(Xdotool("key ctrl+s"));
     EXPECT_TRUE(WaitFor([&] { return Log().find("not saved: it was changed") != std::string::npos; }, 20s))
         << Log();
@@ -329,7 +367,7 @@ TEST_F(StudioWindow, ClosingWithUnsavedChangesAsksFirstAndWithoutThemCloses)
     EXPECT_FALSE(Game->WaitUntilEnded(1s));
     // Undone, nothing is unsaved: the window closes.
     ASSERT_TRUE(Xdotool("key Escape"));
-    ASSERT_TRUE(PanelInput("mousemove 600 400 click 1"));
+    ASSERT_TRUE(PanelInput(kCloseCancel));
     ASSERT_TRUE(PanelInput("key Escape ctrl+z"));
     ASSERT_TRUE(PanelInput("key ctrl+z"));
     std::this_thread::sleep_for(200ms);
@@ -444,6 +482,212 @@ TEST_F(StudioWindow, WithoutTheSimulatorTheBalanceRunFailsAndTheStudioEditsOn)
         << Log();
     ASSERT_TRUE(Xdotool("key Tab Right"));
     ASSERT_TRUE(Xdotool("key ctrl+s"));
+    EXPECT_TRUE(SavedTimes(1)) << Log();
+}
+
+// The lines of the table file that differ from the original's, which has as many lines.
+std::vector<std::string> LinesChangedInPlace(const std::string &original, const std::string &now)
+{
+    const std::vector<std::string> before = TextLines(original), after = TextLines(now);
+    std::vector<std::string> changed;
+    if (before.size() != after.size())
+        return {"the number of lines changed"};
+    for (size_t i = 0; i < before.size(); ++i)
+        if (before[i] != after[i])
+            changed.push_back(before[i] + " -> " + after[i]);
+    return changed;
+}
+
+b2Vec2 PositionOf(const TStudioTable &model, size_t item)
+{
+    const TTableDesc &table = model.Load().Table;
+    return b2Vec2(static_cast<float>(Field(table, model.Items()[item], "x", -1).value_or(0)),
+                  static_cast<float>(Field(table, model.Items()[item], "y", -1).value_or(0)));
+}
+
+// The score-group panel's first group, at the top of the panel over the view's top right corner.
+constexpr const char *kFirstGroup = "mousemove 700 64 click 1";
+
+// With a group chosen in its panel, a click on an object adds it to the group and another takes it out:
+// the file's one changed line is the group's members; a wall is refused in the checker's words.
+TEST_F(StudioWindow, WithAGroupChosenAClickOnAnObjectAddsItOrTakesItOut)
+{
+    StartStudio();
+    const TStudioTable model(Original);
+    const TTableDesc &table = model.Load().Table;
+    ASSERT_FALSE(table.Groups.empty());
+    const std::vector<int32_t> &first = table.Groups.front();
+    // An object outside the first group and a wall, each where nothing else lies within a unit.
+    std::optional<size_t> object, wall;
+    for (size_t i = 0; i < model.Items().size(); ++i)
+    {
+        if (ItemsAt(table, model.Items(), PositionOf(model, i), 1).size() != 1)
+            continue;
+        const std::optional<int32_t> index = model.ObjectIndex(i);
+        if (!object && index && std::find(first.begin(), first.end(), *index) == first.end())
+            object = i;
+        if (!wall && model.Items()[i].Kind == TItemKind::Wall)
+            wall = i;
+    }
+    ASSERT_TRUE(object && wall);
+    const int32_t index = *model.ObjectIndex(*object);
+    const std::pair<int, int> at = ScreenOf(table, PositionOf(model, *object));
+    // The chosen group's members are outlined in green: the pixels of that colour within 40 of the object.
+    const auto outlined = [&] {
+        std::this_thread::sleep_for(300ms);
+        const TXImage screen = CaptureRootWindow(Server->Display);
+        int green = 0;
+        for (int y = std::max(0, at.second - 40); y < std::min(screen.Height, at.second + 40); ++y)
+            for (int x = std::max(0, at.first - 40); x < std::min(screen.Width, at.first + 40); ++x)
+            {
+                const uint32_t pixel = screen.At(x, y);
+                green += std::abs(static_cast<int>(pixel >> 16) - 80) < 12 && ((pixel >> 8) & 0xFF) > 240 &&
+                                 std::abs(static_cast<int>(pixel & 0xFF) - 140) < 12
+                             ? 1
+                             : 0;
+            }
+        return green;
+    };
+    ASSERT_TRUE(PanelInput(kFirstGroup));
+    EXPECT_EQ(outlined(), 0);
+    ASSERT_TRUE(ClickAt(at));
+    ASSERT_TRUE(PanelInput("mousemove 600 790"));
+    EXPECT_GE(outlined(), 20);
+    ASSERT_TRUE(ClickAt(ScreenOf(table, PositionOf(model, *wall))));
+    EXPECT_TRUE(Logged("studio: refused: groups[0]: a wall has no `index`")) << Log();
+    ASSERT_TRUE(Xdotool("key ctrl+s"));
+    ASSERT_TRUE(SavedTimes(1)) << Log();
+    std::string line = "members = [";
+    for (const int32_t member : first)
+        line += std::to_string(member) + ", ";
+    EXPECT_EQ(LinesChangedInPlace(Original, ReadWholeFile(Table())),
+              std::vector<std::string>{line.substr(0, line.size() - 2) + "] -> " + line +
+                                       std::to_string(index) + "]"});
+    // The same click takes it out again: the file as it was.
+    ASSERT_TRUE(ClickAt(at));
+    ASSERT_TRUE(Xdotool("key ctrl+s"));
+    ASSERT_TRUE(SavedTimes(2)) << Log();
+    EXPECT_EQ(ReadWholeFile(Table()), Original);
+}
+
+// The panel's first field (the selected item's x) at its place beside the 1280 x 800 studio's table.
+constexpr const char *kPanelFirstField = "mousemove 980 186 click 1";
+
+// While a dialog is open or a field has the keyboard, the studio's keys do nothing to the table: the wall
+// selected is neither deleted, mirrored, duplicated nor moved, and F5 does not play.
+TEST_F(StudioWindow, NoStudioKeyActsWhileADialogIsOpenOrAFieldHasTheKeyboard)
+{
+    const struct
+    {
+        const char *What;
+        bool Dialog;
+    } cases[] = {{"the unsaved-changes question", true}, {"a field being typed in", false}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        Game.reset();
+        Server.reset();
+        std::ofstream(Table(), std::ios::binary | std::ios::trunc) << Original;
+        fs::remove(Folder / "game/log.txt");
+        StartStudio();
+        // The ball's start, the two flippers, then the first wall.
+        ASSERT_TRUE(Xdotool("key Tab Tab Tab Tab"));
+        if (c.Dialog)
+        {
+            ASSERT_TRUE(Xdotool("key Right"));
+            ASSERT_TRUE(Logged("studio: unsaved work kept")) << Log();
+            ASSERT_TRUE(CloseWindow());
+            ASSERT_TRUE(Logged("closing with unsaved changes: asked first")) << Log();
+        }
+        else
+            ASSERT_TRUE(PanelInput(kPanelFirstField));
+        for (const char *key : {"Delete", "m", "ctrl+d", "Left", "Up", "Tab", "F5"})
+            ASSERT_TRUE(PanelInput(std::string("key ") + key));
+        std::this_thread::sleep_for(300ms);
+        if (c.Dialog)
+            ASSERT_TRUE(PanelInput(kCloseCancel));
+        else
+            ASSERT_TRUE(PanelInput("key Escape"));
+        ASSERT_TRUE(PanelInput("mousemove 600 790"));
+        ASSERT_TRUE(PanelInput("key ctrl+s"));
+        ASSERT_TRUE(SavedTimes(1)) << Log();
+        EXPECT_EQ(Log().find("studio: play"), std::string::npos) << Log();
+        const std::vector<std::string> changed = LinesChangedInPlace(Original, ReadWholeFile(Table()));
+        if (c.Dialog)
+        {
+            // Only the move made before the question: the first wall's x, half a unit to the right.
+            ASSERT_EQ(changed.size(), 1u) << ReadWholeFile(Table());
+            EXPECT_EQ(changed.front().rfind("x = ", 0), 0u) << changed.front();
+        }
+        else
+            EXPECT_TRUE(changed.empty()) << ReadWholeFile(Table());
+        kill(Game->Pid, SIGTERM);
+        EXPECT_EQ(Game->Wait(30s), std::optional<int>(0)) << ReadWholeFile(Folder / "err.txt");
+    }
+}
+
+// The balance run of a table whose ball lies still out of the bats' reach: its results report the stuck
+// place and the studio draws its red mark where the ball lies.
+TEST_F(StudioWindow, TheStuckPlacesOfABalanceRunAreMarkedOnTheTable)
+{
+    fs::copy_file(BuiltProgram("pinclimb-sim"), Folder / "game/pinclimb-sim");
+    // A shelf the ball's start lies above, out of the lower bat's reach: every ball stays there.
+    const std::string text = SmallTableHead("stuck") +
+                             "[[walls]]\nslot = 2\nx = -10\ny = 8\nangle = 0\nhx = 4\n"
+                             "hy = 0.5\n";
+    std::string moved = text;
+    moved.replace(moved.find("[ball]\nx = 5\ny = -23"), 20, "[ball]\nx = -10\ny = 12");
+    StartStudioOn("stuck", moved);
+    ASSERT_TRUE(Logged("studio: balance results: 300 games, ", 120s)) << Log();
+    EXPECT_NE(Log().find(", 1 stuck places, "), std::string::npos) << Log();
+    std::this_thread::sleep_for(300ms);
+    const TTableLoad load = LoadTableText(moved);
+    ASSERT_TRUE(load.Errors.empty());
+    const auto [x, y] = ScreenOf(load.Table, b2Vec2(-10, 12));
+    // The mark: a red disc of radius 6 with a white cross, drawn over the ball.
+    const TXImage screen = CaptureRootWindow(Server->Display);
+    ASSERT_GT(screen.Width, 0);
+    int red = 0;
+    for (int dy = -5; dy <= 5; ++dy)
+        for (int dx = -5; dx <= 5; ++dx)
+        {
+            const uint32_t pixel = screen.At(x + dx, y + dy);
+            red += (pixel >> 16) > 200 && ((pixel >> 8) & 0xFF) < 120 && (pixel & 0xFF) < 120 ? 1 : 0;
+        }
+    EXPECT_GE(red, 30) << "at (" << x << ", " << y << ")";
+    // Away from the mark, none.
+    int away = 0;
+    for (int dy = -5; dy <= 5; ++dy)
+        for (int dx = -5; dx <= 5; ++dx)
+        {
+            const uint32_t pixel = screen.At(x + 60 + dx, y + 60 + dy);
+            away += (pixel >> 16) > 200 && ((pixel >> 8) & 0xFF) < 120 ? 1 : 0;
+        }
+    EXPECT_EQ(away, 0);
+}
+
+// A table with an error is edited but not played: F5 is refused with the checker's message, and no balance
+// run starts.
+TEST_F(StudioWindow, ATableWithAnErrorIsRefusedByPlayWithTheReason)
+{
+    fs::copy_file(BuiltProgram("pinclimb-sim"), Folder / "game/pinclimb-sim");
+    const std::string text =
+        SmallTableHead("faulty") + "[[cylinders]]\nindex = 5\nx = 0\ny = 6\nradius = 50\n";
+    const TTableLoad load = LoadTableText(text);
+    ASSERT_EQ(load.Errors.size(), 1u);
+    StartStudioOn("faulty", text);
+    ASSERT_TRUE(Xdotool("key F5"));
+    EXPECT_TRUE(Logged("studio: play refused: the table has 1 error(s); fix them first (the checks list says "
+                       "why); the first: " +
+                       std::to_string(load.Errors[0].Line) + ":" + std::to_string(load.Errors[0].Column) +
+                       ": " + load.Errors[0].Message))
+        << Log();
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(Log().find("studio: play\n"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("balance run of"), std::string::npos) << Log();
+    EXPECT_TRUE(WindowNamed("^Pinclimb studio: faulty$"));
+    // Edited and saved as work in progress all the same.
+    ASSERT_TRUE(Xdotool("key Tab Right ctrl+s"));
     EXPECT_TRUE(SavedTimes(1)) << Log();
 }
 

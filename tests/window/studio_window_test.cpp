@@ -380,7 +380,7 @@ TEST_F(StudioWindow, ClosingWithUnsavedChangesAsksFirstAndWithoutThemCloses)
 std::vector<std::pair<std::string, std::string>> Differing(const std::string &before,
                                                            const std::string &after)
 {
-    const std::vector<std::string> a = Lines(before), b = Lines(after);
+    const std::vector<std::string> a = TextLines(before), b = TextLines(after);
     std::vector<std::pair<std::string, std::string>> changed;
     EXPECT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)

@@ -325,8 +325,11 @@ void Edited(bool done)
 {
     if (!done && !Studio->Table->LastError().empty())
     {
-        Studio->Status = "refused: " + Studio->Table->LastError();
-        LogLine("studio: " + Studio->Status);
+        // A drag held where the checker refuses it is refused again every frame: log it once.
+        const std::string status = "refused: " + Studio->Table->LastError();
+        if (status != Studio->Status)
+            LogLine("studio: " + status);
+        Studio->Status = status;
     }
 }
 

@@ -424,7 +424,8 @@ TEST_F(StudioWindow, DraggingThePartsEdgeWritesItOrIsRefusedWithTheCheckersMessa
     StartStudio();
     ASSERT_TRUE(Drag(27, 36, 27, 29));
     EXPECT_TRUE(WaitFor([&] { return Log().find("studio: refused: ") != std::string::npos; }, 20s)) << Log();
-    EXPECT_NE(Log().find("at most the lower part's `top`"), std::string::npos) << Log();
+    // Held there for frames, the refusal is logged once.
+    EXPECT_EQ(Count(Log(), "at most the lower part's `top`"), 1u) << Log();
     ASSERT_TRUE(Drag(27, 36, 27, 35.1));
     ASSERT_TRUE(PanelInput("key ctrl+s"));
     ASSERT_TRUE(SavedTimes(1)) << Log();

@@ -1,8 +1,6 @@
 #include "studio/pin_studio_window.h"
 
 #include "engine/eng_engine.h"
-#include "engine/eng_file.h"
-#include "engine/eng_gl.h"
 #include "engine/eng_imgui.h"
 #include "engine/eng_log.h"
 #include "engine/eng_paths.h"
@@ -11,27 +9,25 @@
 #include "frame/pin_game.h"
 #include "frame/pin_key_bindings.h"
 #include "frame/pin_table_choice.h"
-#include "presentation/eng_draw.h"
 #include "studio/pin_balance_overlay.h"
 #include "studio/pin_balance_run.h"
 #include "studio/pin_starter_table.h"
+#include "studio/pin_studio_draw.h"
 #include "studio/pin_studio_file.h"
 #include "studio/pin_studio_handles.h"
 #include "studio/pin_studio_panels.h"
+#include "studio/pin_studio_saving.h"
+#include "studio/pin_studio_state.h"
 #include "studio/pin_studio_table.h"
 #include "studio/pin_studio_view.h"
 #include "studio/pin_table_values.h"
-#include "table/pin_ball.h"
 #include "table/pin_flipper.h"
-#include "table/pin_map.h"
 #include "table/pin_play_state.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <imgui.h>
 #include <memory>
@@ -59,71 +55,6 @@ constexpr auto kRecoveryInterval = std::chrono::seconds(3);
 // How far (pixels) the mouse must move with a button down before a click becomes a drag.
 constexpr float kDragPixels = 3;
 
-// A table being edited, with its file and what the window shows of it.
-struct TStudio
-{
-    std::vector<TCheck> Checks;
-    std::string CheckedText;
-    std::unique_ptr<TStudioTable> Table;
-    TStudioFile File;
-    std::string Path; // empty for the built-in table
-    // The built-in and shipped tables are saved under a new name into the user's tables folder.
-    bool Protected = false;
-    TStudioView View;
-    bool Fitted = false;
-    bool Playing = false;
-    std::optional<b2Vec2> TrialStart;
-    // The text the view's bodies were last built from.
-    std::string BuiltText;
-    std::string Status;
-    std::string RecoveryPath;
-    std::string RecoveryWritten;
-    std::chrono::steady_clock::time_point RecoveryDue{};
-    std::chrono::steady_clock::time_point DiskCheckDue{};
-    std::string RecoveredText; // a recovery file's text offered at the start
-    // The mouse: a press on the view, where, and what it became.
-    enum class TGesture : uint8_t
-    {
-        None,
-        Press,
-        Move,
-        Rectangle,
-        Pan,
-        Handle
-    } Gesture = TGesture::None;
-    ImVec2 PressAt{0, 0};
-    b2Vec2 PressWorld{0, 0};
-    bool PressShift = false;
-    std::vector<size_t> PressHits;
-    b2Vec2 Mouse{0, 0};
-    bool MouseOverView = false;
-    // Popups asked for by keys (opened inside the next frame).
-    bool AskSaveAs = false, AskClose = false, AskDiskChange = false, AskRecover = false;
-    char SaveAsName[48] = {};
-    // The handle a drag holds, as it stood when the drag began, its item, and its offset from the mouse then.
-    THandle Handle;
-    size_t HandleItem = 0;
-    b2Vec2 HandleGrab{0, 0};
-    // A run of arrow-key moves is one step of the undo history, as a drag is: it ends at any other key or
-    // click.
-    bool Nudging = false;
-    // The user chose to close without saving: no recovery file is left.
-    bool Discarded = false;
-    // The balance run of the table as edited, on by default; the text it was last given (empty: none, so
-    // that turning it on again or fixing the last error starts a run).
-    TBalanceRun Balance;
-    bool BalanceOn = true, ShowHeat = true;
-    std::string BalanceText;
-    TBalanceState BalanceWas = TBalanceState::Idle;
-    // The results drawn: the heat map's quads, and the items never hit (in the table as edited).
-    std::vector<THeatQuad> Heat;
-    std::string ResultsText; // the text of the results drawn; the table may have changed since
-    // The score group chosen in its panel: a click on the table adds an object to it or takes it out.
-    std::optional<size_t> Group;
-};
-
-TStudio *Studio = nullptr;
-
 bool KeyHeld(int32_t key)
 {
     return EngineInput != nullptr && EngineInput->KeyDown(key);
@@ -132,64 +63,6 @@ bool KeyHeld(int32_t key)
 std::string Caption()
 {
     return "Pinclimb studio: " + Studio->Table->Load().Table.Name + (Studio->Table->Modified() ? " *" : "");
-}
-
-uint64_t Fnv1a(const std::string &text)
-{
-    uint64_t hash = 1469598103934665603ull;
-    for (const unsigned char c : text)
-        hash = (hash ^ c) * 1099511628211ull;
-    return hash;
-}
-
-// Beside the settings: one recovery file per table file, named by a hash of its path.
-std::string RecoveryPathOf(const std::string &path)
-{
-    const std::string prefix = SystemSettingsFile.substr(0, SystemSettingsFile.rfind('/') + 1);
-    char hash[20];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(path)));
-    return SettingsPath(prefix + "studio-recovery-" + hash + ".toml");
-}
-
-// A recovery file is the table's path on its first line, then the text.
-void WriteRecovery()
-{
-    const std::string &text = Studio->Table->Text();
-    if (text == Studio->RecoveryWritten)
-        return;
-    const std::string contents = (Studio->Path.empty() ? "built-in" : Studio->Path) + "\n" + text;
-    if (ReplaceFileContents(Studio->RecoveryPath, contents.data(), contents.size(), false, 0))
-    {
-        if (Studio->RecoveryWritten.empty())
-            LogLine("studio: unsaved work kept in " + Studio->RecoveryPath);
-        Studio->RecoveryWritten = text;
-    }
-    else
-        LogLine("studio: the recovery file " + Studio->RecoveryPath +
-                " is not written: " + std::strerror(errno));
-}
-
-void RemoveRecovery()
-{
-    std::remove(Studio->RecoveryPath.c_str());
-    Studio->RecoveryWritten.clear();
-}
-
-void ReadRecovery()
-{
-    std::string contents, error;
-    if (!ReadRegularFile(Studio->RecoveryPath, kMaxTableFileBytes * 2, contents, error))
-        return;
-    const size_t end = contents.find('\n');
-    if (end == std::string::npos ||
-        contents.substr(0, end) != (Studio->Path.empty() ? "built-in" : Studio->Path))
-        return;
-    std::string text = contents.substr(end + 1);
-    if (text == Studio->Table->Text())
-        return;
-    Studio->RecoveredText = std::move(text);
-    Studio->AskRecover = true;
-    LogLine("studio: unsaved work of an earlier session offered from " + Studio->RecoveryPath);
 }
 
 // The view's bodies: the game's own set-up of the table as edited, so the game's drawing code shows it.
@@ -242,83 +115,6 @@ void StopPlay()
     EngineWindow->SetMode(0, kStudioWidth, kStudioHeight, 32, 75);
     Studio->BuiltText.clear();
     LogLine("studio: back from play");
-}
-
-bool SaveTo(bool overwrite)
-{
-    switch (Studio->File.Save(Studio->Table->Text(), overwrite))
-    {
-    case TSaveResult::Saved:
-        Studio->Table->MarkSaved();
-        RemoveRecovery();
-        Studio->Status = "saved " + Studio->File.Path();
-        LogLine("studio: " + Studio->Status);
-        return true;
-    case TSaveResult::ChangedOnDisk:
-        Studio->AskDiskChange = true;
-        Studio->Status = "not saved: the file was changed by another program";
-        LogLine("studio: " + Studio->File.Path() + " not saved: it was changed by another program");
-        return false;
-    case TSaveResult::Failed:
-        Studio->Status = "not saved: " + Studio->File.Message();
-        LogLine("studio: " + Studio->Status);
-        return false;
-    }
-    return false;
-}
-
-void Save()
-{
-    if (Studio->Protected)
-    {
-        Studio->AskSaveAs = true;
-        return;
-    }
-    SaveTo(false);
-}
-
-// The built-in or a shipped table saved as a new table into the user's tables folder.
-void SaveAs(const std::string &name)
-{
-    if (!IsTableName(name) || TableLookupFolders.empty())
-    {
-        Studio->Status = "not saved: a table's name is 1 to 40 of a-z, 0-9, - and _";
-        return;
-    }
-    const std::string folder = TableLookupFolders.front();
-    std::string error;
-    if (!CreateFolders(folder, error))
-    {
-        Studio->Status = "not saved: cannot create " + folder + ": " + std::strerror(errno);
-        return;
-    }
-    const std::string path = folder + name + ".toml";
-    TStudioFile file;
-    if (!file.Open(path) || !file.IsNew())
-    {
-        Studio->Status = "not saved: " + path + " exists; choose another name";
-        return;
-    }
-    // The copy is a table of its own: its name is the new one, so its best scores stay apart.
-    std::string text = Studio->Table->Text();
-    const std::string oldName = Studio->Table->Load().Table.Name;
-    const size_t at = text.find("name = \"" + oldName + "\"");
-    if (at != std::string::npos)
-        text.replace(at, oldName.size() + 9, "name = \"" + name + "\"");
-    Studio->File = std::move(file);
-    if (Studio->File.Save(text) != TSaveResult::Saved)
-    {
-        Studio->Status = "not saved: " + Studio->File.Message();
-        return;
-    }
-    RemoveRecovery();
-    Studio->Path = path;
-    Studio->Protected = false;
-    Studio->RecoveryPath = RecoveryPathOf(path);
-    Studio->Table->Reset(text);
-    Studio->Table->MarkSaved();
-    Studio->Status = "saved as " + path;
-    LogLine("studio: " + Studio->Status);
 }
 
 void Edited(bool done)
@@ -544,273 +340,6 @@ void StudioUpdate()
         else
             Engine->Quit();
     }
-}
-
-ImU32 Colour(int r, int g, int b, int a = 255)
-{
-    return IM_COL32(r, g, b, a);
-}
-
-void DrawOutline(ImDrawList *list, const TItemShape &shape, ImU32 colour, float thickness)
-{
-    const TStudioView &view = Studio->View;
-    if (shape.Corners.empty())
-    {
-        float x = 0, y = 0;
-        WorldToScreen(view, shape.Centre, x, y);
-        list->AddCircle(ImVec2(x, y), static_cast<float>(shape.Radius * view.Scale) + 2, colour, 32,
-                        thickness);
-        return;
-    }
-    std::vector<ImVec2> points;
-    for (const b2Vec2 &corner : shape.Corners)
-    {
-        float x = 0, y = 0;
-        WorldToScreen(view, corner, x, y);
-        points.emplace_back(x, y);
-    }
-    list->AddPolyline(points.data(), static_cast<int>(points.size()), colour, ImDrawFlags_Closed, thickness);
-}
-
-// Whether the game's bodies show the text as it is (a table with errors is not set up).
-bool ViewCurrent()
-{
-    return Studio->BuiltText == Studio->Table->Text();
-}
-
-void DrawTableView()
-{
-    if (!ViewCurrent())
-        return;
-    const TStudioView &view = Studio->View;
-    const float width = static_cast<float>(EngineWindow->Width()),
-                height = static_cast<float>(EngineWindow->Height());
-    EngineRender->Set2DView(0, 0, width, height);
-    glLoadIdentity();
-    glColor4f(1, 1, 1, 1);
-    EngineTextures->BindTexture(0);
-    glTranslatef(static_cast<float>(view.X + view.Width / 2 - view.Centre.x * view.Scale),
-                 static_cast<float>(view.Y + view.Height / 2 + view.Centre.y * view.Scale), 0);
-    glScalef(static_cast<float>(view.Scale), static_cast<float>(-view.Scale), 1);
-    DrawFlipper(Flippers[0]);
-    DrawFlipper(Flippers[1]);
-    DrawMap(Map);
-    DrawBall(Ball);
-    glLoadIdentity();
-}
-
-// The balance results on the table: the heat map under everything (behind the outlines), never-hit items
-// outlined and the stuck places marked, with what the ball touched there as the marker's tooltip.
-void DrawBalanceResults(ImDrawList *back, ImDrawList *front)
-{
-    TStudio &s = *Studio;
-    if (!s.Balance.HasResults())
-        return;
-    const TStudioView &view = s.View;
-    if (s.ShowHeat)
-        for (const THeatQuad &quad : s.Heat)
-        {
-            float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-            WorldToScreen(view, quad.Low, x0, y1);
-            WorldToScreen(view, quad.High, x1, y0);
-            if (x1 < view.X || x0 > view.X + view.Width || y1 < view.Y || y0 > view.Y + view.Height)
-                continue;
-            // Cold blue to hot yellow, more opaque where the ball spent more time.
-            const float heat = quad.Heat;
-            back->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1),
-                                Colour(static_cast<int>(40 + 215 * heat), static_cast<int>(80 + 140 * heat),
-                                       static_cast<int>(255 - 215 * heat),
-                                       static_cast<int>(50 + 110 * heat)));
-        }
-    const TBalanceResults &results = s.Balance.Results();
-    const TTableDesc &table = s.Table->Load().Table;
-    const auto &items = s.Table->Items();
-    for (const TBalanceElement &element : results.NeverHit)
-        if (const auto item = ItemOfElement(table, items, element))
-            DrawOutline(front, ShapeOf(table, items[*item]), Colour(255, 120, 200), 3);
-    const ImVec2 mouse = ImGui::GetIO().MousePos;
-    const TBalanceStuck *hovered = nullptr;
-    for (const TBalanceStuck &stuck : results.Stuck)
-    {
-        float x = 0, y = 0;
-        WorldToScreen(view, b2Vec2(static_cast<float>(stuck.X), static_cast<float>(stuck.Y)), x, y);
-        front->AddCircleFilled(ImVec2(x, y), 6, Colour(255, 40, 40, 220), 12);
-        front->AddLine(ImVec2(x - 4, y - 4), ImVec2(x + 4, y + 4), Colour(255, 255, 255), 2);
-        front->AddLine(ImVec2(x - 4, y + 4), ImVec2(x + 4, y - 4), Colour(255, 255, 255), 2);
-        if (s.MouseOverView && std::hypot(mouse.x - x, mouse.y - y) <= 8 && hovered == nullptr)
-            hovered = &stuck;
-    }
-    if (hovered != nullptr)
-    {
-        ImGui::BeginTooltip();
-        ImGui::Text("stuck: %lld ball(s) at (%.2f, %.2f)", static_cast<long long>(hovered->Balls), hovered->X,
-                    hovered->Y);
-        if (hovered->Touched.empty())
-            ImGui::TextUnformatted("touching nothing");
-        for (const auto &[element, balls] : hovered->Touched)
-            ImGui::Text("touching %s %d (%lld ball(s))", element.Kind.c_str(), element.Index,
-                        static_cast<long long>(balls));
-        ImGui::EndTooltip();
-    }
-}
-
-// The balance panel over the view's top left corner: the switch, the heat map's toggle, progress, and the
-// five figures against their targets.
-void DrawBalancePanel()
-{
-    TStudio &s = *Studio;
-    // Over the view's top left corner at first; it can be moved off a wide table.
-    ImGui::SetNextWindowPos(ImVec2(s.View.X + 8, s.View.Y + 8), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowBgAlpha(0.85f);
-    ImGui::Begin("balance", nullptr,
-                 ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize |
-                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoSavedSettings);
-    if (ImGui::Checkbox("balance run", &s.BalanceOn))
-        LogLine(s.BalanceOn ? "studio: balance run turned on" : "studio: balance run turned off");
-    ImGui::SameLine();
-    ImGui::Checkbox("heat map", &s.ShowHeat);
-    const size_t errors = s.Table->Load().Errors.size();
-    switch (s.Balance.State())
-    {
-    case TBalanceState::Idle:
-        if (!s.BalanceOn)
-            ImGui::TextDisabled("off");
-        else if (errors > 0)
-            ImGui::TextColored(ImVec4(1, 0.4f, 0.3f, 1),
-                               "no run: the table has %zu error(s) (see the checks)", errors);
-        break;
-    case TBalanceState::Resting:
-        ImGui::TextUnformatted("waiting for the change to rest");
-        break;
-    case TBalanceState::Running: {
-        const double total = static_cast<double>(std::max<int64_t>(s.Balance.GamesTotal(), 1));
-        char label[48];
-        std::snprintf(label, sizeof label, "%lld of %lld games",
-                      static_cast<long long>(s.Balance.GamesDone()),
-                      static_cast<long long>(s.Balance.GamesTotal()));
-        ImGui::ProgressBar(static_cast<float>(static_cast<double>(s.Balance.GamesDone()) / total),
-                           ImVec2(260, 0), label);
-        break;
-    }
-    case TBalanceState::Done:
-        break;
-    case TBalanceState::Failed:
-        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 320);
-        ImGui::TextColored(ImVec4(1, 0.4f, 0.3f, 1), "failed: %s", s.Balance.Error().c_str());
-        ImGui::PopTextWrapPos();
-        break;
-    }
-    if (s.Balance.HasResults())
-    {
-        const TBalanceResults &results = s.Balance.Results();
-        if (s.ResultsText != s.Table->Text())
-            ImGui::TextDisabled("results of the table before the last change");
-        ImGui::Text("%lld games", static_cast<long long>(results.Games));
-        // Each figure on two lines, so the panel fits beside a tall table.
-        for (const TBalanceFigure &figure : results.Figures)
-        {
-            if (figure.Pass)
-                ImGui::TextColored(ImVec4(0.4f, 1, 0.4f, 1), "pass");
-            else
-                ImGui::TextColored(ImVec4(1, 0.4f, 0.3f, 1), "miss");
-            ImGui::SameLine();
-            ImGui::TextUnformatted(figure.Name.c_str());
-            ImGui::Text("  %s", figure.Value.c_str());
-            ImGui::TextDisabled("  target %s", figure.Target.c_str());
-        }
-        ImGui::Text("%zu stuck place(s) (red marks)", results.Stuck.size());
-        ImGui::Text("%zu never hit (outlined in pink)", results.NeverHit.size());
-    }
-    ImGui::End();
-}
-
-void DrawOverlay()
-{
-    ImDrawList *list = ImGui::GetBackgroundDrawList();
-    const TStudioView &view = Studio->View;
-    const TTableDesc &table = Studio->Table->Load().Table;
-    const double grid = Studio->Table->Grid;
-    // The grid, where its lines are far enough apart to see.
-    if (grid > 0 && grid * view.Scale >= 6)
-    {
-        const b2Vec2 low = ScreenToWorld(view, view.X, view.Y + view.Height);
-        const b2Vec2 high = ScreenToWorld(view, view.X + view.Width, view.Y);
-        const ImU32 colour = Colour(60, 60, 80, 90);
-        for (double x = std::floor(low.x / grid) * grid; x <= high.x; x += grid)
-        {
-            float sx = 0, sy = 0;
-            WorldToScreen(view, b2Vec2(static_cast<float>(x), 0), sx, sy);
-            list->AddLine(ImVec2(sx, view.Y), ImVec2(sx, view.Y + view.Height), colour);
-        }
-        for (double y = std::floor(low.y / grid) * grid; y <= high.y; y += grid)
-        {
-            float sx = 0, sy = 0;
-            WorldToScreen(view, b2Vec2(0, static_cast<float>(y)), sx, sy);
-            list->AddLine(ImVec2(view.X, sy), ImVec2(view.X + view.Width, sy), colour);
-        }
-    }
-    ImDrawList *front = ImGui::GetForegroundDrawList();
-    DrawBalanceResults(list, front);
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    WorldToScreen(view, b2Vec2(table.Left, table.Top), x0, y0);
-    WorldToScreen(view, b2Vec2(table.Right, table.Bottom), x1, y1);
-    front->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), Colour(90, 90, 140));
-    for (const float edge : {table.Lower.Edge, table.Upper.Edge})
-    {
-        float ex = 0, ey = 0;
-        WorldToScreen(view, b2Vec2(0, edge), ex, ey);
-        front->AddLine(ImVec2(x0, ey), ImVec2(x1, ey), Colour(90, 140, 90, 160));
-    }
-    const auto &items = Studio->Table->Items();
-    // A table with errors is shown as the outlines of what loaded of it.
-    if (!ViewCurrent())
-        for (const TSourceItem &item : items)
-            DrawOutline(front, ShapeOf(table, item), Colour(150, 150, 150), 1);
-    for (const TCheck &check : Studio->Checks)
-        if (check.Item && *check.Item < items.size())
-            DrawOutline(front, ShapeOf(table, items[*check.Item]),
-                        check.Error ? Colour(255, 70, 60) : Colour(255, 160, 40, 200),
-                        check.Error ? 2.0f : 1.0f);
-    if (Studio->Group)
-        for (const size_t member : Studio->Table->GroupMemberItems(*Studio->Group))
-            DrawOutline(front, ShapeOf(table, items[member]), Colour(80, 255, 140), 3);
-    for (const size_t selected : Studio->Table->Selection())
-        if (selected < items.size())
-            DrawOutline(front, ShapeOf(table, items[selected]), Colour(255, 220, 40), 2);
-    // With nothing selected, the frame's handles and what each part's view shows.
-    if (Studio->Table->Selection().empty())
-        for (const bool upper : {false, true})
-        {
-            b2Vec2 low, high;
-            PartViewArea(table, upper, low, high);
-            WorldToScreen(view, b2Vec2(low.x, high.y), x0, y0);
-            WorldToScreen(view, b2Vec2(high.x, low.y), x1, y1);
-            front->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), Colour(80, 160, 255, 70));
-        }
-    for (const THandle &handle : ShownHandles(*Studio->Table))
-    {
-        float hx = 0, hy = 0;
-        WorldToScreen(view, handle.At, hx, hy);
-        const bool turn = handle.Key.find("angle") != std::string::npos;
-        const bool frame = handle.Kind == THandleKind::Frame, partView = frame && handle.Key == "view";
-        const ImU32 colour = partView                               ? Colour(80, 160, 255)
-                             : frame                                ? Colour(120, 230, 120)
-                             : handle.Kind == THandleKind::KickEdge ? Colour(255, 110, 200)
-                             : turn                                 ? Colour(80, 200, 255)
-                                                                    : Colour(255, 220, 40);
-        front->AddRectFilled(ImVec2(hx - 4, hy - 4), ImVec2(hx + 4, hy + 4), colour);
-        const ImVec2 mouse = ImGui::GetIO().MousePos;
-        if (std::hypot(mouse.x - hx, mouse.y - hy) <= 6)
-            front->AddText(ImVec2(hx + 7, hy - 7), colour, HandleLabel(handle).c_str());
-    }
-    if (Studio->TrialStart)
-    {
-        float tx = 0, ty = 0;
-        WorldToScreen(view, *Studio->TrialStart, tx, ty);
-        front->AddCircle(ImVec2(tx, ty), 6, Colour(80, 200, 255), 12, 2);
-    }
-    if (Studio->Gesture == TStudio::TGesture::Rectangle)
-        front->AddRect(Studio->PressAt, ImGui::GetIO().MousePos, Colour(120, 200, 255), 0, 0, 1);
 }
 
 void HandleMouse()

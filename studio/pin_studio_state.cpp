@@ -1,0 +1,3 @@
+#include "studio/pin_studio_state.h"
+
+TStudio *Studio = nullptr;

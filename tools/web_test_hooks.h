@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-// What the web page's test build (pinclimb-test.js) exports to its tests, beside the game; the shipped page
+// What the web page's test build (test/pinclimb.js) exports to its tests, beside the game; the shipped page
 // has none of it. From the start the game runs only the updates a test grants (whatever the browser's clock
 // says), with the random numbers seeded with 1, so that a scripted game ends in the same state on any
 // machine. The page calls them as Module._pinclimb_test_...

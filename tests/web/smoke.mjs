@@ -8,7 +8,7 @@
 // while a dropped broken one shows its errors on the page. Saves the first frame and the frame with the flippers up as PNG files into
 // OUT (default FOLDER). With DESKTOP_TGA, the desktop's frame of the same state (pinclimb-sim --frame of
 // the table waiting for its first ball), the first frame must match it but for at most 1 % of the pixels.
-// Also, each in a browser profile of its own: the test hooks are in the test build only (pinclimb-test.js,
+// Also, each in a browser profile of its own: the test hooks are in the test build only (FOLDER/test/,
 // served under /test/); its scripted game ends in the web's golden state; that game's best score and high
 // score (initials typed) survive a reload and a second tab's game; a flipper key makes sound samples reach
 // the audio output; a gamepad's shoulder buttons swing the bats through SDL's game controller.
@@ -174,13 +174,14 @@ function check(ok, text) {
   else ++failed;
 }
 
-// The page with the program's test build (pinclimb-test.js, see tools/web_test_hooks.h) is served under
-// /test/: the same page, whose tests grant the game its updates and put the ball.
+// The page with the program's test build (FOLDER/test/pinclimb.js, .wasm and .data, see
+// tools/web_test_hooks.h) is served under /test/: the same page, whose tests grant the game its updates and
+// put the ball.
 function testBuildFile(name) {
   const test = /^test\/(.*)$/.exec(name);
   if (!test) return name;
   const file = test[1] === '' ? 'index.html' : test[1];
-  return { 'pinclimb.js': 'pinclimb-test.js', 'pinclimb.wasm': 'pinclimb-test.wasm' }[file] || file;
+  return /^pinclimb\.(js|wasm|data)$/.test(file) ? 'test/' + file : file;
 }
 
 const firstFrameShown = (page) => page.waitForFunction(
@@ -264,13 +265,13 @@ async function drainBalls(page) {
 // The test hooks are in the test build only: the shipped program names none of them.
 function checkHooksOnlyInTestBuild() {
   const shipped = fs.readFileSync(path.join(folder, 'pinclimb.js'), 'latin1');
-  const test = fs.readFileSync(path.join(folder, 'pinclimb-test.js'), 'latin1');
+  const test = fs.readFileSync(path.join(folder, 'test/pinclimb.js'), 'latin1');
   const shippedWasm = fs.readFileSync(path.join(folder, 'pinclimb.wasm'), 'latin1');
   const exports = (file) => WebAssembly.Module.exports(new WebAssembly.Module(fs.readFileSync(path.join(folder, file)))).length;
   check(!/pinclimb_test_/.test(shipped) && !/pinclimb_test_/.test(shippedWasm) && /_pinclimb_test_put_ball/.test(test) &&
-    exports('pinclimb-test.wasm') > exports('pinclimb.wasm'),
+    exports('test/pinclimb.wasm') > exports('pinclimb.wasm'),
     `test hooks: ${/pinclimb_test_/.test(shipped + shippedWasm) ? 'named by the shipped page' : 'not in the shipped page'}, ` +
-    `exported by the test build (${exports('pinclimb-test.wasm')} exports against ${exports('pinclimb.wasm')})`);
+    `exported by the test build (${exports('test/pinclimb.wasm')} exports against ${exports('pinclimb.wasm')})`);
 }
 
 // The golden replay, then the scores it played kept: the game ended, three initials typed, the best score
@@ -335,6 +336,7 @@ async function goldenReplayAndScores(browser, errors) {
     await second.focus('#canvas');
     await second.keyboard.type('TWO');
     await runTo(second, (await runTo(second, 0)) + 30);
+    const secondEntered = /=TWO \d+ /.test(await read(second, scoresFile));
     const secondSave = await second.evaluate(() => new Promise((resolve) =>
       Module.pinclimbSyncStorage((error) => resolve(error ? String(error) : 'saved'))));
     const firstSave = await page.evaluate(() => new Promise((resolve) =>
@@ -344,10 +346,11 @@ async function goldenReplayAndScores(browser, errors) {
     await firstFrameShown(page);
     const scoresLast = await read(page, scoresFile);
     const bestLast = stateNumber((await playState(page)).text, 'best');
-    check(secondSees && secondEnded && secondSave !== 'saved' && firstSave === 'saved' && entry.test(scoresLast) &&
+    check(secondSees && secondEnded && secondEntered && secondSave !== 'saved' && firstSave === 'saved' && entry.test(scoresLast) &&
       !/=TWO /.test(scoresLast) && bestLast === final,
       `second tab: ${secondSees ? 'reads the high scores' : 'does not read the high scores'}, its game ` +
-      `${secondEnded ? 'ended' : 'never ended'}, its save: ${secondSave}; the first tab after a reload: ` +
+      `${secondEnded ? 'ended' : 'never ended'} ${secondEntered ? 'with TWO in its high scores' : 'without an entry'}, ` +
+      `its save: ${secondSave}; the first tab after a reload: ` +
       `${entry.test(scoresLast) && !/=TWO /.test(scoresLast) ? 'its own high scores' : 'high scores ' + scoresLast.trim()}, best ${bestLast}`);
   } finally {
     await context.close();
@@ -437,9 +440,10 @@ async function soundAndGamepad(browser, errors) {
     await page.waitForFunction((start) => window.testAudio.nonZero > start, { timeout: 5000, polling: 50 },
       before.nonZero).catch(() => {});
     const audio = await page.evaluate(() => ({ ...window.testAudio }));
-    check(audio.nodes > 0 && audio.toOutput > 0 && audio.buffers > before.buffers && audio.nonZero > 0,
+    check(audio.nodes > 0 && audio.toOutput > 0 && audio.buffers > before.buffers && audio.nonZero > before.nonZero,
       `sound: ${audio.nodes} script processor(s), ${audio.toOutput} connection(s) to the output, ` +
-      `${audio.buffers} buffers filled, ${audio.nonZero} samples not silent (peak ${audio.peak.toFixed(3)})`);
+      `${audio.buffers} buffers filled, ${audio.nonZero} samples not silent (peak ${audio.peak.toFixed(3)}; ` +
+      `before the keys ${before.buffers} buffers, ${before.nonZero} samples not silent)`);
 
     const logText = () => page.evaluate(() => {
       try {

@@ -6,12 +6,15 @@
 #include "table/pin_ball.h"
 #include "table/pin_flipper.h"
 #include "table/pin_map.h"
+#include "table/pin_map_objects.h"
 #include "table/pin_play_state.h"
 
 #include <box2d/box2d.h>
 
 #include <algorithm>
 #include <cinttypes>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <emscripten.h>
 #include <string>
@@ -64,7 +67,7 @@ extern "C"
     EMSCRIPTEN_KEEPALIVE void pinclimb_test_grant_updates(int32_t count)
     {
         if (count > 0)
-            Granted += count;
+            Granted = count > INT32_MAX - Granted ? INT32_MAX : Granted + count;
     }
 
     EMSCRIPTEN_KEEPALIVE int32_t pinclimb_test_pending_updates()
@@ -85,7 +88,9 @@ extern "C"
 
     EMSCRIPTEN_KEEPALIVE bool pinclimb_test_put_ball(float x, float y, float vx, float vy)
     {
-        if (Ball.Body == nullptr)
+        // A ball put at NaN or infinity would fill the world with NaN.
+        if (Ball.Body == nullptr || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(vx) ||
+            !std::isfinite(vy))
             return false;
         Ball.Body->SetTransform(b2Vec2(x, y), Ball.Body->GetAngle());
         Ball.Body->SetLinearVelocity(b2Vec2(vx, vy));
@@ -93,8 +98,9 @@ extern "C"
         return true;
     }
 
-    // What the desktop's golden replay hashes, in a form of its own: the play's counters, the ball, the
-    // bats and the map objects' points.
+    // What the desktop's golden replay hashes, in a form of its own: the play's counters and the view, the
+    // ball, the bats and the map objects (their points, the cylinders' colours, the triggers' lights, the
+    // speeders' state).
     EMSCRIPTEN_KEEPALIVE const char *pinclimb_test_state()
     {
         std::string text = "play";
@@ -108,6 +114,8 @@ extern "C"
         Append(text, "gate_openings", GateOpenings);
         Append(text, "upper_reached", UpperReached);
         Append(text, "tilt_warnings", TiltWarnings);
+        Append(text, "gate_open", int64_t{GateOpen(Map)});
+        Append(text, "camera_y", CameraY);
         text += "\nball";
         if (Ball.Body != nullptr)
         {
@@ -130,8 +138,21 @@ extern "C"
             }
         text += "\nobjects";
         for (const auto &object : Map.Objects)
-            if (object)
-                Append(text, std::to_string(object->Index()).c_str(), int64_t{object->Points});
+        {
+            if (!object)
+                continue;
+            int64_t state = 0;
+            if (object->Kind() == KindCylinder)
+                state = static_cast<const TMapObjectCylinder &>(*object).ColorState;
+            else if (object->Kind() == KindTrigger)
+                state = static_cast<const TMapObjectTrigger &>(*object).Lit +
+                        2 * static_cast<const TMapObjectTrigger &>(*object).Bonus;
+            else if (object->Kind() == KindSpeeder)
+                state = static_cast<const TMapObjectSpeeder &>(*object).Active;
+            // index=points/state
+            text += " " + std::to_string(object->Index()) + "=" + std::to_string(object->Points) + "/" +
+                    std::to_string(state);
+        }
         text += '\n';
         StateText = text;
         return StateText.c_str();

@@ -16,7 +16,8 @@ extern "C"
     int32_t pinclimb_test_updates_run();
     // From now on the browser's clock paces the updates again (a test that plays in real time).
     void pinclimb_test_run_freely();
-    // Puts the ball at (x, y) with the velocity (vx, vy), awake; false while there is no ball.
+    // Puts the ball at (x, y) with the velocity (vx, vy), awake; false while there is no ball or for a value
+    // that is not finite.
     bool pinclimb_test_put_ball(float x, float y, float vx, float vy);
     // The state of play as text (reals in the exact hexadecimal form), and its 64-bit FNV-1a hash as 16
     // hexadecimal digits; both stay valid until the next call of either.

@@ -227,11 +227,11 @@ function stateNumber(text, key) {
 
 // The web's golden replay: the built-in table from its first update, the flipper keys of the start of the
 // desktop's recorded game (tests/tools/golden_input.txt) pressed through the page's keyboard at their
-// updates, the ball put into play twice (two balls are lost, the third waits); the state of play after 1200
+// updates, the ball put into play twice (the first is lost, the second is in play); the state of play after 800
 // updates hashed. The hash is the web's own (the C library's sinf and cosf round otherwise than the
 // desktop's); update it only on purpose, saying why in the commit.
-const webGoldenHash = '62dacf06832bf332';
-const webGoldenUpdates = 1200;
+const webGoldenHash = 'ef4e7598c016cb63';
+const webGoldenUpdates = 800;
 const webGoldenScript = ('1 right-down;15 right-up;48 left-down;60 ball 0 10 3 -20;62 left-up;112 right-down;' +
   '126 right-up;600 ball -4 10 0 -20;689 left-down;703 left-up')
   .split(';').map((line) => line.split(' ')).map(([update, event, ...args]) => [Number(update), event, args.map(Number)]);

@@ -2,7 +2,9 @@
 # The web page's figures: the size of the wasm and of the whole transfer (plain and gzipped, as a server
 # that compresses would send it), and the time from opening the page to the game's first frame in headless
 # Chromium on two cores (the median of RUNS runs of tests/web/smoke.mjs, each a fresh browser), with the
-# animation frames per second the smoke test counts.
+# animation frames per second the smoke test counts; then the browser's CPU for the game against a page
+# that only clears its canvas, side by side on the same two cores (bench/measure_web_cpu.mjs, CPU_SECONDS
+# seconds of each, CPU_ROUNDS rounds).
 #   bench/measure_web.sh [WEB_FOLDER [RUNS]]
 set -euo pipefail
 
@@ -35,3 +37,4 @@ for ((i = 0; i < runs; ++i)); do
 done
 median="$(printf '%s\n' "${firsts[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")"
 echo "first frame on two cores: median ${median} ms of $runs runs (slowest $(printf '%s\n' "${firsts[@]}" | sort -n | tail -1) ms)"
+taskset -c 0,1 node "$root/bench/measure_web_cpu.mjs" "$web" "${CPU_SECONDS:-10}" "${CPU_ROUNDS:-3}"

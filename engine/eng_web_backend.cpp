@@ -1,3 +1,5 @@
+#include "engine/eng_web_backend.h"
+
 #include "engine/eng_backend_core.h"
 #include "engine/eng_gl.h"
 #include "engine/eng_key_names.h"
@@ -16,6 +18,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+int (*WebUpdatesDueHook)(int dueByClock) = nullptr;
 
 namespace
 {
@@ -270,7 +274,9 @@ void TWebBackend::Pass()
         EndLoop();
         return;
     }
-    const int due = LoopUpdatesDue(Timer, NowNs());
+    int due = LoopUpdatesDue(Timer, NowNs());
+    if (WebUpdatesDueHook != nullptr)
+        due = WebUpdatesDueHook(due);
     bool ending = false;
     for (int i = 0; i < due && !ending; ++i)
     {

@@ -85,3 +85,18 @@ foreach(file ${WEB_PAGE_FILES})
 endforeach()
 configure_file(${CMAKE_SOURCE_DIR}/dist/icons/io.github.pinclimb.Pinclimb_256.png ${CMAKE_BINARY_DIR}/icon.png
     COPYONLY)
+
+# The page's test build, test/pinclimb.js (.wasm, .data) beside the page: the same objects and one unit
+# more, the hooks the page's tests drive (tools/web_test_hooks); the shipped pinclimb.js has none of them.
+add_executable(pinclimb-test $<TARGET_OBJECTS:pinclimb> tools/web_test_hooks.cpp)
+set_target_properties(pinclimb-test PROPERTIES OUTPUT_NAME pinclimb RUNTIME_OUTPUT_DIRECTORY
+    ${CMAKE_BINARY_DIR}/test)
+foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS LINK_OPTIONS LINK_LIBRARIES LINK_DEPENDS SUFFIX
+        CXX_LINKER_LAUNCHER)
+    get_target_property(value pinclimb ${property})
+    if(value)
+        set_property(TARGET pinclimb-test PROPERTY ${property} "${value}")
+    endif()
+endforeach()
+target_include_directories(pinclimb-test PRIVATE ${CMAKE_SOURCE_DIR})
+target_include_directories(pinclimb-test SYSTEM PRIVATE ${WEB_LIBS}/include)

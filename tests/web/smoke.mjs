@@ -8,6 +8,10 @@
 // while a dropped broken one shows its errors on the page. Saves the first frame and the frame with the flippers up as PNG files into
 // OUT (default FOLDER). With DESKTOP_TGA, the desktop's frame of the same state (pinclimb-sim --frame of
 // the table waiting for its first ball), the first frame must match it but for at most 1 % of the pixels.
+// Also, each in a browser profile of its own: the test hooks are in the test build only (FOLDER/test/,
+// served under /test/); its scripted game ends in the web's golden state; that game's best score and high
+// score (initials typed) survive a reload and a second tab's game; a flipper key makes sound samples reach
+// the audio output; a gamepad's shoulder buttons swing the bats through SDL's game controller.
 // Prints one line per check and "N passed, N failed" last; exits 1 on a failure.
 //   node smoke.mjs FOLDER [OUT [DESKTOP_TGA]]
 import http from 'node:http';
@@ -35,7 +39,8 @@ const types = {
 function serve() {
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://127.0.0.1');
-    const name = url.pathname === '/' ? 'index.html' : decodeURIComponent(url.pathname).replace(/^\/+/, '');
+    let name = url.pathname === '/' ? 'index.html' : decodeURIComponent(url.pathname).replace(/^\/+/, '');
+    name = testBuildFile(name);
     const file = path.resolve(folder, name);
     if (!file.startsWith(folder + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       response.writeHead(404).end();
@@ -167,6 +172,307 @@ function check(ok, text) {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${text}`);
   if (ok) ++passed;
   else ++failed;
+}
+
+// The page with the program's test build (FOLDER/test/pinclimb.js, .wasm and .data, see
+// tools/web_test_hooks.h) is served under /test/: the same page, whose tests grant the game its updates and
+// put the ball.
+function testBuildFile(name) {
+  const test = /^test\/(.*)$/.exec(name);
+  if (!test) return name;
+  const file = test[1] === '' ? 'index.html' : test[1];
+  return /^pinclimb\.(js|wasm|data)$/.test(file) ? 'test/' + file : file;
+}
+
+const firstFrameShown = (page) => page.waitForFunction(
+  'window.pinclimbPage && window.pinclimbPage.firstFrameMs !== null', { timeout: firstFrameTimeoutMs, polling: 50 });
+
+// A tab of a browser profile of its own (nothing kept from the other checks), its errors counted as the
+// console's; setup runs in the page before its scripts.
+async function freshTab(browser, errors, label, setup) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const watch = (tab, name) => {
+    tab.on('console', (message) => {
+      if (message.type() === 'error') errors.push(`${name}: ${message.text()}`);
+    });
+    tab.on('pageerror', (error) => errors.push(`${name}: ${String(error)}`));
+  };
+  watch(page, label);
+  await page.setViewport({ width: frameWidth, height: frameHeight + 42, deviceScaleFactor: 1 });
+  if (setup) await page.evaluateOnNewDocument(setup);
+  return { context, page, watch };
+}
+
+// The test build's updates: runs the game to its update number `update` (the granted ones run in the
+// following animation frames) and returns the number run.
+const runTo = (page, update) => page.evaluate(async (update) => {
+  Module._pinclimb_test_grant_updates(update - Module._pinclimb_test_updates_run() -
+    Module._pinclimb_test_pending_updates());
+  while (Module._pinclimb_test_pending_updates() > 0) await new Promise((resolve) => requestAnimationFrame(resolve));
+  return Module._pinclimb_test_updates_run();
+}, update);
+const playState = (page) => page.evaluate(() => ({
+  hash: Module.UTF8ToString(Module._pinclimb_test_state_hash()),
+  text: Module.UTF8ToString(Module._pinclimb_test_state()),
+}));
+// A number of the state's text: an integer, or a real in C's exact hexadecimal form (%a).
+function stateNumber(text, key) {
+  const value = (new RegExp(`\\b${key}=(\\S+)`).exec(text) || [])[1];
+  const real = /^(-?)0x([0-9a-f]+)(?:\.([0-9a-f]*))?p([+-]\d+)$/.exec(value || '');
+  if (!real) return Number(value);
+  const digits = real[3] || '';
+  return (real[1] ? -1 : 1) * parseInt(real[2] + digits, 16) / 16 ** digits.length * 2 ** Number(real[4]);
+}
+
+// The web's golden replay: the built-in table from its first update, the flipper keys of the start of the
+// desktop's recorded game (tests/tools/golden_input.txt) pressed through the page's keyboard at their
+// updates, the ball put into play twice (the first is lost, the second is in play); the state of play after 800
+// updates hashed. The hash is the web's own (the C library's sinf and cosf round otherwise than the
+// desktop's); update it only on purpose, saying why in the commit.
+const webGoldenHash = 'ef4e7598c016cb63';
+const webGoldenUpdates = 800;
+const webGoldenScript = ('1 right-down;15 right-up;48 left-down;60 ball 0 10 3 -20;62 left-up;112 right-down;' +
+  '126 right-up;600 ball -4 10 0 -20;689 left-down;703 left-up')
+  .split(';').map((line) => line.split(' ')).map(([update, event, ...args]) => [Number(update), event, args.map(Number)]);
+
+async function playScript(page, script) {
+  await page.focus('#canvas');
+  for (const [update, event, args] of script) {
+    await runTo(page, update - 1);
+    if (event === 'ball') {
+      if (!(await page.evaluate((args) => Module._pinclimb_test_put_ball(...args), args)))
+        throw new Error(`no ball to put at update ${update}`);
+    } else {
+      const [side, way] = event.split('-');
+      const key = side === 'left' ? 'ArrowLeft' : 'ArrowRight';
+      await (way === 'down' ? page.keyboard.down(key) : page.keyboard.up(key));
+    }
+  }
+}
+
+// Ends the game on the test build: the ball put below the table until the last one is lost.
+async function drainBalls(page) {
+  for (let ball = 0; ball < 5; ++ball) {
+    const { text } = await playState(page);
+    if (stateNumber(text, 'games_over') > 0) return true;
+    await page.evaluate(() => Module._pinclimb_test_put_ball(0, -500, 0, -10));
+    await runTo(page, (await runTo(page, 0)) + 240);
+  }
+  return stateNumber((await playState(page)).text, 'games_over') > 0;
+}
+
+// The test hooks are in the test build only: the shipped program names none of them.
+function checkHooksOnlyInTestBuild() {
+  const shipped = fs.readFileSync(path.join(folder, 'pinclimb.js'), 'latin1');
+  const test = fs.readFileSync(path.join(folder, 'test/pinclimb.js'), 'latin1');
+  const shippedWasm = fs.readFileSync(path.join(folder, 'pinclimb.wasm'), 'latin1');
+  const exports = (file) => WebAssembly.Module.exports(new WebAssembly.Module(fs.readFileSync(path.join(folder, file)))).length;
+  check(!/pinclimb_test_/.test(shipped) && !/pinclimb_test_/.test(shippedWasm) && /_pinclimb_test_put_ball/.test(test) &&
+    exports('test/pinclimb.wasm') > exports('pinclimb.wasm'),
+    `test hooks: ${/pinclimb_test_/.test(shipped + shippedWasm) ? 'named by the shipped page' : 'not in the shipped page'}, ` +
+    `exported by the test build (${exports('test/pinclimb.wasm')} exports against ${exports('pinclimb.wasm')})`);
+}
+
+// The golden replay, then the scores it played kept: the game ended, three initials typed, the best score
+// and the high score back after a reload, and still so after a second tab played a game of its own.
+async function goldenReplayAndScores(browser, errors) {
+  const { context, page, watch } = await freshTab(browser, errors, 'test build');
+  try {
+    await page.goto(address + 'test/?table=classic', { waitUntil: 'load' });
+    await firstFrameShown(page);
+    const hookless = await page.evaluate(() => Module._pinclimb_test_updates_run());
+    await playScript(page, webGoldenScript);
+    await runTo(page, webGoldenUpdates);
+    const golden = await playState(page);
+    const lost = stateNumber(golden.text, 'balls_lost'), score = stateNumber(golden.text, 'score');
+    check(hookless === 0 && golden.hash === webGoldenHash && lost > 0 && score > 0 && stateNumber(golden.text, 'games_over') === 0,
+      `web golden replay: ${webGoldenUpdates} updates (${hookless} before the script), ${lost} balls lost, score ${score}, ` +
+      `hash ${golden.hash}${golden.hash === webGoldenHash ? '' : ` (recorded ${webGoldenHash}); the state:\n${golden.text}`}`);
+
+    // The game ended with a score for the high scores: the entry of initials, typed.
+    const final = score;
+    const ended = await drainBalls(page);
+    await page.keyboard.type('WEB');
+    await runTo(page, (await runTo(page, 0)) + 30);
+    const scoresFile = '/home/web_user/.config/pinclimb/scores.ini';
+    const systemFile = '/home/web_user/.config/pinclimb/system.ini';
+    const read = (tab, file) => tab.evaluate((file) => {
+      try {
+        return FS.readFile(file, { encoding: 'utf8' });
+      } catch (error) {
+        return '';
+      }
+    }, file);
+    const saved = await page.evaluate(() => new Promise((resolve) =>
+      Module.pinclimbSyncStorage((error) => resolve(error ? String(error) : 'saved'))));
+    const entry = new RegExp(`=WEB ${final} \\d{4}-\\d\\d-\\d\\d`);
+    const scores = await read(page, scoresFile);
+    check(ended && saved === 'saved' && entry.test(scores),
+      `game over ${ended ? 'after the balls drained' : 'never came'}, score ${final}, initials typed: scores.ini ` +
+      `${entry.test(scores) ? 'holds WEB ' + final : 'lacks WEB ' + final + ': ' + scores.trim()}; saved: ${saved}`);
+
+    await page.reload({ waitUntil: 'load' });
+    await firstFrameShown(page);
+    const best = stateNumber((await playState(page)).text, 'best');
+    const scoresAfter = await read(page, scoresFile);
+    const bestLine = new RegExp(`\\b${final}\\b`).test(await read(page, systemFile));
+    check(entry.test(scoresAfter) && best === final && bestLine,
+      `after a reload: high score ${entry.test(scoresAfter) ? 'WEB ' + final + ' kept' : 'lost'}, best score ` +
+      `${best === final ? final + ' read by the game' : best + ' read by the game, not ' + final}` +
+      `${bestLine ? '' : ', not in system.ini'}`);
+
+    // A second tab of the same profile plays a game into the high scores: it saves nothing, and the first
+    // tab's files stay as they were.
+    const second = await context.newPage();
+    watch(second, 'test build, second tab');
+    await second.setViewport({ width: frameWidth, height: frameHeight + 42, deviceScaleFactor: 1 });
+    await second.goto(address + 'test/?table=classic', { waitUntil: 'load' });
+    await firstFrameShown(second);
+    const secondSees = entry.test(await read(second, scoresFile));
+    await second.evaluate(() => Module._pinclimb_test_put_ball(0, 10, 3, -20));
+    await runTo(second, 600);
+    const secondEnded = await drainBalls(second);
+    await second.focus('#canvas');
+    await second.keyboard.type('TWO');
+    await runTo(second, (await runTo(second, 0)) + 30);
+    const secondEntered = /=TWO \d+ /.test(await read(second, scoresFile));
+    const secondSave = await second.evaluate(() => new Promise((resolve) =>
+      Module.pinclimbSyncStorage((error) => resolve(error ? String(error) : 'saved'))));
+    const firstSave = await page.evaluate(() => new Promise((resolve) =>
+      Module.pinclimbSyncStorage((error) => resolve(error ? String(error) : 'saved'))));
+    await second.close();
+    await page.reload({ waitUntil: 'load' });
+    await firstFrameShown(page);
+    const scoresLast = await read(page, scoresFile);
+    const bestLast = stateNumber((await playState(page)).text, 'best');
+    check(secondSees && secondEnded && secondEntered && secondSave !== 'saved' && firstSave === 'saved' && entry.test(scoresLast) &&
+      !/=TWO /.test(scoresLast) && bestLast === final,
+      `second tab: ${secondSees ? 'reads the high scores' : 'does not read the high scores'}, its game ` +
+      `${secondEnded ? 'ended' : 'never ended'} ${secondEntered ? 'with TWO in its high scores' : 'without an entry'}, ` +
+      `its save: ${secondSave}; the first tab after a reload: ` +
+      `${entry.test(scoresLast) && !/=TWO /.test(scoresLast) ? 'its own high scores' : 'high scores ' + scoresLast.trim()}, best ${bestLast}`);
+  } finally {
+    await context.close();
+  }
+}
+
+// Before the page's scripts: the audio graph observed (what SDL's ScriptProcessorNode hands to the
+// context's output), and a gamepad of the standard mapping the page's navigator.getGamepads reports,
+// plugged in with the gamepadconnected event, its buttons set by the test (window.testPad).
+function audioAndGamepadProbes() {
+  const probe = (window.testAudio = { nodes: 0, toOutput: 0, buffers: 0, nonZero: 0, peak: 0 });
+  const connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (target, ...rest) {
+    if (target instanceof AudioDestinationNode) ++probe.toOutput;
+    return connect.call(this, target, ...rest);
+  };
+  const handler = Object.getOwnPropertyDescriptor(ScriptProcessorNode.prototype, 'onaudioprocess');
+  const create = BaseAudioContext.prototype.createScriptProcessor;
+  BaseAudioContext.prototype.createScriptProcessor = function (...args) {
+    const node = create.apply(this, args);
+    ++probe.nodes;
+    let own = null;
+    Object.defineProperty(node, 'onaudioprocess', {
+      get: () => own,
+      set: (fill) => {
+        own = fill;
+        handler.set.call(node, (event) => {
+          fill.call(node, event);
+          ++probe.buffers;
+          for (let channel = 0; channel < event.outputBuffer.numberOfChannels; ++channel)
+            for (const sample of event.outputBuffer.getChannelData(channel))
+              if (sample !== 0) {
+                ++probe.nonZero;
+                probe.peak = Math.max(probe.peak, Math.abs(sample));
+              }
+        });
+      },
+    });
+    return node;
+  };
+
+  const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
+  const pad = { id: 'Test pad (STANDARD GAMEPAD)', index: 0, connected: true, mapping: 'standard',
+    timestamp: performance.now(), axes: [0, 0, 0, 0], buttons };
+  window.testPad = {
+    polls: 0,
+    set(button, pressed) {
+      buttons[button] = { pressed, touched: pressed, value: pressed ? 1 : 0 };
+      pad.timestamp = performance.now();
+    },
+  };
+  let plugged = false;
+  navigator.getGamepads = () => {
+    ++window.testPad.polls;
+    return plugged ? [pad, null, null, null] : [null, null, null, null];
+  };
+  window.testPad.plug = () => {
+    plugged = true;
+    const event = new Event('gamepadconnected');
+    event.gamepad = pad;
+    window.dispatchEvent(event);
+  };
+}
+
+// Sound and the gamepad on the shipped page: a flipper key makes samples other than silence reach the
+// audio output; the gamepad's shoulder buttons (the flippers) go through SDL's game controller to the game
+// and swing the bats.
+async function soundAndGamepad(browser, errors) {
+  const { context, page } = await freshTab(browser, errors, 'sound and gamepad', audioAndGamepadProbes);
+  try {
+    await page.goto(address + '?table=classic', { waitUntil: 'load' });
+    await firstFrameShown(page);
+    const canvas = await page.$('#canvas');
+    const box = await canvas.boundingBox();
+    const grab = async () => decodePng(Buffer.from(await page.screenshot({
+      clip: { x: box.x, y: box.y, width: frameWidth, height: frameHeight } })));
+    const settle = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    await canvas.focus();
+    // The first key unlocks the sound, the next ones are heard.
+    const before = await page.evaluate(() => ({ ...window.testAudio }));
+    for (let i = 0; i < 4; ++i) {
+      await page.keyboard.down('ArrowLeft');
+      await settle(150);
+      await page.keyboard.up('ArrowLeft');
+      await settle(150);
+    }
+    await page.waitForFunction((start) => window.testAudio.nonZero > start, { timeout: 5000, polling: 50 },
+      before.nonZero).catch(() => {});
+    const audio = await page.evaluate(() => ({ ...window.testAudio }));
+    check(audio.nodes > 0 && audio.toOutput > 0 && audio.buffers > before.buffers && audio.nonZero > before.nonZero,
+      `sound: ${audio.nodes} script processor(s), ${audio.toOutput} connection(s) to the output, ` +
+      `${audio.buffers} buffers filled, ${audio.nonZero} samples not silent (peak ${audio.peak.toFixed(3)}; ` +
+      `before the keys ${before.buffers} buffers, ${before.nonZero} samples not silent)`);
+
+    const logText = () => page.evaluate(() => {
+      try {
+        return FS.readFile('/home/web_user/.local/state/pinclimb/log.txt', { encoding: 'utf8' });
+      } catch (error) {
+        return '';
+      }
+    });
+    await page.evaluate(() => window.testPad.plug());
+    await page.waitForFunction(() => /gamepad plugged in/.test(FS.readFile(
+      '/home/web_user/.local/state/pinclimb/log.txt', { encoding: 'utf8' })), { timeout: 5000, polling: 50 }).catch(() => {});
+    const plugged = (/gamepad plugged in: (.*)/.exec(await logText()) || [])[1];
+    check(plugged !== undefined, `gamepad: ${plugged !== undefined ? 'plugged in as ' + plugged : 'not seen by the game'}`);
+    // The standard mapping's shoulder buttons: 4 the left flipper, 5 the right one.
+    for (const [side, button] of [['left', 4], ['right', 5]]) {
+      const still = await grab();
+      await page.evaluate((button) => window.testPad.set(button, true), button);
+      await settle(300);
+      const held = await grab();
+      await page.evaluate((button) => window.testPad.set(button, false), button);
+      await settle(400);
+      const after = await grab();
+      const swing = difference(still, held), back = difference(held, after);
+      check(swing.count > 200 && back.count > 200,
+        `gamepad's ${side} shoulder: held ${describeBox(swing)}, let go ${describeBox(back)}`);
+    }
+  } finally {
+    await context.close();
+  }
 }
 
 const server = await serve();
@@ -508,6 +814,10 @@ try {
   check(ownerAfterReload === true, `first tab reloaded: ${ownerAfterReload ? 'owns the files again' : 'lost the files to its own old page'}`);
   check(firstSave === 'saved' && !/left = Q/.test(keysAfter) && /\[keys\]/.test(keysAfter),
     `first tab: saves (${firstSave}); after the second tab and a reload its system.ini ${/left = Q/.test(keysAfter) ? 'holds the second tab\'s keys' : 'is its own'}`);
+
+  checkHooksOnlyInTestBuild();
+  await goldenReplayAndScores(browser, consoleErrors);
+  await soundAndGamepad(browser, consoleErrors);
 
   // Offline: the service worker has kept the page's files; with the server gone the page starts again.
   const controlled = await page.evaluate(() => navigator.serviceWorker.ready.then(() =>

@@ -7,6 +7,7 @@
 #include "frame/ini_params.h"
 #include "frame/pin_table_choice.h"
 #include "studio/pin_studio_state.h"
+#include "studio/pin_table_source.h"
 #include "table/pin_table_file.h"
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -132,11 +134,7 @@ void SaveAs(const std::string &name)
         return;
     }
     // The copy is a table of its own: its name is the new one, so its best scores stay apart.
-    std::string text = Studio->Table->Text();
-    const std::string oldName = Studio->Table->Load().Table.Name;
-    const size_t at = text.find("name = \"" + oldName + "\"");
-    if (at != std::string::npos)
-        text.replace(at, oldName.size() + 9, "name = \"" + name + "\"");
+    const std::string text = WithTableName(Studio->Table->Text(), name);
     Studio->File = std::move(file);
     if (Studio->File.Save(text) != TSaveResult::Saved)
     {
@@ -147,7 +145,12 @@ void SaveAs(const std::string &name)
     Studio->Path = path;
     Studio->Protected = false;
     Studio->RecoveryPath = RecoveryPathOf(path);
+    // The copy differs only in its name: the same items stay selected.
+    const std::vector<size_t> selection = Studio->Table->Selection();
     Studio->Table->Reset(text);
+    for (const size_t item : selection)
+        if (item < Studio->Table->Items().size())
+            Studio->Table->Select(item, true);
     Studio->Table->MarkSaved();
     Studio->Status = "saved as " + path;
     LogLine("studio: " + Studio->Status);

@@ -496,8 +496,12 @@ void Popups()
     {
         ImGui::TextUnformatted("The built-in and shipped tables are not overwritten:");
         ImGui::TextUnformatted("save a copy under a new name into your tables folder.");
-        ImGui::InputText("name", s.SaveAsName, sizeof s.SaveAsName);
-        if (ImGui::Button("Save"))
+        // The name field has the keyboard at once, and Enter in it saves.
+        if (ImGui::IsWindowAppearing())
+            ImGui::SetKeyboardFocusHere();
+        const bool entered =
+            ImGui::InputText("name", s.SaveAsName, sizeof s.SaveAsName, ImGuiInputTextFlags_EnterReturnsTrue);
+        if (ImGui::Button("Save") || entered)
         {
             SaveAs(s.SaveAsName);
             ImGui::CloseCurrentPopup();

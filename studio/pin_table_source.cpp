@@ -305,6 +305,25 @@ template <typename T> std::string ShortestText(T value)
 }
 } // namespace
 
+std::string WithTableName(const std::string &text, const std::string &name)
+{
+    TTableSource source;
+    if (!source.Parse(text))
+        return text;
+    const toml::node *node = source.Root().get("name");
+    if (node == nullptr || !node->is_string())
+        return text;
+    std::string quoted = "\"";
+    for (const char c : name)
+    {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    return ApplyEdits(text, {source.Replace(*node, quoted)});
+}
+
 std::string FloatText(float value)
 {
     return ShortestText(value);

@@ -90,6 +90,10 @@ class TTableSource
     std::vector<TSourceItem> ItemList;
 };
 
+// The text with its top-level `name` set to name, written where the value stands (a basic string); the text
+// as it is when it is not a TOML document or has no string `name`.
+std::string WithTableName(const std::string &text, const std::string &name);
+
 // A number in its shortest form that reads back to the same value (std::to_chars), as TOML writes it: a
 // float for the description's float fields, a double for its double ones; never "-0".
 std::string FloatText(float value);

@@ -68,4 +68,22 @@ TEST(TableSource, KeepsTheFilesLineBreaksAndItsLastLineWithoutOne)
     ASSERT_TRUE(table.SetNumber(0, "x", 7)) << table.LastError();
     EXPECT_THAT(table.Text(), testing::HasSubstr("[ball]\r\nx = 7\r\ny = -23\r\n"));
 }
+
+// A copy saved under a new name: only the top-level name's value changes, however it is written, and
+// nothing that only looks like it.
+TEST(TableSource, WithTableNameSetsTheTopLevelNameWhereItStands)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"name = \"spire\"\n", "name = \"mine\"\n"},
+        {"name='spire' # the name\n", "name=\"mine\" # the name\n"},
+        {"# name = \"spire\"\ntitle = 'name = \"spire\"'\nname = \"spire\"\n",
+         "# name = \"spire\"\ntitle = 'name = \"spire\"'\nname = \"mine\"\n"},
+        {"title = \"x\"\n[ball]\nname = \"spire\"\n", "title = \"x\"\n[ball]\nname = \"spire\"\n"},
+        {"name = 5\n", "name = 5\n"},
+        {"name = \"unclosed\n", "name = \"unclosed\n"},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(WithTableName(text, "mine"), expected) << text;
+    EXPECT_EQ(WithTableName("name = \"a\"\n", "q\"\\"), "name = \"q\\\"\\\\\"\n");
+}
 } // namespace

@@ -416,6 +416,32 @@ TEST_F(StudioWindow, DraggingAPivotAndASlingshotCornerWritesExactlyTheirNumbers)
     EXPECT_EQ(ReadWholeFile(Table()), Original);
 }
 
+// A shipped table is never overwritten: Ctrl+S asks for a new name and saves a copy of that name into the
+// tables folder, its name key changed (so its best scores stay apart); the copy then saves over itself.
+TEST_F(StudioWindow, AShippedTableIsSavedAsACopyUnderANewName)
+{
+    const fs::path shipped = Folder / "game/data/tables/spire.toml";
+    fs::create_directories(shipped.parent_path());
+    fs::copy_file(Table(), shipped);
+    Start({"--edit", "spire"}, "^Pinclimb studio: spire$");
+    ASSERT_TRUE(Xdotool("key Tab Right Right"));
+    ASSERT_TRUE(PanelInput("key ctrl+s"));
+    // The dialog offers spire-copy, its field has the keyboard, and Enter saves.
+    ASSERT_TRUE(PanelInput("key Return"));
+    const fs::path copy = Folder / "game/data/tables/spire-copy.toml";
+    ASSERT_TRUE(Logged("studio: saved as ")) << Log();
+    EXPECT_EQ(ReadWholeFile(shipped), Original);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"name = \"spire\"", "name = \"spire-copy\""}, {"x = 5", "x = 6"}};
+    EXPECT_EQ(Differing(Original, ReadWholeFile(copy)), expected);
+    EXPECT_TRUE(WindowNamed("^Pinclimb studio: spire-copy$"));
+    // The copy is the table now: Ctrl+S saves over it, with no question.
+    ASSERT_TRUE(PanelInput("key Right ctrl+s"));
+    ASSERT_TRUE(Logged("studio: saved " + copy.string())) << Log();
+    EXPECT_NE(ReadWholeFile(copy).find("\nx = 6.5\n"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(shipped), Original);
+}
+
 // With nothing selected the frame has handles: the lower part's top (36, its handle beside the right edge of
 // the bounds) dragged below the upper part's bottom is refused with the checker's message; a unit down it is
 // written, and only it.

@@ -64,6 +64,13 @@ set_source_files_properties(frame/main.cpp PROPERTIES COMPILE_DEFINITIONS "PINCL
 # emscripten's own SDL port is neither wanted nor to be had offline: the libraries are linked by path
 # (-lSDL2_mixer would be mapped to the port).
 target_compile_options(pinclimb PRIVATE -sUSE_SDL=0)
+# Built for size, over the whole program at the link (the page's download is the wasm; the frame's time
+# goes to the browser's WebGL): -Oz after the build type's -O3, and link-time optimisation.
+target_compile_options(pinclimb PRIVATE -Oz -flto)
+target_link_options(pinclimb PRIVATE -Oz -flto)
+# The files the assembler embeds stay object code: in LTO's bitcode their symbols become functions to the
+# linker.
+set_source_files_properties(engine/eng_font_data.cpp table/pin_table_data.cpp PROPERTIES COMPILE_OPTIONS -fno-lto)
 target_link_libraries(pinclimb PRIVATE ${WEB_LIBS}/lib/libSDL2_mixer.a ${WEB_LIBS}/lib/libSDL2.a
     ${WEB_LIBS}/lib/libbox2d.a ${WEB_LIBS}/lib/libpng16.a ${WEB_LIBS}/lib/libz.a)
 set(WEB_STORAGE_JS ${CMAKE_SOURCE_DIR}/engine/eng_web_storage.js)

@@ -68,6 +68,8 @@ target_compile_options(pinclimb PRIVATE -sUSE_SDL=0)
 # goes to the browser's WebGL): -Oz after the build type's -O3, and link-time optimisation.
 target_compile_options(pinclimb PRIVATE -Oz -flto)
 target_link_options(pinclimb PRIVATE -Oz -flto)
+# emscripten's smaller allocator in place of dlmalloc.
+target_link_options(pinclimb PRIVATE -sMALLOC=emmalloc)
 # The files the assembler embeds stay object code: in LTO's bitcode their symbols become functions to the
 # linker.
 set_source_files_properties(engine/eng_font_data.cpp table/pin_table_data.cpp PROPERTIES COMPILE_OPTIONS -fno-lto)

@@ -6,11 +6,10 @@
 #include "engine/eng_screenshot.h"
 #include "engine/eng_sdl_common.h"
 #include "engine/eng_sdl_events.h"
-#include "engine/eng_sdl_gamepad.h"
 #include "engine/eng_sdl_mixer.h"
+#include "engine/eng_sdl_window_backend.h"
 #include "engine/eng_touch_controls.h"
 
-#include <algorithm>
 #include <cmath>
 #include <emscripten.h>
 #include <memory>
@@ -52,16 +51,17 @@ constexpr int kStorageSyncFrames = 60;
 // through the browser's gamepad API, and the per-user files in the browser's storage. There is no quit
 // signal, no file watch and no window manager; the loop never returns to the caller (the browser's event
 // loop runs it).
-class TWebBackend : public TEngineBackend
+class TWebBackend : public TSdlWindowBackend
 {
   public:
+    TWebBackend()
+    {
+        ContextName = "WebGL";
+    }
+
     void RunMainLoop(int updatesPerSecond) override;
-    void Open(const char *caption) override;
     void SetMode(int width, int height, int bitsPerPixel, int frequency) override;
     bool ShowFullscreen(bool fullscreen) override;
-    void SaveScreenshot(const char *fileName) override;
-    int CreateTextureWithoutContext(const char *name, int width, int height, const uint32_t *pixels) override;
-    bool HoldsTextureWithoutContext(const char *name, int texture) override;
     void Stop() override;
     // WebGL 1 takes no sized internal formats: a texture's internal format is its pixels' format.
     int TextureInternalFormat(int, int format) override
@@ -69,50 +69,30 @@ class TWebBackend : public TEngineBackend
         return format;
     }
 
-    void StartGamepads();
-
     std::unique_ptr<TSdlMixerSound> Sound = std::make_unique<TSdlMixerSound>();
 
   private:
     static void LoopPass(void *backend);
     void Pass();
     void EndLoop();
-    void EnsureWindow();
+    void EnsureWindow() override;
     void WritePendingScreenshots();
-    void TrackGamepads(const SDL_Event &event);
     void PumpEvents();
     void DeliverInactive();
     bool TakeGameQuit();
 
-    std::string Caption = "pinball";
-    TGamepadInputs Gamepads;
     TTouchControls Touch;
-    std::vector<SDL_GameController *> Controllers;
-    bool GamepadsStarted = false;
-    bool InLoop = false;
     // The page is being left (SDL's quit event): the loop ends, unlike on the game's own quit key.
     bool PageLeft = false;
     TLoopTimer Timer;
     int64_t Updates = 0;
     int64_t Frames = 0;
-    std::vector<std::string> PendingScreenshots;
 };
-
-void TWebBackend::StartGamepads()
-{
-    GamepadsStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-    if (!GamepadsStarted)
-        LogLine(std::string("gamepads: not available: ") + SDL_GetError());
-}
 
 void TWebBackend::Stop()
 {
     Sound.reset();
-    for (SDL_GameController *controller : Controllers)
-        SDL_GameControllerClose(controller);
-    Controllers.clear();
-    if (GamepadsStarted)
-        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    StopGamepads();
 }
 
 void TWebBackend::EnsureWindow()
@@ -155,8 +135,8 @@ void TWebBackend::DeliverInactive()
     message.WParam = WA_INACTIVE;
     message.LParam = 0;
     Deliver(message, true);
+    ReleaseGamepads();
     std::vector<TEngineMessage> releases;
-    Gamepads.ReleaseAll(releases);
     Touch.ReleaseAll(releases);
     for (const TEngineMessage &release : releases)
         Deliver(release, true);
@@ -173,55 +153,20 @@ bool TWebBackend::TakeGameQuit()
     return false;
 }
 
-void TWebBackend::TrackGamepads(const SDL_Event &event)
-{
-    if (event.type == SDL_CONTROLLERDEVICEADDED)
-    {
-        SDL_GameController *controller = SDL_GameControllerOpen(event.cdevice.which);
-        if (controller == nullptr)
-        {
-            LogLine(std::string("gamepad: cannot open: ") + SDL_GetError());
-            return;
-        }
-        if (std::find(Controllers.begin(), Controllers.end(), controller) == Controllers.end())
-            Controllers.push_back(controller);
-        else
-            SDL_GameControllerClose(controller);
-        const char *name = SDL_GameControllerName(controller);
-        LogLine(std::string("gamepad plugged in: ") + (name != nullptr ? name : "(no name)"));
-    }
-    else if (event.type == SDL_CONTROLLERDEVICEREMOVED)
-    {
-        SDL_GameController *controller = SDL_GameControllerFromInstanceID(event.cdevice.which);
-        const auto found = std::find(Controllers.begin(), Controllers.end(), controller);
-        if (controller != nullptr && found != Controllers.end())
-        {
-            SDL_GameControllerClose(controller);
-            Controllers.erase(found);
-        }
-        LogLine("gamepad unplugged");
-    }
-}
-
 // SDL turns the page's key, mouse, touch, focus and visibility events into its own; the canvas has the
 // frame's size, so mouse positions need no mapping.
 void TWebBackend::PumpEvents()
 {
     SDL_Event event;
-    std::vector<TEngineMessage> padMessages;
+    std::vector<TEngineMessage> touchMessages;
     while (SDL_PollEvent(&event) != 0)
     {
-        padMessages.clear();
-        if (Gamepads.Translate(event, padMessages))
-        {
-            for (const TEngineMessage &message : padMessages)
-                Deliver(message, true);
-            TrackGamepads(event);
+        if (DeliverGamepadEvent(event))
             continue;
-        }
-        if (Touch.Translate(event, padMessages))
+        touchMessages.clear();
+        if (Touch.Translate(event, touchMessages))
         {
-            for (const TEngineMessage &message : padMessages)
+            for (const TEngineMessage &message : touchMessages)
             {
                 if (message.Message == WM_KEYDOWN && message.WParam == kKeyPadA)
                     LogLine("touch: a swipe up nudges");
@@ -324,28 +269,10 @@ void TWebBackend::RunMainLoop(int updatesPerSecond)
     emscripten_set_main_loop_arg(LoopPass, this, 0, 1);
 }
 
-void TWebBackend::Open(const char *caption)
-{
-    Caption = caption != nullptr ? caption : "";
-    if (Window.Window != nullptr)
-        SDL_SetWindowTitle(Window.Window, Caption.c_str());
-    else
-        EnsureWindow();
-}
-
 // The canvas takes the frame's size; the page scales it to the window.
 void TWebBackend::SetMode(int width, int height, int bitsPerPixel, int frequency)
 {
-    LogLine("mode " + std::to_string(width) + " x " + std::to_string(height) + ", " +
-            std::to_string(bitsPerPixel) + " bits, " + std::to_string(frequency) + " Hz");
-    if (width <= 0 || height <= 0)
-    {
-        LogLine("mode refused: the size must be positive");
-        return;
-    }
-    ModeWidth = width;
-    ModeHeight = height;
-    if (Window.Window != nullptr)
+    if (TakeMode(width, height, bitsPerPixel, frequency) && Window.Window != nullptr)
         SDL_SetWindowSize(Window.Window, width, height);
 }
 
@@ -364,26 +291,6 @@ bool TWebBackend::ShowFullscreen(bool fullscreen)
     return true;
 }
 
-void TWebBackend::SaveScreenshot(const char *fileName)
-{
-    if (InLoop)
-    {
-        PendingScreenshots.emplace_back(fileName != nullptr ? fileName : "");
-        return;
-    }
-    SaveFrameTga(fileName, ModeWidth, ModeHeight);
-}
-
-int TWebBackend::CreateTextureWithoutContext(const char *name, int, int, const uint32_t *)
-{
-    LogLine(std::string("texture \"") + (name != nullptr ? name : "") + "\" refused: no WebGL context");
-    return 0;
-}
-
-bool TWebBackend::HoldsTextureWithoutContext(const char *, int)
-{
-    return false;
-}
 } // namespace
 
 void exInit(TEngine **engine, const char *logName, int)

@@ -3,6 +3,7 @@
 #include "engine/eng_key_names.h"
 #include "engine/eng_log.h"
 #include "engine/eng_loop.h"
+#include "engine/eng_present.h"
 #include "engine/eng_screenshot.h"
 #include "engine/eng_sdl_common.h"
 #include "engine/eng_sdl_events.h"
@@ -10,8 +11,12 @@
 #include "engine/eng_sdl_window_backend.h"
 #include "engine/eng_touch_controls.h"
 
+// The framebuffer objects: WebGL's own calls, which OpenGL 1.1's header does not declare.
+#include <GLES2/gl2.h>
+
 #include <cmath>
 #include <emscripten.h>
+#include <emscripten/html5.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +42,12 @@ EM_JS(void, PageSyncStorage, (), {
     if (Module.pinclimbSyncStorage)
         Module.pinclimbSyncStorage();
 });
+// The frame's size, which the page keeps the canvas's aspect to (the canvas's own size is the screen's
+// pixels).
+EM_JS(void, PageFrameSize, (int width, int height), {
+    if (Module.pinclimbFrameSize)
+        Module.pinclimbFrameSize(width, height);
+});
 EM_JS(void, PageGameEnded, (), {
     if (Module.pinclimbEnded)
         Module.pinclimbEnded();
@@ -46,11 +57,11 @@ EM_JS(void, PageGameEnded, (), {
 // frames, and when the page is hidden or left (eng_web_storage.js).
 constexpr int kStorageSyncFrames = 60;
 
-// The web back end: the game drawn into the page's canvas at the frame's own size (the page scales the
-// canvas), one loop pass per animation frame of the browser, SDL_mixer's sound through Web Audio, gamepads
-// through the browser's gamepad API, and the per-user files in the browser's storage. There is no quit
-// signal, no file watch and no window manager; the loop never returns to the caller (the browser's event
-// loop runs it).
+// The web back end: the game's frame drawn scaled into the page's canvas, whose drawing buffer the page
+// sizes to the screen's pixels (its size on the page times the device's pixel ratio), one loop pass per
+// animation frame of the browser, SDL_mixer's sound through Web Audio, gamepads through the browser's gamepad
+// API, and the per-user files in the browser's storage. There is no quit signal, no file watch and no window
+// manager; the loop never returns to the caller (the browser's event loop runs it).
 class TWebBackend : public TSdlWindowBackend
 {
   public:
@@ -76,12 +87,17 @@ class TWebBackend : public TSdlWindowBackend
     void Pass();
     void EndLoop();
     void EnsureWindow() override;
+    void FitDrawable();
+    std::vector<uint8_t> ReadLogicalFrame();
     void WritePendingScreenshots();
     void PumpEvents();
     void DeliverInactive();
     bool TakeGameQuit();
 
     TTouchControls Touch;
+    // The canvas's drawing buffer as last seen, in pixels.
+    int DrawableWidth = 0;
+    int DrawableHeight = 0;
     // The page is being left (SDL's quit event): the loop ends, unlike on the game's own quit key.
     bool PageLeft = false;
     TLoopTimer Timer;
@@ -102,7 +118,76 @@ void TWebBackend::EnsureWindow()
     std::string error;
     if (!SdlCreateGLWindow(Window, Caption.c_str(), ModeWidth, ModeHeight, error))
         FatalError("pinclimb: cannot create a WebGL context: " + error);
+    PageFrameSize(ModeWidth, ModeHeight);
     glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// The frame fitted to the canvas's drawing buffer, aspect kept (the page keeps the canvas to the frame's
+// aspect, so the bars are at most a pixel's rounding; they are cleared black).
+void TWebBackend::FitDrawable()
+{
+    // The element's own size: SDL's drawable size is its window's size times the ratio SDL last heard of.
+    int width = 0, height = 0;
+    if (emscripten_get_canvas_element_size("#canvas", &width, &height) != EMSCRIPTEN_RESULT_SUCCESS)
+        SDL_GL_GetDrawableSize(Window.Window, &width, &height);
+    if (width != DrawableWidth || height != DrawableHeight)
+    {
+        DrawableWidth = width;
+        DrawableHeight = height;
+        LogLine("canvas " + std::to_string(width) + " x " + std::to_string(height));
+    }
+    const TPresentRect rect = FitFrame(ModeWidth, ModeHeight, width, height);
+    if (rect.Bars)
+    {
+        GLfloat clearColour[4] = {};
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+        glClearColor(0, 0, 0, 1);
+        glViewport(0, 0, width, height);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    }
+    glViewport(rect.X, rect.Y, rect.Width, rect.Height);
+}
+
+// The frame at its own size, for a screenshot: read from the canvas when its drawing buffer has that size,
+// else drawn once more into an offscreen framebuffer of that size (WebGL has them all).
+std::vector<uint8_t> TWebBackend::ReadLogicalFrame()
+{
+    // WebGL reads RGBA only (an RGB read leaves the pixels black).
+    if (DrawableWidth == ModeWidth && DrawableHeight == ModeHeight)
+        return ReadFrame(ModeWidth, ModeHeight, 4);
+    GLint previousTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
+    GLuint colour = 0, depth = 0, framebuffer = 0;
+    glGenTextures(1, &colour);
+    glBindTexture(GL_TEXTURE_2D, colour);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, ModeWidth, ModeHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, ModeWidth, ModeHeight);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    std::vector<uint8_t> rgba;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+    {
+        glViewport(0, 0, ModeWidth, ModeHeight);
+        Callbacks.Call(kCallbackRender);
+        rgba = ReadFrame(ModeWidth, ModeHeight, 4);
+    }
+    else
+        LogLine("screenshot: no offscreen framebuffer of the frame's size");
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(1, &depth);
+    glDeleteTextures(1, &colour);
+    FitDrawable();
+    return rgba;
 }
 
 // The screenshot's pixels are handed to the page, which encodes them as a PNG file (what a browser shows;
@@ -113,8 +198,7 @@ void TWebBackend::WritePendingScreenshots()
     {
         if (name.ends_with(".tga"))
             name.replace(name.size() - 4, 4, ".png");
-        // WebGL reads RGBA only (an RGB read leaves the pixels black).
-        const std::vector<uint8_t> rgba = ReadFrame(ModeWidth, ModeHeight, 4);
+        const std::vector<uint8_t> rgba = ReadLogicalFrame();
         if (rgba.empty())
         {
             LogLine("screenshot: no frame to read for " + name);
@@ -153,8 +237,8 @@ bool TWebBackend::TakeGameQuit()
     return false;
 }
 
-// SDL turns the page's key, mouse, touch, focus and visibility events into its own; the canvas has the
-// frame's size, so mouse positions need no mapping.
+// SDL turns the page's key, mouse, touch, focus and visibility events into its own; its window has the
+// frame's size (whatever the canvas's drawing buffer), so mouse positions come in the frame's units.
 void TWebBackend::PumpEvents()
 {
     SDL_Event event;
@@ -228,7 +312,7 @@ void TWebBackend::Pass()
         EndLoop();
         return;
     }
-    glViewport(0, 0, ModeWidth, ModeHeight);
+    FitDrawable();
     Callbacks.Call(kCallbackRender);
     // Read before the pass returns: the browser clears the canvas's buffer once it has shown it.
     WritePendingScreenshots();
@@ -269,11 +353,15 @@ void TWebBackend::RunMainLoop(int updatesPerSecond)
     emscripten_set_main_loop_arg(LoopPass, this, 0, 1);
 }
 
-// The canvas takes the frame's size; the page scales it to the window.
+// The frame's size; the page fits the canvas to the window with the frame's aspect.
 void TWebBackend::SetMode(int width, int height, int bitsPerPixel, int frequency)
 {
-    if (TakeMode(width, height, bitsPerPixel, frequency) && Window.Window != nullptr)
-        SDL_SetWindowSize(Window.Window, width, height);
+    if (!TakeMode(width, height, bitsPerPixel, frequency) || Window.Window == nullptr)
+        return;
+    // SDL's window keeps the frame's size, so that mouse positions come in the frame's units; the page sizes
+    // the drawing buffer again.
+    SDL_SetWindowSize(Window.Window, width, height);
+    PageFrameSize(width, height);
 }
 
 // The page's fullscreen: the browser grants it only inside a key or touch handler, which is where SDL

@@ -44,6 +44,17 @@ foreach(folder toml++ CLI stb)
     file(CREATE_LINK /usr/include/${folder} ${HOST_INCLUDE}/${folder} SYMBOLIC)
 endforeach()
 
+# The font with the outlines of the printable ASCII characters only, all the game draws: the whole font
+# would be a fifth of the wasm. The glyphs, and so the atlas the game bakes from them, are the same.
+find_program(WEB_PYTHON python3 REQUIRED)
+set(WEB_FONT_FILE ${CMAKE_BINARY_DIR}/font-ascii.ttf)
+add_custom_command(OUTPUT ${WEB_FONT_FILE}
+    COMMAND ${WEB_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/font-subset.py ${FONT_FILE} ${WEB_FONT_FILE}
+    DEPENDS ${CMAKE_SOURCE_DIR}/scripts/font-subset.py ${FONT_FILE} VERBATIM)
+set_source_files_properties(engine/eng_font_data.cpp PROPERTIES
+    COMPILE_DEFINITIONS "PINCLIMB_FONT_FILE=\"${WEB_FONT_FILE}\"" OBJECT_DEPENDS ${WEB_FONT_FILE})
+list(APPEND WEB_SOURCES ${WEB_FONT_FILE})
+
 add_executable(pinclimb ${WEB_SOURCES})
 # emscripten's optimiser, run at the link, needs acorn, which Debian installs as a Node.js module of its own:
 # the link finds it whether the build was started by scripts/build-web.sh or by cmake --build.

@@ -60,6 +60,7 @@
     canvas.style.setProperty('--fit-width', width + 'px');
     canvas.style.setProperty('--fit-height', height + 'px');
     var ratio = window.devicePixelRatio > 0 ? window.devicePixelRatio : 1;
+    ratioSeen = window.devicePixelRatio;
     var bufferWidth = Math.max(1, Math.round(width * ratio));
     var bufferHeight = Math.max(1, Math.round(height * ratio));
     // Only a changed size is set: setting it clears the drawing buffer (and tells the observer below).
@@ -70,21 +71,18 @@
   document.addEventListener('fullscreenchange', fit);
   // SDL sets the canvas's size to the frame's when it opens the window or the mode changes: sized again.
   new MutationObserver(fit).observe(canvas, { attributes: true, attributeFilter: ['width', 'height'] });
-  // The pixel ratio changes without a resize when the window moves to another screen or the page is
-  // zoomed: a query for the present ratio, asked again after each change.
+  // The pixel ratio changes without a resize when the window moves to another screen: looked at once per
+  // animation frame (a media query's change event is not sent by every browser, nor by Chromium's
+  // emulated ratio).
+  var ratioSeen = window.devicePixelRatio;
   function watchPixelRatio() {
-    if (!window.matchMedia) return;
-    var query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
-    var changed = function () {
-      if (query.removeEventListener) query.removeEventListener('change', changed);
-      else query.removeListener(changed);
+    if (window.devicePixelRatio !== ratioSeen) {
+      ratioSeen = window.devicePixelRatio;
       fit();
-      watchPixelRatio();
-    };
-    if (query.addEventListener) query.addEventListener('change', changed);
-    else query.addListener(changed);
+    }
+    requestAnimationFrame(watchPixelRatio);
   }
-  watchPixelRatio();
+  requestAnimationFrame(watchPixelRatio);
   fit();
 
   document.getElementById('fullscreen').addEventListener('click', function () {

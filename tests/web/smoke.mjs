@@ -542,6 +542,20 @@ try {
       difference(desktop, denseFrame) : null;
     check(denseApart !== null && denseApart.count / (frameWidth * frameHeight) <= 0.01,
       `pixel ratio 2: PrintScreen ${denseFrame ? `gives ${denseFrame.width} x ${denseFrame.height}` : 'gives no PNG'}${denseApart ? `, against the desktop's: ${describeBox(denseApart)} differ` : ''}`);
+    // The ratio changed on the open page (the window moved to another screen): the buffer follows, and so
+    // does the game.
+    await dense.setViewport({ width: frameWidth, height: frameHeight + 42, deviceScaleFactor: 1.5 });
+    await dense.waitForFunction(() => document.getElementById('canvas').width === 1200, { timeout: 5000, polling: 50 })
+      .catch(() => {});
+    await settle(200);
+    const changed = await dense.evaluate(() => {
+      const element = document.getElementById('canvas');
+      const seen = FS.readFile('/home/web_user/.local/state/pinclimb/log.txt', { encoding: 'utf8' })
+        .match(/canvas (\d+) x (\d+)/g) || [];
+      return { width: element.width, height: element.height, seen: seen.length ? seen[seen.length - 1] : 'none' };
+    });
+    check(changed.width === 1200 && changed.height === 900 && changed.seen === 'canvas 1200 x 900',
+      `pixel ratio 2 to 1.5: drawing buffer ${changed.width} x ${changed.height}, the game saw ${changed.seen}`);
     await context.close();
   }
 

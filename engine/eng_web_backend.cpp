@@ -16,7 +16,6 @@
 
 #include <cmath>
 #include <emscripten.h>
-#include <emscripten/html5.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +47,8 @@ EM_JS(void, PageFrameSize, (int width, int height), {
     if (Module.pinclimbFrameSize)
         Module.pinclimbFrameSize(width, height);
 });
+EM_JS(int, CanvasBufferWidth, (), { return Module.ctx ? Module.ctx.drawingBufferWidth : 0; });
+EM_JS(int, CanvasBufferHeight, (), { return Module.ctx ? Module.ctx.drawingBufferHeight : 0; });
 EM_JS(void, PageGameEnded, (), {
     if (Module.pinclimbEnded)
         Module.pinclimbEnded();
@@ -126,9 +127,10 @@ void TWebBackend::EnsureWindow()
 // aspect, so the bars are at most a pixel's rounding; they are cleared black).
 void TWebBackend::FitDrawable()
 {
-    // The element's own size: SDL's drawable size is its window's size times the ratio SDL last heard of.
-    int width = 0, height = 0;
-    if (emscripten_get_canvas_element_size("#canvas", &width, &height) != EMSCRIPTEN_RESULT_SUCCESS)
+    // WebGL's own drawing buffer: the canvas's size, or less where the browser caps it (a huge canvas);
+    // SDL's drawable size is its window's size times the ratio SDL last heard of.
+    int width = CanvasBufferWidth(), height = CanvasBufferHeight();
+    if (width <= 0 || height <= 0)
         SDL_GL_GetDrawableSize(Window.Window, &width, &height);
     if (width != DrawableWidth || height != DrawableHeight)
     {

@@ -6,12 +6,11 @@
 #include "engine/eng_sdl_common.h"
 #include "engine/eng_sdl_desktop.h"
 #include "engine/eng_sdl_events.h"
-#include "engine/eng_sdl_gamepad.h"
 #include "engine/eng_sdl_mixer.h"
 #include "engine/eng_sdl_present.h"
+#include "engine/eng_sdl_window_backend.h"
 #include "engine/eng_sdl_x11.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -58,7 +57,7 @@ void ChooseVideoDrivers()
 
 // The window back end: a resizable window showing the game's frame scaled, paced by vsync or by sleeping,
 // with gamepads, SDL_mixer's sound and the quit signals.
-class TSdlBackend : public TEngineBackend
+class TSdlBackend : public TSdlWindowBackend
 {
   public:
     TSdlBackend();
@@ -66,16 +65,9 @@ class TSdlBackend : public TEngineBackend
     ~TSdlBackend() override;
 
     void RunMainLoop(int updatesPerSecond) override;
-    void Open(const char *caption) override;
     void SetMode(int width, int height, int bitsPerPixel, int frequency) override;
     bool ShowFullscreen(bool fullscreen) override;
-    void SaveScreenshot(const char *fileName) override;
-    int CreateTextureWithoutContext(const char *name, int width, int height, const uint32_t *pixels) override;
-    bool HoldsTextureWithoutContext(const char *name, int texture) override;
     void Stop() override;
-
-    // Gamepads are a bonus: without them (no joystick support, no devices folder) the game plays on.
-    void StartGamepads();
 
     // The sound output handed to the game as EngineSound; the game opens it.
     std::unique_ptr<TSdlMixerSound> Sound = std::make_unique<TSdlMixerSound>();
@@ -87,18 +79,13 @@ class TSdlBackend : public TEngineBackend
     bool DisplayPaces() const;
     bool CoverDisplay(bool cover);
     bool ApplyFullscreen(bool fullscreen);
-    void EnsureWindow();
+    void EnsureWindow() override;
     void WritePendingScreenshots();
     void MapMousePosition(TEngineMessage &message);
     void TrackWindowState(const SDL_WindowEvent &event);
-    void TrackGamepads(const SDL_Event &event);
     void PumpEvents();
     void SleepUntil(int64_t deadlineNs);
 
-    std::string Caption = "pinball";
-    TGamepadInputs Gamepads;
-    std::vector<SDL_GameController *> Controllers;
-    bool GamepadsStarted = false;
     // Where the last frame was shown in the window, for the mouse positions.
     TPresentRect Shown;
     // Fullscreen done by the game itself, without a window manager to do it: the window is moved over the
@@ -109,10 +96,6 @@ class TSdlBackend : public TEngineBackend
     bool Hidden = false;
     // A swap interval was accepted (adaptive or plain vsync) and the frames did not prove it false.
     bool Vsync = false;
-    bool InLoop = false;
-    // Screenshots asked for during a loop pass are taken from the back buffer once that pass has drawn its
-    // frame, before the swap leaves the back buffer undefined.
-    std::vector<std::string> PendingScreenshots;
     struct sigaction PreviousInt = {};
     struct sigaction PreviousTerm = {};
     struct sigaction PreviousHup = {};
@@ -141,21 +124,10 @@ TSdlBackend::~TSdlBackend()
     sigaction(SIGHUP, &PreviousHup, nullptr);
 }
 
-void TSdlBackend::StartGamepads()
-{
-    GamepadsStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-    if (!GamepadsStarted)
-        LogLine(std::string("gamepads: not available: ") + SDL_GetError());
-}
-
 void TSdlBackend::Stop()
 {
     Sound.reset();
-    for (SDL_GameController *controller : Controllers)
-        SDL_GameControllerClose(controller);
-    Controllers.clear();
-    if (GamepadsStarted)
-        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    StopGamepads();
 }
 
 bool TSdlBackend::Quitting() const
@@ -263,6 +235,8 @@ void TSdlBackend::EnsureWindow()
     SDL_GL_SwapWindow(Window.Window);
 }
 
+// Screenshots asked for during a loop pass are taken from the back buffer once that pass has drawn its
+// frame, before the swap leaves the back buffer undefined.
 void TSdlBackend::WritePendingScreenshots()
 {
     for (const std::string &name : PendingScreenshots)
@@ -310,46 +284,11 @@ void TSdlBackend::TrackWindowState(const SDL_WindowEvent &event)
     }
 }
 
-// Opens a gamepad as it is plugged in (those present at the start arrive the same way); closes it as it is
-// unplugged, after its held controls are released.
-void TSdlBackend::TrackGamepads(const SDL_Event &event)
-{
-    if (event.type == SDL_CONTROLLERDEVICEADDED)
-    {
-        SDL_GameController *controller = SDL_GameControllerOpen(event.cdevice.which);
-        if (controller == nullptr)
-        {
-            LogLine(std::string("gamepad: cannot open: ") + SDL_GetError());
-            return;
-        }
-        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
-        // A pad already open (announced twice) keeps one handle.
-        if (std::find(Controllers.begin(), Controllers.end(), controller) == Controllers.end())
-            Controllers.push_back(controller);
-        else
-            SDL_GameControllerClose(controller);
-        const char *name = SDL_GameControllerName(controller);
-        LogLine("gamepad " + std::to_string(id) + " plugged in: " + (name != nullptr ? name : "(no name)"));
-    }
-    else if (event.type == SDL_CONTROLLERDEVICEREMOVED)
-    {
-        SDL_GameController *controller = SDL_GameControllerFromInstanceID(event.cdevice.which);
-        const auto found = std::find(Controllers.begin(), Controllers.end(), controller);
-        if (controller != nullptr && found != Controllers.end())
-        {
-            SDL_GameControllerClose(controller);
-            Controllers.erase(found);
-        }
-        LogLine("gamepad " + std::to_string(event.cdevice.which) + " unplugged");
-    }
-}
-
 // Delivers the queued window events: messages to the message callback and the key states, the close
 // button as Quit.
 void TSdlBackend::PumpEvents()
 {
     SDL_Event event;
-    std::vector<TEngineMessage> padMessages;
     while (SDL_PollEvent(&event) != 0)
     {
         if (ObserveEvent != nullptr)
@@ -360,14 +299,8 @@ void TSdlBackend::PumpEvents()
         // sound output's first try of the device is closed before SDL_mixer opens it).
         if (event.type == SDL_AUDIODEVICEREMOVED && event.adevice.iscapture == 0 && Sound != nullptr)
             Sound->DeviceRemoved();
-        padMessages.clear();
-        if (Gamepads.Translate(event, padMessages))
-        {
-            for (const TEngineMessage &message : padMessages)
-                Deliver(message, true);
-            TrackGamepads(event);
+        if (DeliverGamepadEvent(event))
             continue;
-        }
         TEngineMessage message;
         switch (TranslateSdlEvent(event, message))
         {
@@ -383,12 +316,7 @@ void TSdlBackend::PumpEvents()
             // SDL stops sending gamepad events to a window without the focus: what a pad held is let go
             // rather than held until the focus comes back.
             if (message.Message == WM_ACTIVATE && message.WParam == WA_INACTIVE)
-            {
-                padMessages.clear();
-                Gamepads.ReleaseAll(padMessages);
-                for (const TEngineMessage &release : padMessages)
-                    Deliver(release, true);
-            }
+                ReleaseGamepads();
             break;
         case TSdlEventResult::Ignored:
             break;
@@ -454,27 +382,9 @@ void TSdlBackend::RunMainLoop(int updatesPerSecond)
     Callbacks.Call(kCallbackFree);
 }
 
-void TSdlBackend::Open(const char *caption)
-{
-    Caption = caption != nullptr ? caption : "";
-    if (Window.Window != nullptr)
-        SDL_SetWindowTitle(Window.Window, Caption.c_str());
-    else
-        EnsureWindow();
-}
-
 void TSdlBackend::SetMode(int width, int height, int bitsPerPixel, int frequency)
 {
-    LogLine("mode " + std::to_string(width) + " x " + std::to_string(height) + ", " +
-            std::to_string(bitsPerPixel) + " bits, " + std::to_string(frequency) + " Hz");
-    if (width <= 0 || height <= 0)
-    {
-        LogLine("mode refused: the size must be positive");
-        return;
-    }
-    ModeWidth = width;
-    ModeHeight = height;
-    if (Window.Window == nullptr || Fullscreen)
+    if (!TakeMode(width, height, bitsPerPixel, frequency) || Window.Window == nullptr || Fullscreen)
         return;
     int currentWidth = 0, currentHeight = 0;
     SDL_GetWindowSize(Window.Window, &currentWidth, &currentHeight);
@@ -488,26 +398,6 @@ bool TSdlBackend::ShowFullscreen(bool fullscreen)
     return Window.Window == nullptr || ApplyFullscreen(fullscreen);
 }
 
-void TSdlBackend::SaveScreenshot(const char *fileName)
-{
-    if (InLoop)
-    {
-        PendingScreenshots.emplace_back(fileName != nullptr ? fileName : "");
-        return;
-    }
-    SaveFrameTga(fileName, ModeWidth, ModeHeight);
-}
-
-int TSdlBackend::CreateTextureWithoutContext(const char *name, int, int, const uint32_t *)
-{
-    LogLine(std::string("texture \"") + (name != nullptr ? name : "") + "\" refused: no OpenGL context");
-    return 0;
-}
-
-bool TSdlBackend::HoldsTextureWithoutContext(const char *, int)
-{
-    return false;
-}
 } // namespace
 
 void exInit(TEngine **engine, const char *logName, int)

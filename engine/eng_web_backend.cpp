@@ -5,14 +5,17 @@
 #include "engine/eng_key_names.h"
 #include "engine/eng_log.h"
 #include "engine/eng_loop.h"
+#include "engine/eng_present.h"
 #include "engine/eng_screenshot.h"
 #include "engine/eng_sdl_common.h"
 #include "engine/eng_sdl_events.h"
-#include "engine/eng_sdl_gamepad.h"
 #include "engine/eng_sdl_mixer.h"
+#include "engine/eng_sdl_window_backend.h"
 #include "engine/eng_touch_controls.h"
 
-#include <algorithm>
+// The framebuffer objects: WebGL's own calls, which OpenGL 1.1's header does not declare.
+#include <GLES2/gl2.h>
+
 #include <cmath>
 #include <emscripten.h>
 #include <memory>
@@ -42,6 +45,14 @@ EM_JS(void, PageSyncStorage, (), {
     if (Module.pinclimbSyncStorage)
         Module.pinclimbSyncStorage();
 });
+// The frame's size, which the page keeps the canvas's aspect to (the canvas's own size is the screen's
+// pixels).
+EM_JS(void, PageFrameSize, (int width, int height), {
+    if (Module.pinclimbFrameSize)
+        Module.pinclimbFrameSize(width, height);
+});
+EM_JS(int, CanvasBufferWidth, (), { return Module.ctx ? Module.ctx.drawingBufferWidth : 0; });
+EM_JS(int, CanvasBufferHeight, (), { return Module.ctx ? Module.ctx.drawingBufferHeight : 0; });
 EM_JS(void, PageGameEnded, (), {
     if (Module.pinclimbEnded)
         Module.pinclimbEnded();
@@ -51,21 +62,22 @@ EM_JS(void, PageGameEnded, (), {
 // frames, and when the page is hidden or left (eng_web_storage.js).
 constexpr int kStorageSyncFrames = 60;
 
-// The web back end: the game drawn into the page's canvas at the frame's own size (the page scales the
-// canvas), one loop pass per animation frame of the browser, SDL_mixer's sound through Web Audio, gamepads
-// through the browser's gamepad API, and the per-user files in the browser's storage. There is no quit
-// signal, no file watch and no window manager; the loop never returns to the caller (the browser's event
-// loop runs it).
-class TWebBackend : public TEngineBackend
+// The web back end: the game's frame drawn scaled into the page's canvas, whose drawing buffer the page
+// sizes to the screen's pixels (its size on the page times the device's pixel ratio), one loop pass per
+// animation frame of the browser, SDL_mixer's sound through Web Audio, gamepads through the browser's gamepad
+// API, and the per-user files in the browser's storage. There is no quit signal, no file watch and no window
+// manager; the loop never returns to the caller (the browser's event loop runs it).
+class TWebBackend : public TSdlWindowBackend
 {
   public:
+    TWebBackend()
+    {
+        ContextName = "WebGL";
+    }
+
     void RunMainLoop(int updatesPerSecond) override;
-    void Open(const char *caption) override;
     void SetMode(int width, int height, int bitsPerPixel, int frequency) override;
     bool ShowFullscreen(bool fullscreen) override;
-    void SaveScreenshot(const char *fileName) override;
-    int CreateTextureWithoutContext(const char *name, int width, int height, const uint32_t *pixels) override;
-    bool HoldsTextureWithoutContext(const char *name, int texture) override;
     void Stop() override;
     // WebGL 1 takes no sized internal formats: a texture's internal format is its pixels' format.
     int TextureInternalFormat(int, int format) override
@@ -73,50 +85,35 @@ class TWebBackend : public TEngineBackend
         return format;
     }
 
-    void StartGamepads();
-
     std::unique_ptr<TSdlMixerSound> Sound = std::make_unique<TSdlMixerSound>();
 
   private:
     static void LoopPass(void *backend);
     void Pass();
     void EndLoop();
-    void EnsureWindow();
+    void EnsureWindow() override;
+    void FitDrawable();
+    std::vector<uint8_t> ReadLogicalFrame();
     void WritePendingScreenshots();
-    void TrackGamepads(const SDL_Event &event);
     void PumpEvents();
     void DeliverInactive();
     bool TakeGameQuit();
 
-    std::string Caption = "pinball";
-    TGamepadInputs Gamepads;
     TTouchControls Touch;
-    std::vector<SDL_GameController *> Controllers;
-    bool GamepadsStarted = false;
-    bool InLoop = false;
+    // The canvas's drawing buffer as last seen, in pixels.
+    int DrawableWidth = 0;
+    int DrawableHeight = 0;
     // The page is being left (SDL's quit event): the loop ends, unlike on the game's own quit key.
     bool PageLeft = false;
     TLoopTimer Timer;
     int64_t Updates = 0;
     int64_t Frames = 0;
-    std::vector<std::string> PendingScreenshots;
 };
-
-void TWebBackend::StartGamepads()
-{
-    GamepadsStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-    if (!GamepadsStarted)
-        LogLine(std::string("gamepads: not available: ") + SDL_GetError());
-}
 
 void TWebBackend::Stop()
 {
     Sound.reset();
-    for (SDL_GameController *controller : Controllers)
-        SDL_GameControllerClose(controller);
-    Controllers.clear();
-    if (GamepadsStarted)
-        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    StopGamepads();
 }
 
 void TWebBackend::EnsureWindow()
@@ -126,7 +123,77 @@ void TWebBackend::EnsureWindow()
     std::string error;
     if (!SdlCreateGLWindow(Window, Caption.c_str(), ModeWidth, ModeHeight, error))
         FatalError("pinclimb: cannot create a WebGL context: " + error);
+    PageFrameSize(ModeWidth, ModeHeight);
     glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// The frame fitted to the canvas's drawing buffer, aspect kept (the page keeps the canvas to the frame's
+// aspect, so the bars are at most a pixel's rounding; they are cleared black).
+void TWebBackend::FitDrawable()
+{
+    // WebGL's own drawing buffer: the canvas's size, or less where the browser caps it (a huge canvas);
+    // SDL's drawable size is its window's size times the ratio SDL last heard of.
+    int width = CanvasBufferWidth(), height = CanvasBufferHeight();
+    if (width <= 0 || height <= 0)
+        SDL_GL_GetDrawableSize(Window.Window, &width, &height);
+    if (width != DrawableWidth || height != DrawableHeight)
+    {
+        DrawableWidth = width;
+        DrawableHeight = height;
+        LogLine("canvas " + std::to_string(width) + " x " + std::to_string(height));
+    }
+    const TPresentRect rect = FitFrame(ModeWidth, ModeHeight, width, height);
+    if (rect.Bars)
+    {
+        GLfloat clearColour[4] = {};
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+        glClearColor(0, 0, 0, 1);
+        glViewport(0, 0, width, height);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    }
+    glViewport(rect.X, rect.Y, rect.Width, rect.Height);
+}
+
+// The frame at its own size, for a screenshot: read from the canvas when its drawing buffer has that size,
+// else drawn once more into an offscreen framebuffer of that size (WebGL has them all).
+std::vector<uint8_t> TWebBackend::ReadLogicalFrame()
+{
+    // WebGL reads RGBA only (an RGB read leaves the pixels black).
+    if (DrawableWidth == ModeWidth && DrawableHeight == ModeHeight)
+        return ReadFrame(ModeWidth, ModeHeight, 4);
+    GLint previousTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
+    GLuint colour = 0, depth = 0, framebuffer = 0;
+    glGenTextures(1, &colour);
+    glBindTexture(GL_TEXTURE_2D, colour);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, ModeWidth, ModeHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, ModeWidth, ModeHeight);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    std::vector<uint8_t> rgba;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+    {
+        glViewport(0, 0, ModeWidth, ModeHeight);
+        Callbacks.Call(kCallbackRender);
+        rgba = ReadFrame(ModeWidth, ModeHeight, 4);
+    }
+    else
+        LogLine("screenshot: no offscreen framebuffer of the frame's size");
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(1, &depth);
+    glDeleteTextures(1, &colour);
+    FitDrawable();
+    return rgba;
 }
 
 // The screenshot's pixels are handed to the page, which encodes them as a PNG file (what a browser shows;
@@ -137,8 +204,7 @@ void TWebBackend::WritePendingScreenshots()
     {
         if (name.ends_with(".tga"))
             name.replace(name.size() - 4, 4, ".png");
-        // WebGL reads RGBA only (an RGB read leaves the pixels black).
-        const std::vector<uint8_t> rgba = ReadFrame(ModeWidth, ModeHeight, 4);
+        const std::vector<uint8_t> rgba = ReadLogicalFrame();
         if (rgba.empty())
         {
             LogLine("screenshot: no frame to read for " + name);
@@ -159,8 +225,8 @@ void TWebBackend::DeliverInactive()
     message.WParam = WA_INACTIVE;
     message.LParam = 0;
     Deliver(message, true);
+    ReleaseGamepads();
     std::vector<TEngineMessage> releases;
-    Gamepads.ReleaseAll(releases);
     Touch.ReleaseAll(releases);
     for (const TEngineMessage &release : releases)
         Deliver(release, true);
@@ -177,55 +243,20 @@ bool TWebBackend::TakeGameQuit()
     return false;
 }
 
-void TWebBackend::TrackGamepads(const SDL_Event &event)
-{
-    if (event.type == SDL_CONTROLLERDEVICEADDED)
-    {
-        SDL_GameController *controller = SDL_GameControllerOpen(event.cdevice.which);
-        if (controller == nullptr)
-        {
-            LogLine(std::string("gamepad: cannot open: ") + SDL_GetError());
-            return;
-        }
-        if (std::find(Controllers.begin(), Controllers.end(), controller) == Controllers.end())
-            Controllers.push_back(controller);
-        else
-            SDL_GameControllerClose(controller);
-        const char *name = SDL_GameControllerName(controller);
-        LogLine(std::string("gamepad plugged in: ") + (name != nullptr ? name : "(no name)"));
-    }
-    else if (event.type == SDL_CONTROLLERDEVICEREMOVED)
-    {
-        SDL_GameController *controller = SDL_GameControllerFromInstanceID(event.cdevice.which);
-        const auto found = std::find(Controllers.begin(), Controllers.end(), controller);
-        if (controller != nullptr && found != Controllers.end())
-        {
-            SDL_GameControllerClose(controller);
-            Controllers.erase(found);
-        }
-        LogLine("gamepad unplugged");
-    }
-}
-
-// SDL turns the page's key, mouse, touch, focus and visibility events into its own; the canvas has the
-// frame's size, so mouse positions need no mapping.
+// SDL turns the page's key, mouse, touch, focus and visibility events into its own; its window has the
+// frame's size (whatever the canvas's drawing buffer), so mouse positions come in the frame's units.
 void TWebBackend::PumpEvents()
 {
     SDL_Event event;
-    std::vector<TEngineMessage> padMessages;
+    std::vector<TEngineMessage> touchMessages;
     while (SDL_PollEvent(&event) != 0)
     {
-        padMessages.clear();
-        if (Gamepads.Translate(event, padMessages))
-        {
-            for (const TEngineMessage &message : padMessages)
-                Deliver(message, true);
-            TrackGamepads(event);
+        if (DeliverGamepadEvent(event))
             continue;
-        }
-        if (Touch.Translate(event, padMessages))
+        touchMessages.clear();
+        if (Touch.Translate(event, touchMessages))
         {
-            for (const TEngineMessage &message : padMessages)
+            for (const TEngineMessage &message : touchMessages)
             {
                 if (message.Message == WM_KEYDOWN && message.WParam == kKeyPadA)
                     LogLine("touch: a swipe up nudges");
@@ -289,7 +320,7 @@ void TWebBackend::Pass()
         EndLoop();
         return;
     }
-    glViewport(0, 0, ModeWidth, ModeHeight);
+    FitDrawable();
     Callbacks.Call(kCallbackRender);
     // Read before the pass returns: the browser clears the canvas's buffer once it has shown it.
     WritePendingScreenshots();
@@ -330,29 +361,15 @@ void TWebBackend::RunMainLoop(int updatesPerSecond)
     emscripten_set_main_loop_arg(LoopPass, this, 0, 1);
 }
 
-void TWebBackend::Open(const char *caption)
-{
-    Caption = caption != nullptr ? caption : "";
-    if (Window.Window != nullptr)
-        SDL_SetWindowTitle(Window.Window, Caption.c_str());
-    else
-        EnsureWindow();
-}
-
-// The canvas takes the frame's size; the page scales it to the window.
+// The frame's size; the page fits the canvas to the window with the frame's aspect.
 void TWebBackend::SetMode(int width, int height, int bitsPerPixel, int frequency)
 {
-    LogLine("mode " + std::to_string(width) + " x " + std::to_string(height) + ", " +
-            std::to_string(bitsPerPixel) + " bits, " + std::to_string(frequency) + " Hz");
-    if (width <= 0 || height <= 0)
-    {
-        LogLine("mode refused: the size must be positive");
+    if (!TakeMode(width, height, bitsPerPixel, frequency) || Window.Window == nullptr)
         return;
-    }
-    ModeWidth = width;
-    ModeHeight = height;
-    if (Window.Window != nullptr)
-        SDL_SetWindowSize(Window.Window, width, height);
+    // SDL's window keeps the frame's size, so that mouse positions come in the frame's units; the page sizes
+    // the drawing buffer again.
+    SDL_SetWindowSize(Window.Window, width, height);
+    PageFrameSize(width, height);
 }
 
 // The page's fullscreen: the browser grants it only inside a key or touch handler, which is where SDL
@@ -370,26 +387,6 @@ bool TWebBackend::ShowFullscreen(bool fullscreen)
     return true;
 }
 
-void TWebBackend::SaveScreenshot(const char *fileName)
-{
-    if (InLoop)
-    {
-        PendingScreenshots.emplace_back(fileName != nullptr ? fileName : "");
-        return;
-    }
-    SaveFrameTga(fileName, ModeWidth, ModeHeight);
-}
-
-int TWebBackend::CreateTextureWithoutContext(const char *name, int, int, const uint32_t *)
-{
-    LogLine(std::string("texture \"") + (name != nullptr ? name : "") + "\" refused: no WebGL context");
-    return 0;
-}
-
-bool TWebBackend::HoldsTextureWithoutContext(const char *, int)
-{
-    return false;
-}
 } // namespace
 
 void exInit(TEngine **engine, const char *logName, int)

@@ -88,11 +88,16 @@ log() {
     echo "build-web-libs: $*" >&2
 }
 
+# Built for size, as bitcode that the game's link optimises with the game's own (link-time optimisation):
+# the page's download is the wasm, and the frame's time goes to the browser's WebGL, not to these libraries.
+opt="-Oz -flto"
+
 cmake_lib() {
     local name="$1" dir="$2"
     shift 2
     log "$name"
     emcmake cmake -S "$dir" -B "$work/build-$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_C_FLAGS_RELEASE="$opt -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="$opt -DNDEBUG" \
         -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
         "$@" >"$work/$name.log" 2>&1 &&
         cmake --build "$work/build-$name" -j "$jobs" >>"$work/$name.log" 2>&1 &&
@@ -105,7 +110,7 @@ cmake_lib() {
 # zlib's own configure (its CMake file wants a source file Debian's package drops).
 log zlib
 zlib="$(src_dir zlib)"
-(cd "$zlib" && CFLAGS=-O2 emconfigure ./configure --static --prefix="$prefix" >"$work/zlib.log" 2>&1 &&
+(cd "$zlib" && CFLAGS="$opt" emconfigure ./configure --static --prefix="$prefix" >"$work/zlib.log" 2>&1 &&
     emmake make -j "$jobs" libz.a >>"$work/zlib.log" 2>&1 && emmake make install >>"$work/zlib.log" 2>&1) || {
     tail -40 "$work/zlib.log" >&2
     exit 1
@@ -115,7 +120,12 @@ cmake_lib libpng "$(src_dir libpng1.6)" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_T
     -DPNG_EXECUTABLES=OFF -DZLIB_ROOT="$prefix" -DZLIB_LIBRARY="$prefix/lib/libz.a" \
     -DZLIB_INCLUDE_DIR="$prefix/include" -DPNG_HARDWARE_OPTIMIZATIONS=OFF
 
-cmake_lib sdl2 "$(src_dir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_THREADS=OFF -DSDL_TEST=OFF
+# Only the subsystems the page uses: video (the canvas and its GL context), events, audio, the gamepad
+# (joystick), timers and files; no renderer (the game draws with GL), haptic, sensor, HID, power, locale or
+# the rest. The linker left their code out already; this builds less of SDL.
+cmake_lib sdl2 "$(src_dir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_THREADS=OFF -DSDL_TEST=OFF \
+    -DSDL_RENDER=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_HIDAPI=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF \
+    -DSDL_MISC=OFF -DSDL_FILESYSTEM=OFF -DSDL_VIRTUAL_JOYSTICK=OFF
 
 # SDL_mixer plays WAV only here (the game's sounds are WAV files or synthesised); no decoder libraries.
 cmake_lib sdl2_mixer "$(src_dir libsdl2-mixer)" -DBUILD_SHARED_LIBS=OFF -DSDL2MIXER_VENDORED=OFF \

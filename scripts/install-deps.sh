@@ -22,7 +22,7 @@ test_packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils x11-apps libxdamage-dev libxtst-dev openbox locales
     clang-14 libclang-rt-14-dev clang-format git
-    desktop-file-utils appstream groff-base lintian devscripts
+    desktop-file-utils appstream groff-base lintian devscripts python3
 )
 # npm comes with Node.js where Node.js is NodeSource's; Debian's own npm package is added only when the
 # command is missing.

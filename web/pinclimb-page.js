@@ -43,21 +43,46 @@
     barFill.style.width = Math.round(Math.max(0, Math.min(1, fraction)) * 100) + '%';
   }
 
-  // The canvas at the largest size that fits its stage with the frame's aspect (the canvas's own width and
-  // height are the frame's, set by the game).
+  // The canvas at the largest size that fits its stage with the frame's aspect (the frame's size comes from
+  // the game), its drawing buffer that size in the screen's own pixels (times the device's pixel ratio), so
+  // that the game draws sharp on a high-density screen.
+  var frameWidth = 800;
+  var frameHeight = 600;
   function fit() {
     var stage = canvas.parentElement;
     var width = stage.clientWidth;
     var height = stage.clientHeight;
-    var aspect = (canvas.width || 800) / (canvas.height || 600);
+    var aspect = frameWidth / frameHeight;
     if (width / height > aspect) width = height * aspect;
     else height = width / aspect;
-    canvas.style.setProperty('--fit-width', Math.floor(width) + 'px');
-    canvas.style.setProperty('--fit-height', Math.floor(height) + 'px');
+    width = Math.max(1, Math.floor(width));
+    height = Math.max(1, Math.floor(height));
+    canvas.style.setProperty('--fit-width', width + 'px');
+    canvas.style.setProperty('--fit-height', height + 'px');
+    var ratio = window.devicePixelRatio > 0 ? window.devicePixelRatio : 1;
+    ratioSeen = window.devicePixelRatio;
+    var bufferWidth = Math.max(1, Math.round(width * ratio));
+    var bufferHeight = Math.max(1, Math.round(height * ratio));
+    // Only a changed size is set: setting it clears the drawing buffer (and tells the observer below).
+    if (canvas.width !== bufferWidth) canvas.width = bufferWidth;
+    if (canvas.height !== bufferHeight) canvas.height = bufferHeight;
   }
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
+  // SDL sets the canvas's size to the frame's when it opens the window or the mode changes: sized again.
   new MutationObserver(fit).observe(canvas, { attributes: true, attributeFilter: ['width', 'height'] });
+  // The pixel ratio changes without a resize when the window moves to another screen: looked at once per
+  // animation frame (a media query's change event is not sent by every browser, nor by Chromium's
+  // emulated ratio).
+  var ratioSeen = window.devicePixelRatio;
+  function watchPixelRatio() {
+    if (window.devicePixelRatio !== ratioSeen) {
+      ratioSeen = window.devicePixelRatio;
+      fit();
+    }
+    requestAnimationFrame(watchPixelRatio);
+  }
+  requestAnimationFrame(watchPixelRatio);
   fit();
 
   document.getElementById('fullscreen').addEventListener('click', function () {
@@ -214,6 +239,13 @@
       page.firstFrameMs = performance.now();
       loading.style.display = 'none';
       canvas.focus();
+    },
+    // The game's frame size: the canvas keeps its aspect.
+    pinclimbFrameSize: function (width, height) {
+      if (!(width > 0 && height > 0)) return;
+      frameWidth = width;
+      frameHeight = height;
+      fit();
     },
     pinclimbNotOwner: function () {
       page.filesOwner = false;

@@ -44,6 +44,17 @@ foreach(folder toml++ CLI stb)
     file(CREATE_LINK /usr/include/${folder} ${HOST_INCLUDE}/${folder} SYMBOLIC)
 endforeach()
 
+# The font with the outlines of the printable ASCII characters only, all the game draws: the whole font
+# would be a fifth of the wasm. The glyphs, and so the atlas the game bakes from them, are the same.
+find_program(WEB_PYTHON python3 REQUIRED)
+set(WEB_FONT_FILE ${CMAKE_BINARY_DIR}/font-ascii.ttf)
+add_custom_command(OUTPUT ${WEB_FONT_FILE}
+    COMMAND ${WEB_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/font-subset.py ${FONT_FILE} ${WEB_FONT_FILE}
+    DEPENDS ${CMAKE_SOURCE_DIR}/scripts/font-subset.py ${FONT_FILE} VERBATIM)
+set_source_files_properties(engine/eng_font_data.cpp PROPERTIES
+    COMPILE_DEFINITIONS "PINCLIMB_FONT_FILE=\"${WEB_FONT_FILE}\"" OBJECT_DEPENDS ${WEB_FONT_FILE})
+list(APPEND WEB_SOURCES ${WEB_FONT_FILE})
+
 add_executable(pinclimb ${WEB_SOURCES})
 # emscripten's optimiser, run at the link, needs acorn, which Debian installs as a Node.js module of its own:
 # the link finds it whether the build was started by scripts/build-web.sh or by cmake --build.
@@ -64,6 +75,15 @@ set_source_files_properties(frame/main.cpp PROPERTIES COMPILE_DEFINITIONS "PINCL
 # emscripten's own SDL port is neither wanted nor to be had offline: the libraries are linked by path
 # (-lSDL2_mixer would be mapped to the port).
 target_compile_options(pinclimb PRIVATE -sUSE_SDL=0)
+# Built for size, over the whole program at the link (the page's download is the wasm; the frame's time
+# goes to the browser's WebGL): -Oz after the build type's -O3, and link-time optimisation.
+target_compile_options(pinclimb PRIVATE -Oz -flto)
+target_link_options(pinclimb PRIVATE -Oz -flto)
+# emscripten's smaller allocator in place of dlmalloc.
+target_link_options(pinclimb PRIVATE -sMALLOC=emmalloc)
+# The files the assembler embeds stay object code: in LTO's bitcode their symbols become functions to the
+# linker.
+set_source_files_properties(engine/eng_font_data.cpp table/pin_table_data.cpp PROPERTIES COMPILE_OPTIONS -fno-lto)
 target_link_libraries(pinclimb PRIVATE ${WEB_LIBS}/lib/libSDL2_mixer.a ${WEB_LIBS}/lib/libSDL2.a
     ${WEB_LIBS}/lib/libbox2d.a ${WEB_LIBS}/lib/libpng16.a ${WEB_LIBS}/lib/libz.a)
 set(WEB_STORAGE_JS ${CMAKE_SOURCE_DIR}/engine/eng_web_storage.js)

@@ -628,25 +628,29 @@ try {
 
   // PrintScreen: the frame offered as a download, a PNG of the frame's size. The page's link is caught
   // before the browser would save it.
-  await page.evaluate(() => {
-    window.testDownloads = [];
-    HTMLAnchorElement.prototype.click = function () {
-      window.testDownloads.push({ name: this.download, href: this.href });
-    };
-  });
+  // PrintScreen pressed on a tab's canvas: the name and the bytes (base64) of the file offered, or null.
+  const printScreen = async (tab, tabCanvas) => {
+    await tab.evaluate(() => {
+      window.testDownloads = [];
+      HTMLAnchorElement.prototype.click = function () {
+        window.testDownloads.push({ name: this.download, href: this.href });
+      };
+    });
+    await tabCanvas.focus();
+    await tab.keyboard.press('PrintScreen');
+    await tab.waitForFunction('window.testDownloads.length > 0', { timeout: 5000, polling: 50 }).catch(() => {});
+    return tab.evaluate(async () => {
+      const first = window.testDownloads[0];
+      if (!first) return null;
+      const bytes = new Uint8Array(await (await fetch(first.href)).arrayBuffer());
+      let text = '';
+      for (const byte of bytes) text += String.fromCharCode(byte);
+      return { name: first.name, base64: btoa(text) };
+    });
+  };
   // The reload made a new canvas.
   const canvasNow = await page.$('#canvas');
-  await canvasNow.focus();
-  await page.keyboard.press('PrintScreen');
-  await page.waitForFunction('window.testDownloads.length > 0', { timeout: 5000, polling: 50 }).catch(() => {});
-  const download = await page.evaluate(async () => {
-    const first = window.testDownloads[0];
-    if (!first) return null;
-    const bytes = new Uint8Array(await (await fetch(first.href)).arrayBuffer());
-    let text = '';
-    for (const byte of bytes) text += String.fromCharCode(byte);
-    return { name: first.name, base64: btoa(text) };
-  });
+  const download = await printScreen(page, canvasNow);
   let shot = null;
   if (download) {
     try {
@@ -782,6 +786,83 @@ try {
       `dropped broken file: the page says: ${text.replace(/\s+/g, ' ').slice(0, 200)}`);
   } finally {
     fs.rmSync(tables, { recursive: true, force: true });
+  }
+
+  // A high-density screen (a device pixel ratio of 2), in a browser context of its own (a first visit, as
+  // the first frame's): the canvas keeps its size on the page, its drawing buffer has twice its pixels each
+  // way, the game draws into all of them, and the frame halved (the brightest of each 2 x 2 block: a line
+  // one pixel wide is one device pixel wide there) matches the desktop's frame within the first frame's
+  // tolerance.
+  if (desktopTga) {
+    const context = await browser.createBrowserContext();
+    const dense = await context.newPage();
+    dense.on('console', (message) => {
+      if (message.type() === 'error') consoleErrors.push('pixel ratio 2: ' + message.text());
+    });
+    dense.on('pageerror', (error) => consoleErrors.push('pixel ratio 2: ' + String(error)));
+    await dense.setViewport({ width: frameWidth, height: frameHeight + 42, deviceScaleFactor: 2 });
+    await dense.goto(address, { waitUntil: 'load' });
+    await dense.waitForFunction('window.pinclimbPage && window.pinclimbPage.firstFrameMs !== null',
+      { timeout: firstFrameTimeoutMs, polling: 50 });
+    await settle(500);
+    const denseCanvas = await dense.$('#canvas');
+    const denseBox = await denseCanvas.boundingBox();
+    const buffer = await dense.evaluate(() => {
+      const element = document.getElementById('canvas');
+      let log = '';
+      try {
+        log = FS.readFile('/home/web_user/.local/state/pinclimb/log.txt', { encoding: 'utf8' });
+      } catch (error) {
+        log = '';
+      }
+      const seen = log.match(/canvas (\d+) x (\d+)/g) || [];
+      return { width: element.width, height: element.height, seen: seen.length ? seen[seen.length - 1] : 'none' };
+    });
+    const densePng = Buffer.from(await dense.screenshot({
+      clip: { x: denseBox.x, y: denseBox.y, width: frameWidth, height: frameHeight } }));
+    fs.writeFileSync(path.join(out, 'web-pixel-ratio-2.png'), densePng);
+    const shot = decodePng(densePng);
+    const halved = { width: frameWidth, height: frameHeight, pixels: Buffer.alloc(frameWidth * frameHeight * 4) };
+    for (let y = 0; y < frameHeight && shot.width === 2 * frameWidth; ++y)
+      for (let x = 0; x < frameWidth; ++x)
+        for (let c = 0; c < 4; ++c) {
+          const at = (dy, dx) => shot.pixels[((2 * y + dy) * shot.width + 2 * x + dx) * 4 + c];
+          halved.pixels[(y * frameWidth + x) * 4 + c] = Math.max(at(0, 0), at(0, 1), at(1, 0), at(1, 1));
+        }
+    const desktop = decodeTga(fs.readFileSync(desktopTga));
+    const apart = difference(desktop, halved);
+    const share = apart.count / (frameWidth * frameHeight);
+    check(Math.round(denseBox.width) === frameWidth && Math.round(denseBox.height) === frameHeight &&
+      buffer.width === 2 * frameWidth && buffer.height === 2 * frameHeight &&
+      buffer.seen === `canvas ${2 * frameWidth} x ${2 * frameHeight}` && shot.width === 2 * frameWidth && share <= 0.01,
+      `pixel ratio 2: canvas shown at ${Math.round(denseBox.width)} x ${Math.round(denseBox.height)}, drawing buffer ${buffer.width} x ${buffer.height}, the game saw ${buffer.seen}; halved, against the desktop's: ${describeBox(apart)} differ (${(100 * share).toFixed(2)} %)`);
+    // A screenshot keeps the frame's own size, drawn once more offscreen at that size.
+    const denseDownload = await printScreen(dense, denseCanvas);
+    let denseFrame = null;
+    try {
+      denseFrame = denseDownload ? decodePng(Buffer.from(denseDownload.base64, 'base64')) : null;
+    } catch (error) {
+      denseFrame = null;
+    }
+    const denseApart = denseFrame && denseFrame.width === frameWidth && denseFrame.height === frameHeight ?
+      difference(desktop, denseFrame) : null;
+    check(denseApart !== null && denseApart.count / (frameWidth * frameHeight) <= 0.01,
+      `pixel ratio 2: PrintScreen ${denseFrame ? `gives ${denseFrame.width} x ${denseFrame.height}` : 'gives no PNG'}${denseApart ? `, against the desktop's: ${describeBox(denseApart)} differ` : ''}`);
+    // The ratio changed on the open page (the window moved to another screen): the buffer follows, and so
+    // does the game.
+    await dense.setViewport({ width: frameWidth, height: frameHeight + 42, deviceScaleFactor: 1.5 });
+    await dense.waitForFunction(() => document.getElementById('canvas').width === 1200, { timeout: 5000, polling: 50 })
+      .catch(() => {});
+    await settle(200);
+    const changed = await dense.evaluate(() => {
+      const element = document.getElementById('canvas');
+      const seen = FS.readFile('/home/web_user/.local/state/pinclimb/log.txt', { encoding: 'utf8' })
+        .match(/canvas (\d+) x (\d+)/g) || [];
+      return { width: element.width, height: element.height, seen: seen.length ? seen[seen.length - 1] : 'none' };
+    });
+    check(changed.width === 1200 && changed.height === 900 && changed.seen === 'canvas 1200 x 900',
+      `pixel ratio 2 to 1.5: drawing buffer ${changed.width} x ${changed.height}, the game saw ${changed.seen}`);
+    await context.close();
   }
 
   // A second tab while the first is open: it plays, is told it saves nothing, and what it writes does not

@@ -453,9 +453,9 @@ async function soundAndGamepad(browser, errors) {
       }
     });
     await page.evaluate(() => window.testPad.plug());
-    await page.waitForFunction(() => /gamepad plugged in/.test(FS.readFile(
+    await page.waitForFunction(() => /gamepad \d+ plugged in/.test(FS.readFile(
       '/home/web_user/.local/state/pinclimb/log.txt', { encoding: 'utf8' })), { timeout: 5000, polling: 50 }).catch(() => {});
-    const plugged = (/gamepad plugged in: (.*)/.exec(await logText()) || [])[1];
+    const plugged = (/gamepad \d+ plugged in: (.*)/.exec(await logText()) || [])[1];
     check(plugged !== undefined, `gamepad: ${plugged !== undefined ? 'plugged in as ' + plugged : 'not seen by the game'}`);
     // The standard mapping's shoulder buttons: 4 the left flipper, 5 the right one.
     for (const [side, button] of [['left', 4], ['right', 5]]) {

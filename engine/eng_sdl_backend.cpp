@@ -11,6 +11,7 @@
 #include "engine/eng_sdl_window_backend.h"
 #include "engine/eng_sdl_x11.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -388,8 +389,20 @@ void TSdlBackend::SetMode(int width, int height, int bitsPerPixel, int frequency
         return;
     int currentWidth = 0, currentHeight = 0;
     SDL_GetWindowSize(Window.Window, &currentWidth, &currentHeight);
-    if (currentWidth != width || currentHeight != height)
-        SDL_SetWindowSize(Window.Window, width, height);
+    if (currentWidth == width && currentHeight == height)
+        return;
+    SDL_SetWindowSize(Window.Window, width, height);
+    // A window grown past its screen's usable area (the studio's is larger than the game's) goes back onto
+    // it, centred, where the window manager does not place it itself.
+    SDL_Rect usable{};
+    const int display = SDL_GetWindowDisplayIndex(Window.Window);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0)
+        return;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(Window.Window, &x, &y);
+    if (x < usable.x || y < usable.y || x + width > usable.x + usable.w || y + height > usable.y + usable.h)
+        SDL_SetWindowPosition(Window.Window, usable.x + std::max(0, (usable.w - width) / 2),
+                              usable.y + std::max(0, (usable.h - height) / 2));
 }
 
 // Before the window is open the choice is only kept: the window opens fullscreen then.

@@ -203,6 +203,7 @@ class StudioWindow : public testing::Test
             << ReadWholeFile(Folder / "err.txt");
         ASSERT_TRUE(WaitFor([&] { return Log().find("first frame shown") != std::string::npos; }, 30s))
             << Log();
+        OpenedAt = RunCommand(Display + " xdotool getwindowgeometry " + Window).Out;
         ASSERT_TRUE(Xdotool("windowmove --sync " + Window + " 0 0"));
         ASSERT_TRUE(Xdotool("windowfocus --sync " + Window));
     }
@@ -212,6 +213,8 @@ class StudioWindow : public testing::Test
     std::optional<TXvfbServer> Server;
     std::optional<TChild> Game;
     std::string Display, Window;
+    // xdotool's geometry of the window as the program placed it.
+    std::string OpenedAt;
 };
 
 TEST_F(StudioWindow, KeysMoveTheFirstItemSaveItsOneLineUndoBackToTheFileAndF5PlaysIt)
@@ -261,6 +264,16 @@ TEST_F(StudioWindow, KeysMoveTheFirstItemSaveItsOneLineUndoBackToTheFileAndF5Pla
     kill(Game->Pid, SIGTERM);
     EXPECT_EQ(Game->Wait(30s), std::optional<int>(0)) << ReadWholeFile(Folder / "err.txt");
     EXPECT_EQ(ReadWholeFile(Table()), Original);
+}
+
+// The studio's window, larger than the game's and here than the 1024 x 768 screen, is not left where the
+// game's smaller window was centred, off the screen's right and bottom edges: with no window manager to
+// place it, it goes to the screen's corner.
+TEST_F(StudioWindow, ItsWindowIsPlacedOnTheScreen)
+{
+    StartStudio();
+    EXPECT_NE(OpenedAt.find("Position: 0,0"), std::string::npos) << OpenedAt;
+    EXPECT_NE(OpenedAt.find("Geometry: 1280x800"), std::string::npos) << OpenedAt;
 }
 
 TEST_F(StudioWindow, TheEditKeyOpensTheStudioOnTheTableBeingPlayed)

@@ -670,7 +670,11 @@ void StudioRender()
     DrawOverlay();
     DrawPanel(static_cast<float>(EngineWindow->Width()), view.Height);
     DrawBalancePanel();
+    const std::optional<size_t> group = Studio->Group;
     DrawGroupsPanel(*Studio->Table, Studio->Group, view.X + view.Width - 8, view.Y + 8, Edited);
+    if (Studio->Group != group)
+        LogLine(Studio->Group ? "studio: score group " + std::to_string(*Studio->Group + 1) + " chosen"
+                              : std::string("studio: no score group chosen"));
     Popups();
     // ImGui's Tab moves between the fields of a focused panel; the studio's Tab selects items, so the panel
     // keeps the focus only while one of its fields is being typed in.

@@ -588,7 +588,17 @@ TEST_F(StudioWindow, WithAGroupChosenAClickOnAnObjectAddsItOrTakesItOut)
             }
         return green;
     };
-    ASSERT_TRUE(PanelInput(kFirstGroup));
+    // The panel comes a frame or two after the first, later on a slow machine: clicked until the log's
+    // last word on it is that the first group is chosen (a click that came late and one more unchoose it).
+    const auto firstChosen = [&] {
+        const std::string log = Log();
+        const size_t chosen = log.rfind("studio: score group 1 chosen"),
+                     none = log.rfind("studio: no score group chosen");
+        return chosen != std::string::npos && (none == std::string::npos || chosen > none);
+    };
+    ASSERT_TRUE(
+        WaitFor([&] { return firstChosen() || (PanelInput(kFirstGroup) && WaitFor(firstChosen, 2s)); }, 30s))
+        << Log();
     EXPECT_EQ(outlined(), 0);
     ASSERT_TRUE(ClickAt(at));
     ASSERT_TRUE(PanelInput("mousemove 600 790"));

@@ -555,27 +555,15 @@ bool TStudioTable::SetFrameNumber(std::string_view section, std::string_view key
 
 bool TStudioTable::SetCorner(size_t item, int corner, b2Vec2 at)
 {
-    if (!Editable())
-        return Refuse(kNotEditable);
-    if (item >= Items().size() || corner < 0 || corner > 2)
-        return Refuse("no such corner");
-    const TSourceItem &source = Items()[item];
-    if (source.Kind != TItemKind::Object || Load().Table.Objects[source.Entry].Kind != KindHuinya)
-        return Refuse("only a slingshot has corners");
-    b2Vec2 corners[3];
-    for (int i = 0; i < 3; ++i)
-        corners[i] = Load().Table.Objects[source.Entry].Corners[i];
-    corners[corner] = at;
-    TChange change;
-    if (!WriteCorners(change, source, corners))
-        return false;
-    change.Selected.push_back({source.Begin, std::nullopt});
-    if (change.Edits.empty())
-        return true;
-    return Commit(change);
+    return ChangeCorner(item, corner, at, false);
 }
 
 bool TStudioTable::MoveCorner(size_t item, int corner, b2Vec2 at)
+{
+    return ChangeCorner(item, corner, at, true);
+}
+
+bool TStudioTable::ChangeCorner(size_t item, int corner, b2Vec2 at, bool turnStrip)
 {
     if (!Editable())
         return Refuse(kNotEditable);
@@ -592,7 +580,7 @@ bool TStudioTable::MoveCorner(size_t item, int corner, b2Vec2 at)
         return false;
     if (change.Edits.empty())
         return true;
-    if ((corner == o.KickFrom || corner == o.KickTo) && StripLiesAlong(o) &&
+    if (turnStrip && (corner == o.KickFrom || corner == o.KickTo) && StripLiesAlong(o) &&
         !WriteNumber(change, source, "strip_angle", StripAngleAlong(corners, o.KickFrom, o.KickTo, o.Angle)))
         return false;
     change.Selected.push_back({source.Begin, std::nullopt});

@@ -156,6 +156,9 @@ class TStudioTable
     void Replace(std::string text);
 
   private:
+    // A slingshot's corner set, with its strip turned along a moved kicking edge when turnStrip (the handle)
+    // and left as it is otherwise (a typed value).
+    bool ChangeCorner(size_t item, int corner, b2Vec2 at, bool turnStrip);
     struct TStep
     {
         std::string Text;

@@ -420,11 +420,7 @@ void exInit(TEngine **engine, const char *logName, int)
     auto backend = std::make_unique<TSdlBackend>();
     ChooseVideoDrivers();
     SdlNameWindowClass();
-    std::string error;
-    if (!SdlStartVideo(error))
-        FatalError("pinclimb: cannot open a window: " + error);
-    backend->VideoStarted = true;
-    backend->StartGamepads();
+    backend->StartVideoAndGamepads("pinclimb: cannot open a window: ");
     TEngineSound *sound = backend->Sound.get();
     BackendStart(std::move(backend), sound, engine);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/eng_log.h"
 #include "engine/eng_screenshot.h"
+#include "engine/eng_sdl_common.h"
 
 #include <algorithm>
 
@@ -50,8 +51,12 @@ bool TSdlWindowBackend::HoldsTextureWithoutContext(const char *, int)
     return false;
 }
 
-void TSdlWindowBackend::StartGamepads()
+void TSdlWindowBackend::StartVideoAndGamepads(const std::string &failure)
 {
+    std::string error;
+    if (!SdlStartVideo(error))
+        FatalError(failure + error);
+    VideoStarted = true;
     GamepadsStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (!GamepadsStarted)
         LogLine(std::string("gamepads: not available: ") + SDL_GetError());

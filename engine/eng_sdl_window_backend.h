@@ -20,8 +20,9 @@ class TSdlWindowBackend : public TEngineBackend
     int CreateTextureWithoutContext(const char *name, int width, int height, const uint32_t *pixels) override;
     bool HoldsTextureWithoutContext(const char *name, int texture) override;
 
-    // Gamepads are a bonus: without them (no joystick support, no devices folder) the game plays on.
-    void StartGamepads();
+    // Starts SDL's video (a fatal error beginning with failure when it cannot) and the gamepads, which are a
+    // bonus: without them (no joystick support, no devices folder) the game plays on.
+    void StartVideoAndGamepads(const std::string &failure);
 
   protected:
     // The window with its context, opened when there is none yet.

@@ -396,11 +396,7 @@ void exInit(TEngine **engine, const char *logName, int)
     auto backend = std::make_unique<TWebBackend>();
     // Fingers are the flippers (TTouchControls), not a mouse whose button is the left flipper.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    std::string error;
-    if (!SdlStartVideo(error))
-        FatalError("pinclimb: cannot start the canvas: " + error);
-    backend->VideoStarted = true;
-    backend->StartGamepads();
+    backend->StartVideoAndGamepads("pinclimb: cannot start the canvas: ");
     TEngineSound *sound = backend->Sound.get();
     BackendStart(std::move(backend), sound, engine);
 }
